@@ -1,0 +1,101 @@
+// The text console: an 80 x 25 screen of 2-byte cells with a text window,
+// a cursor and a current attribute, as the PC run time's console library
+// gave it. Positions given to gotoxy are relative to the window; window,
+// gettext and puttext take absolute coordinates.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace con {
+
+inline constexpr int cols = 80;
+inline constexpr int rows = 25;
+inline constexpr int cells_n = cols * rows;
+
+struct Cell {
+    uint8_t ch;
+    uint8_t attr;
+};
+static_assert(sizeof(Cell) == 2);
+
+using Screen = std::array<Cell, cells_n>;
+
+inline constexpr int at(int x, int y) { return (y - 1) * cols + (x - 1); }  // absolute, 1-based
+
+// BIOS-style keyboard buffer of key words: low byte the character code,
+// high byte the scan code (low byte 0 for keys without a character).
+struct KeyBuf {
+    std::array<uint16_t, 64> k{};
+    int head = 0;
+    int count = 0;
+};
+
+struct Console {
+    Screen cells{};
+    int left = 1, top = 1, right = cols, bottom = rows;  // the text window
+    int x = 1, y = 1;                                    // cursor, absolute
+    uint8_t attr = 0x07;
+    int cursortype = 2;  // 0 hidden, 1 solid, 2 normal
+    KeyBuf keys;
+    int pending_scan = -1;  // second half of a two-code key
+    uint64_t clock_us = 0;  // modelled time, advanced by delay and by paced output
+    bool bell = false;      // a beep is due; the back-end rings it once a frame
+};
+
+Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
+
+// The console the viewer's plain calls below act on.
+void bind(Console& c);
+Console& active();
+
+// Explicit forms, taking the console they act on.
+bool window(Console& c, int left, int top, int right, int bottom);
+void gotoxy(Console& c, int x, int y);
+int wherex(const Console& c);
+int wherey(const Console& c);
+void textcolor(Console& c, int color);
+void textbackground(Console& c, int color);
+void textattr(Console& c, int attr);
+void putch(Console& c, int ch);
+void clrscr(Console& c);
+void insline(Console& c);
+void delline(Console& c);
+void gettext(const Console& c, int left, int top, int right, int bottom, void* buf);
+void puttext(Console& c, int left, int top, int right, int bottom, const void* buf);
+void setcursortype(Console& c, int t);
+int getch(Console& c);
+bool kbhit(Console& c);
+void delay(Console& c, unsigned ms);
+
+// Scrolls the rectangle up (n > 0) or down (n < 0) by one row, filling with attr.
+void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr);
+
+bool push_key(KeyBuf& kb, uint16_t key);  // false when the buffer is full
+bool pop_key(KeyBuf& kb, uint16_t& key);
+
+// Plain forms on the active console, named as the viewer calls them.
+// Console writes always go straight into the cells; the flag is kept for
+// the programs that set it.
+extern int directvideo;
+int window(int left, int top, int right, int bottom);
+void gotoxy(int x, int y);
+void textcolor(int color);
+void textbackground(int color);
+int putch(int ch);
+int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void clrscr();
+void insline();
+void delline();
+int gettext(int left, int top, int right, int bottom, void* buf);
+int puttext(int left, int top, int right, int bottom, const void* buf);
+void _setcursortype(int t);
+int getch();
+void delay(unsigned ms);
+
+// Modelled console speeds: the build-up of a picture and the fade are meant
+// to be seen, so output through the ANSI path and line scrolls cost time.
+inline constexpr unsigned ansi_bytes_per_second = 50'000;
+inline constexpr unsigned ansi_byte_cost_us = 1'000'000 / ansi_bytes_per_second;  // 20 us
+inline constexpr unsigned scroll_cost_us = 250;  // 2000 fade scrolls: half a second
+
+}  // namespace con
