@@ -1,0 +1,202 @@
+// Modelled on the MS-DOS ANSI console driver, which the art of the time was
+// drawn for: writing in column 80 moves to the next row at once, a scroll
+// fills with the current attribute, parameters are kept modulo 256, "=" and
+// "?" are ignored, J and K ignore their parameter, SGR 4 shows blue and SGR
+// 7 and 8 keep the intensity and blink bits. Where we differ, and why:
+//  - n (device status) is ignored: the driver typed its answer into the
+//    keyboard buffer, so a file could press keys for the user.
+//  - An unknown final byte is consumed with its sequence; the driver printed
+//    it as a stray letter.
+//  - ESC inside an unfinished sequence abandons it and starts a new one, and
+//    any other control byte abandons it and is handled as usual, so a file
+//    cut off mid-sequence cannot swallow what is written after it.
+//  - B stops at the bottom row; the driver let the cursor go one row past.
+//  - At most max_params parameters are kept; the rest are read and dropped.
+#include "ansi.h"
+
+namespace ansi {
+namespace {
+
+using con::Console;
+
+// SGR colour numbers follow the ANSI order; the adapter's bits are BGR.
+constexpr std::array<uint8_t, 8> ansi_to_vga{0, 4, 2, 6, 1, 5, 3, 7};
+
+void line_feed(Console& c, const State& s) {
+    if (c.y < con::rows) {
+        ++c.y;
+    } else {
+        con::scroll(c, 1, 1, con::cols, con::rows, 1, s.attr);
+    }
+}
+
+void glyph(Console& c, const State& s, uint8_t ch) {
+    c.cells[con::at(c.x, c.y)] = con::Cell{ch, s.attr};
+    if (c.x < con::cols) {
+        ++c.x;
+    } else if (s.wrap) {
+        c.x = 1;
+        line_feed(c, s);
+    }
+}
+
+void clear_screen(Console& c, uint8_t attr) {
+    c.cells.fill(con::Cell{' ', attr});
+    c.x = 1;
+    c.y = 1;
+}
+
+// Parameter i, with a missing one read as 0.
+int param(const State& s, int i) { return i < s.nparams ? s.params[i] : 0; }
+int count(const State& s) {
+    int n = param(s, 0);
+    return n == 0 ? 1 : n;
+}
+
+void sgr(State& s) {
+    int n = s.nparams == 0 ? 1 : s.nparams;
+    for (int i = 0; i < n; ++i) {
+        int p = param(s, i);
+        uint8_t& a = s.attr;
+        if (p == 0) a = 0x07;
+        else if (p == 1) a |= 0x08;
+        else if (p == 4) a = uint8_t((a & 0xF8) | 0x01);  // underline shows as blue
+        else if (p == 5) a |= 0x80;
+        else if (p == 7) a = uint8_t((a & 0x88) | 0x70);
+        else if (p == 8) a = uint8_t(a & 0x88);
+        else if (p >= 30 && p <= 37) a = uint8_t((a & 0xF8) | ansi_to_vga[p - 30]);
+        else if (p >= 40 && p <= 47) a = uint8_t((a & 0x8F) | (ansi_to_vga[p - 40] << 4));
+    }
+}
+
+void set_mode(Console& c, State& s, uint8_t final) {
+    int p = param(s, 0);
+    if (p == 7) {
+        s.wrap = final == 'h';
+    } else if (p <= 6 || (p >= 13 && p <= 19)) {
+        // A video mode change; we stay 80 x 25 and only clear, as a mode set does.
+        clear_screen(c, 0x07);
+    }
+}
+
+void dispatch(Console& c, State& s, uint8_t final) {
+    switch (final) {
+    case 'A':  // CUU - cursor up
+        c.y = c.y - count(s) < 1 ? 1 : c.y - count(s);
+        break;
+    case 'B':  // CUD - cursor down
+        c.y = c.y + count(s) > con::rows ? con::rows : c.y + count(s);
+        break;
+    case 'C':  // CUF - cursor forward, never wrapping
+        c.x = c.x + count(s) > con::cols ? con::cols : c.x + count(s);
+        break;
+    case 'D':  // CUB - cursor back
+        c.x = c.x - count(s) < 1 ? 1 : c.x - count(s);
+        break;
+    case 'H':  // CUP - cursor position
+    case 'f': {  // HVP
+        int row = param(s, 0), col = param(s, 1);
+        if (row == 0) row = 1;
+        if (col == 0) col = 1;
+        if (row > con::rows) break;
+        c.y = row;
+        c.x = col > con::cols ? con::cols : col;
+        break;
+    }
+    case 'J':  // ED - the driver clears the whole screen whatever the parameter
+        clear_screen(c, s.attr);
+        break;
+    case 'K':  // EL - to the end of the row whatever the parameter
+        for (int x = c.x; x <= con::cols; ++x) c.cells[con::at(x, c.y)] = con::Cell{' ', s.attr};
+        break;
+    case 'm':  // SGR
+        sgr(s);
+        break;
+    case 's':  // SCP - one saved position
+        s.saved_x = c.x;
+        s.saved_y = c.y;
+        break;
+    case 'u':  // RCP
+        c.x = s.saved_x;
+        c.y = s.saved_y;
+        break;
+    case 'h':  // SM / RM: wrap and video modes
+    case 'l':
+        set_mode(c, s, final);
+        break;
+    default:  // n and everything unknown: consumed, nothing drawn
+        break;
+    }
+}
+
+// One past max_params marks "too many": later ones are read and dropped.
+void new_param(State& s) {
+    if (s.nparams < max_params) s.params[s.nparams] = 0;
+    if (s.nparams <= max_params) ++s.nparams;
+}
+
+void start_csi(State& s) {
+    s.mode = State::csi;
+    s.nparams = 0;
+    s.in_param = false;
+}
+
+}  // namespace
+
+void put(Console& c, State& s, uint8_t b) {
+    if (s.mode == State::escape) {
+        if (b == '[') {
+            start_csi(s);
+            return;
+        }
+        s.mode = State::ground;  // the ESC alone is dropped; b is handled below
+    } else if (s.mode == State::csi) {
+        if (b >= '0' && b <= '9') {
+            if (!s.in_param) {
+                s.in_param = true;
+                new_param(s);
+            }
+            if (s.nparams <= max_params) {
+                uint8_t& v = s.params[s.nparams - 1];
+                v = uint8_t(v * 10 + (b - '0'));
+            }
+            return;
+        }
+        if (b == ';') {
+            // The parameter before it, if empty, and the one after it, until
+            // digits come, count as 0.
+            if (!s.in_param) new_param(s);
+            new_param(s);
+            s.in_param = true;
+            return;
+        }
+        if (b == 0x1B) {
+            s.mode = State::escape;
+            return;
+        }
+        if (b < 0x20) {
+            s.mode = State::ground;  // abandoned; the control byte acts as usual
+        } else if (b >= 0x40 && b <= 0x7E) {
+            if (s.nparams > max_params) s.nparams = max_params;
+            s.mode = State::ground;
+            dispatch(c, s, b);
+            return;
+        } else if (b >= 0x7F) {
+            s.mode = State::ground;  // not a final byte we know: consumed
+            return;
+        } else {
+            return;  // "=", "?", and other intermediates are ignored
+        }
+    }
+
+    switch (b) {
+    case 0x1B: s.mode = State::escape; break;
+    case 0x07: c.bell = true; break;                  // BEL
+    case 0x08: if (c.x > 1) --c.x; break;             // BS, erasing nothing
+    case 0x0D: c.x = 1; break;                        // CR
+    case 0x0A: line_feed(c, s); break;                // LF, column kept
+    default: glyph(c, s, b); break;
+    }
+}
+
+}  // namespace ansi

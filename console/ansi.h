@@ -1,0 +1,25 @@
+// The ANSI console driver: turns the bytes written to standard output into
+// actions on the console's cells and cursor. It keeps its own colour, which
+// is apart from the console library's current attribute.
+#pragma once
+#include <array>
+#include <cstdint>
+#include "console.h"
+
+namespace ansi {
+
+inline constexpr int max_params = 32;  // further parameters are read and dropped
+
+struct State {
+    enum Mode : uint8_t { ground, escape, csi } mode = ground;
+    uint8_t attr = 0x07;
+    bool wrap = true;
+    std::array<uint8_t, max_params> params{};
+    int nparams = 0;        // parameters stored so far, the one being read included
+    bool in_param = false;  // the last stored parameter is still being read
+    int saved_x = 1, saved_y = 1;
+};
+
+void put(con::Console& c, State& s, uint8_t byte);
+
+}  // namespace ansi

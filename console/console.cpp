@@ -1,0 +1,230 @@
+// The text console. Every operation works on the cells directly; nothing here
+// knows how the screen is shown or where keys come from (see host.h).
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host.h"
+
+namespace con {
+
+int directvideo = 1;
+
+namespace {
+Console* bound = nullptr;
+
+Cell blank(uint8_t attr) { return Cell{' ', attr}; }
+
+// Writes one glyph at the cursor and advances within the window, scrolling
+// the window up when the cursor leaves its bottom row.
+void advance(Console& c) {
+    if (++c.x > c.right) {
+        c.x = c.left;
+        if (++c.y > c.bottom) {
+            c.y = c.bottom;
+            scroll(c, c.left, c.top, c.right, c.bottom, 1, c.attr);
+        }
+    }
+}
+}  // namespace
+
+Console make_console() {
+    Console c;
+    c.cells.fill(blank(0x07));
+    return c;
+}
+
+void bind(Console& c) { bound = &c; }
+Console& active() { return *bound; }
+
+bool window(Console& c, int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > cols || bottom > rows || right < left || bottom < top)
+        return false;
+    c.left = left;
+    c.top = top;
+    c.right = right;
+    c.bottom = bottom;
+    c.x = left;
+    c.y = top;
+    return true;
+}
+
+void gotoxy(Console& c, int x, int y) {
+    if (x < 1 || y < 1 || x > c.right - c.left + 1 || y > c.bottom - c.top + 1) return;
+    c.x = c.left + x - 1;
+    c.y = c.top + y - 1;
+}
+
+int wherex(const Console& c) { return c.x - c.left + 1; }
+int wherey(const Console& c) { return c.y - c.top + 1; }
+
+void textcolor(Console& c, int color) { c.attr = uint8_t((c.attr & 0xF0) | (color & 0x0F)); }
+void textbackground(Console& c, int color) {
+    c.attr = uint8_t((c.attr & 0x8F) | ((color & 0x07) << 4));
+}
+void textattr(Console& c, int attr) { c.attr = uint8_t(attr); }
+
+void putch(Console& c, int ch) {
+    // The cursor may stand outside the window after standard output moved
+    // it; bring it back in before writing, as the console library did.
+    if (c.x < c.left || c.x > c.right || c.y < c.top || c.y > c.bottom) {
+        c.x = c.x < c.left ? c.left : (c.x > c.right ? c.right : c.x);
+        c.y = c.y < c.top ? c.top : (c.y > c.bottom ? c.bottom : c.y);
+    }
+    switch (uint8_t(ch)) {
+    case '\a': c.bell = true; return;
+    case '\b': if (c.x > c.left) --c.x; return;
+    case '\r': c.x = c.left; return;
+    case '\n':
+        if (++c.y > c.bottom) {
+            c.y = c.bottom;
+            scroll(c, c.left, c.top, c.right, c.bottom, 1, c.attr);
+        }
+        return;
+    default:
+        c.cells[at(c.x, c.y)] = Cell{uint8_t(ch), c.attr};
+        advance(c);
+    }
+}
+
+void clrscr(Console& c) {
+    for (int y = c.top; y <= c.bottom; ++y)
+        for (int x = c.left; x <= c.right; ++x) c.cells[at(x, y)] = blank(c.attr);
+    c.x = c.left;
+    c.y = c.top;
+}
+
+void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
+    if (dir > 0) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y + 1)];
+        for (int x = left; x <= right; ++x) c.cells[at(x, bottom)] = blank(attr);
+    } else {
+        for (int y = bottom; y > top; --y)
+            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y - 1)];
+        for (int x = left; x <= right; ++x) c.cells[at(x, top)] = blank(attr);
+    }
+}
+
+namespace {
+// The cursor row, if it lies in the window: line operations act on it.
+bool cursor_row(const Console& c, int& y) {
+    y = c.y;
+    return y >= c.top && y <= c.bottom;
+}
+}  // namespace
+
+void insline(Console& c) {
+    int y;
+    if (!cursor_row(c, y)) return;
+    scroll(c, c.left, y, c.right, c.bottom, -1, c.attr);
+    c.clock_us += scroll_cost_us;
+    host::spend(c, scroll_cost_us);
+}
+
+void delline(Console& c) {
+    int y;
+    if (!cursor_row(c, y)) return;
+    scroll(c, c.left, y, c.right, c.bottom, 1, c.attr);
+    c.clock_us += scroll_cost_us;
+    host::spend(c, scroll_cost_us);
+}
+
+namespace {
+bool rect_ok(int left, int top, int right, int bottom) {
+    return left >= 1 && top >= 1 && right <= cols && bottom <= rows && left <= right && top <= bottom;
+}
+}  // namespace
+
+void gettext(const Console& c, int left, int top, int right, int bottom, void* buf) {
+    if (!rect_ok(left, top, right, bottom)) return;
+    auto* out = static_cast<Cell*>(buf);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) *out++ = c.cells[at(x, y)];
+}
+
+void puttext(Console& c, int left, int top, int right, int bottom, const void* buf) {
+    if (!rect_ok(left, top, right, bottom)) return;
+    const auto* in = static_cast<const Cell*>(buf);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) c.cells[at(x, y)] = *in++;
+}
+
+void setcursortype(Console& c, int t) { c.cursortype = t; }
+
+bool push_key(KeyBuf& kb, uint16_t key) {
+    if (kb.count == int(kb.k.size())) return false;
+    kb.k[(kb.head + kb.count) % kb.k.size()] = key;
+    ++kb.count;
+    return true;
+}
+
+bool pop_key(KeyBuf& kb, uint16_t& key) {
+    if (kb.count == 0) return false;
+    key = kb.k[kb.head];
+    kb.head = (kb.head + 1) % int(kb.k.size());
+    --kb.count;
+    return true;
+}
+
+int getch(Console& c) {
+    if (c.pending_scan >= 0) {
+        int s = c.pending_scan;
+        c.pending_scan = -1;
+        return s;
+    }
+    uint16_t k = 0;
+    while (!pop_key(c.keys, k))
+        if (!host::wait_key(c)) host::quit(c, 0);
+    if ((k & 0xFF) == 0) {
+        c.pending_scan = k >> 8;
+        return 0;
+    }
+    return k & 0xFF;
+}
+
+bool kbhit(Console& c) { return c.pending_scan >= 0 || c.keys.count > 0; }
+
+void delay(Console& c, unsigned ms) {
+    c.clock_us += uint64_t(ms) * 1000;
+    host::sleep_ms(c, ms);
+}
+
+// The plain forms.
+int window(int left, int top, int right, int bottom) { return window(active(), left, top, right, bottom) ? 1 : 0; }
+void gotoxy(int x, int y) { gotoxy(active(), x, y); }
+void textcolor(int color) { textcolor(active(), color); }
+void textbackground(int color) { textbackground(active(), color); }
+int putch(int ch) {
+    putch(active(), ch);
+    return ch & 0xFF;
+}
+int cprintf(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return n;
+    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
+    for (int i = 0; i < n; ++i) putch(active(), uint8_t(buf[i]));
+    return n;
+}
+void clrscr() { clrscr(active()); }
+void insline() { insline(active()); }
+void delline() { delline(active()); }
+int gettext(int left, int top, int right, int bottom, void* buf) {
+    gettext(active(), left, top, right, bottom, buf);
+    return rect_ok(left, top, right, bottom) ? 1 : 0;
+}
+int puttext(int left, int top, int right, int bottom, const void* buf) {
+    puttext(active(), left, top, right, bottom, buf);
+    return rect_ok(left, top, right, bottom) ? 1 : 0;
+}
+void _setcursortype(int t) { setcursortype(active(), t); }
+int getch() { return getch(active()); }
+void delay(unsigned ms) { delay(active(), ms); }
+
+}  // namespace con

@@ -1,0 +1,263 @@
+// The DOS layer over the real file system.
+#include "dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host.h"
+
+namespace dos {
+
+namespace {
+
+uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 32) : ch; }
+
+// Characters that DOS refuses in a file name.
+bool name_char(uint8_t ch) {
+    if (ch <= 0x20 || ch == 0x7F) return false;
+    return std::strchr("\"*+,./:;<=>?[\\]|", ch) == nullptr;
+}
+
+// Splits name into FCB form: 8 + 3 blank-padded, "*" widened into '?'s.
+// False when a part is too long.
+bool to_fcb(const char* s, std::array<char, 11>& f, bool wild) {
+    f.fill(' ');
+    int i = 0, n = 0;
+    for (; s[i] && s[i] != '.'; ++i) {
+        if (wild && s[i] == '*') {
+            while (n < 8) f[n++] = '?';
+            continue;
+        }
+        if (n == 8) return false;
+        f[n++] = char(upper(uint8_t(s[i])));
+    }
+    if (s[i] == '.') ++i;
+    n = 8;
+    for (; s[i]; ++i) {
+        if (wild && s[i] == '*') {
+            while (n < 11) f[n++] = '?';
+            continue;
+        }
+        if (n == 11 || s[i] == '.') return false;
+        f[n++] = char(upper(uint8_t(s[i])));
+    }
+    return true;
+}
+
+bool fcb_match(const std::array<char, 11>& pat, const std::array<char, 11>& name) {
+    for (int i = 0; i < 11; ++i)
+        if (pat[i] != '?' && pat[i] != name[i]) return false;
+    return true;
+}
+
+struct linux_dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+bool ordinary(const ffblk* ff, const char* name) {
+    char path[256 + 256 + 2];
+    int n = std::snprintf(path, sizeof path, "%s/%s", ff->dir, name);
+    if (n < 0 || n >= int(sizeof path)) return false;
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void close_search(ffblk* ff) {
+    if (ff->fd >= 0) ::close(ff->fd);
+    ff->fd = -1;
+}
+
+}  // namespace
+
+bool valid83(const char* name) {
+    int len = 0, base = 0, ext = -1;
+    for (const char* p = name; *p; ++p, ++len) {
+        if (len >= 12) return false;
+        uint8_t ch = uint8_t(*p);
+        if (ch == '.') {
+            if (ext >= 0 || base == 0) return false;
+            ext = 0;
+        } else if (!name_char(ch)) {
+            return false;
+        } else if (ext >= 0) {
+            if (++ext > 3) return false;
+        } else if (++base > 8) {
+            return false;
+        }
+    }
+    return base > 0 && ext != 0;
+}
+
+bool match83(const char* pattern, const char* name) {
+    std::array<char, 11> p, n;
+    if (!to_fcb(pattern, p, true) || !to_fcb(name, n, false)) return false;
+    return fcb_match(p, n);
+}
+
+int findfirst(const char* pattern, ffblk* ff, int) {
+    close_search(ff);
+    ff->ff_name[0] = 0;
+    const char* slash = nullptr;
+    for (const char* p = pattern; *p; ++p)
+        if (*p == '\\' || *p == '/') slash = p;
+    const char* file = slash ? slash + 1 : pattern;
+    int dlen = slash ? int(slash - pattern) : 0;
+    if (dlen >= int(sizeof ff->dir)) return -1;
+    if (dlen == 0 && slash) {
+        ff->dir[0] = '/';
+        ff->dir[1] = 0;
+    } else if (dlen == 0) {
+        std::strcpy(ff->dir, ".");
+    } else {
+        for (int i = 0; i < dlen; ++i) ff->dir[i] = pattern[i] == '\\' ? '/' : pattern[i];
+        ff->dir[dlen] = 0;
+    }
+    if (!to_fcb(file, ff->pattern, true)) return -1;
+    ff->fd = ::open(ff->dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ff->fd < 0) return -1;
+    ff->ents_len = ff->ents_pos = 0;
+    return findnext(ff);
+}
+
+int findnext(ffblk* ff) {
+    while (ff->fd >= 0) {
+        if (ff->ents_pos >= ff->ents_len) {
+            long n = ::syscall(SYS_getdents64, ff->fd, ff->ents.data(), ff->ents.size());
+            if (n <= 0) break;
+            ff->ents_len = int(n);
+            ff->ents_pos = 0;
+        }
+        auto* d = reinterpret_cast<linux_dirent64*>(ff->ents.data() + ff->ents_pos);
+        ff->ents_pos += d->d_reclen;
+        const char* name = d->d_name;
+        std::array<char, 11> fcb;
+        if (!valid83(name) || !to_fcb(name, fcb, false) || !fcb_match(ff->pattern, fcb)) continue;
+        if (!ordinary(ff, name)) continue;
+        std::strcpy(ff->ff_name, name);  // valid83: at most 12 characters
+        return 0;
+    }
+    close_search(ff);
+    return -1;
+}
+
+namespace {
+std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+}
+
+FILE* fopen(const char* name, const char* mode) {
+    if (mode[0] != 'r') return nullptr;
+    FILE* fp = nullptr;
+    for (auto& f : files)
+        if (f.fd < 0) {
+            fp = &f;
+            break;
+        }
+    if (!fp) return nullptr;
+    // Non-blocking so a FIFO put in the file's place cannot hang the open.
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fp->fd = fd;
+    fp->eof = false;
+    fp->len = fp->pos = 0;
+    return fp;
+}
+
+int fgetc(FILE* fp) {
+    if (!fp) return EOF;
+    while (!fp->eof) {
+        if (fp->pos == fp->len) {
+            ssize_t n = ::read(fp->fd, fp->buf.data(), fp->buf.size());
+            if (n <= 0) {
+                fp->eof = true;
+                break;
+            }
+            fp->len = int(n);
+            fp->pos = 0;
+        }
+        uint8_t b = fp->buf[fp->pos++];
+        if (b == 0x0D) continue;
+        if (b == 0x1A) {
+            fp->eof = true;
+            break;
+        }
+        return b;
+    }
+    return EOF;
+}
+
+int fclose(FILE* fp) {
+    if (!fp || fp->fd < 0) return EOF;
+    ::close(fp->fd);
+    fp->fd = -1;
+    return 0;
+}
+
+namespace {
+Stdout std_out;
+
+// The kernel's console write: TAB expanded by its own column count, which
+// sees every byte from 0x20 up since the last CR and knows nothing of where
+// escape sequences move the cursor.
+void conout(con::Console& c, Stdout& o, uint8_t b) {
+    if (b == '\t') {
+        do {
+            conout(c, o, ' ');
+        } while (o.column % 8 != 0);
+        return;
+    }
+    if (b == 0x1A) return;  // a cooked console write stops at Ctrl-Z
+    if (b == '\r') o.column = 0;
+    else if (b == '\b') { if (o.column > 0) --o.column; }
+    else if (b >= 0x20) ++o.column;
+    ansi::put(c, o.ansi, b);
+    c.clock_us += con::ansi_byte_cost_us;
+    con::host::spend(c, con::ansi_byte_cost_us);
+}
+}  // namespace
+
+Stdout& out() { return std_out; }
+void reset_out() { std_out = Stdout{}; }
+
+void putbyte(con::Console& c, Stdout& o, uint8_t b) {
+    if (b == '\n') conout(c, o, '\r');
+    conout(c, o, b);
+}
+
+void write(con::Console& c, Stdout& o, const uint8_t* p, int n) {
+    for (int i = 0; i < n; ++i) putbyte(c, o, p[i]);
+}
+
+int printf(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return n;
+    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
+    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    return n;
+}
+
+void exit(int code) {
+    for (auto& f : files) fclose(&f);
+    con::host::quit(con::active(), code);
+}
+
+}  // namespace dos

@@ -1,0 +1,28 @@
+// The headless host: no terminal, no real time. Keys come from the console's
+// key buffer as a test or tool fills it; once it runs dry every wait is
+// answered with Esc, so any run of the viewer ends. Time is only modelled.
+#pragma once
+#include <array>
+#include <csetjmp>
+#include "console.h"
+
+namespace con::headless {
+
+// Screens as they stood at the first key waits, for tests that look at the
+// moment a prompt appears.
+inline constexpr int max_snaps = 16;
+struct Record {
+    std::array<Screen, max_snaps> snaps{};
+    std::array<int, max_snaps> cursor_x{}, cursor_y{};
+    int waits = 0;   // key waits seen, recorded or not
+    int sleeps = 0;  // delay calls
+    int exit_code = -1;
+};
+Record& record();
+void reset();  // clears the record and disarms the exit jump
+
+// When armed, quit() jumps here instead of ending the process, so a test
+// can run the program's frame to its end and look at the console.
+extern std::jmp_buf* exit_jump;
+
+}  // namespace con::headless

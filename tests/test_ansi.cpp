@@ -1,0 +1,163 @@
+// The interpreter as a table: bytes written to standard output, and cells
+// expected afterwards. Cases marked "dosbox" agree with the DOS console of
+// the reference emulator; the rest follow the MS-DOS driver where the two
+// differ (see the table in ../shared/tools/dosref/README.md).
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace th;
+
+namespace {
+
+struct Expect {
+    int x, y;        // cell
+    int ch;          // -1: don't care
+    int attr;        // -1: don't care
+};
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Expect> cells;
+    int cx, cy;  // cursor afterwards, 0: don't care
+};
+
+std::string E(const std::string& s) { return "\x1b[" + s; }
+
+const std::vector<Case> cases = {
+    // Glyphs and control bytes
+    {"controls draw as glyphs", std::string("\x01\x00\x1f\x7f\x0e", 5),
+     {{1, 1, 0x01, 7}, {2, 1, 0x00, 7}, {3, 1, 0x1F, 7}, {4, 1, 0x7F, 7}, {5, 1, 0x0E, 7}}, 6, 1},
+    {"bell draws nothing", "a\ab", {{1, 1, 'a', 7}, {2, 1, 'b', 7}}, 3, 1},
+    {"backspace moves left, erasing nothing", "abc\b\bX", {{1, 1, 'a', -1}, {2, 1, 'X', -1}, {3, 1, 'c', -1}}, 3, 1},
+    {"backspace stops at column 1", "\b\b\bZ", {{1, 1, 'Z', -1}}, 2, 1},
+    {"LF is CR LF", "ab\ncd", {{1, 2, 'c', -1}}, 3, 2},
+    {"lone CR returns", "abc\rX", {{1, 1, 'X', -1}, {2, 1, 'b', -1}}, 2, 1},
+    // TAB by the kernel's own column count
+    {"tab to the next multiple of 8", "ab\tc", {{3, 1, ' ', 7}, {9, 1, 'c', 7}}, 10, 1},
+    {"tab counts escape bytes, not cursor moves", E("31m") + "\tX",  // 4 counted bytes: 4 spaces
+     {{5, 1, 'X', 0x04}, {1, 1, ' ', 0x04}}, 6, 1},
+    {"tab after a cursor move still counts from CR", E("10C") + "\tX",  // "[10C" is 4 bytes
+     {{11, 1, ' ', -1}, {15, 1, 'X', -1}}, 16, 1},
+    {"backspace counts one back for tab", "abc\b\tX", {{3, 1, ' ', -1}, {8, 1, ' ', -1}, {9, 1, 'X', -1}}, 10, 1},
+    // Wrap and scroll
+    {"column 80 wraps at once", std::string(80, 'w') + "\nx", {{80, 1, 'w', -1}, {1, 2, ' ', -1}, {1, 3, 'x', -1}}, 2, 3},
+    {"no wrap with 7l: column 80 overwritten", E("7l") + std::string(79, '.') + "abc",
+     {{80, 1, 'c', -1}, {1, 2, ' ', -1}}, 80, 1},
+    {"7h wraps again", E("7l") + E("7h") + std::string(81, 'y'), {{1, 2, 'y', -1}}, 2, 2},
+    {"?7l is 7l", E("?7l") + std::string(81, 'q'), {{80, 1, 'q', -1}, {1, 2, ' ', -1}}, 80, 1},
+    {"scroll fills with the current attribute", E("25;1H") + E("44m") + "\nz",
+     {{1, 25, 'z', 0x17}, {80, 25, ' ', 0x17}, {80, 24, ' ', 0x07}}, 2, 25},
+    // ESC without "["
+    {"ESC without [ drops only the ESC", "\x1bXY", {{1, 1, 'X', -1}, {2, 1, 'Y', -1}}, 3, 1},
+    {"ESC ESC [ starts a sequence", "\x1b\x1b[31mR", {{1, 1, 'R', 0x04}}, 2, 1},
+    // Parameters
+    {"parameters are kept modulo 256", E("300C") + "p", {{45, 1, 'p', -1}}, 46, 1},  // dosbox
+    {"a count of 0 means 1", E("5C") + E("0D") + "k", {{5, 1, 'k', -1}}, 6, 1},
+    {"= and ? are ignored anywhere", E("=1;?36m") + "q", {{1, 1, 'q', 0x0B}}, 2, 1},
+    {"an empty parameter is 0", E(";5H") + "e", {{5, 1, 'e', -1}}, 6, 1},
+    {"a trailing ; adds a 0", E("1;m") + "t", {{1, 1, 't', 0x07}}, 2, 1},
+    {"a million digits stay one byte", E(std::string(1000000, '9') + "C") + "m",
+     // 10^6 nines mod 256: (10^6 nines) = 10^1000000 - 1 ≡ -1 mod 256 = 255 -> column 80
+     {{80, 1, 'm', -1}}, 1, 2},
+    {"100000 parameters are bounded", E([] { std::string s; for (int i = 0; i < 100000; ++i) s += "1;"; return s; }() + "34m") + "o",
+     {{1, 1, 'o', 0x0F}}, 2, 1},
+    // Cursor moves
+    {"A stops at row 1", E("3;3H") + E("9A") + "a", {{3, 1, 'a', -1}}, 4, 1},
+    {"B stops at row 25", E("99B") + "b", {{1, 25, 'b', -1}}, 2, 25},
+    {"C never wraps", E("99C") + E("99C") + "c", {{80, 1, 'c', -1}}, 1, 2},
+    {"D stops at column 1", "xyz" + E("255D") + "d", {{1, 1, 'd', -1}}, 2, 1},
+    {"H with nothing homes", "ab\n" + E("H") + "h", {{1, 1, 'h', -1}}, 2, 1},
+    {"H 0;0 is 1;1", "ab" + E("0;0H") + "h", {{1, 1, 'h', -1}}, 2, 1},
+    {"f is H", E("4;7f") + "f", {{7, 4, 'f', -1}}, 8, 4},
+    {"H clamps the column to 80", E("2;200H") + "c", {{80, 2, 'c', -1}}, 1, 3},
+    {"H past row 25 is ignored whole", "ab" + E("26;5H") + "i", {{3, 1, 'i', -1}}, 4, 1},
+    // Erasing
+    {"2J clears in the current attribute and homes", "abc" + E("5;5H") + E("41m") + E("2J") + "j",
+     {{1, 1, 'j', 0x47}, {80, 25, ' ', 0x47}}, 2, 1},
+    {"J and 1J clear the whole screen too", "abc" + E("44m") + E("1J"), {{2, 1, ' ', 0x17}}, 1, 1},
+    {"0J clears the whole screen too", "abc" + E("3;3H") + E("0J"), {{1, 1, ' ', -1}}, 1, 1},
+    {"K erases to the end of the row, cursor stays", "abcdef" + E("3D") + E("42m") + E("K"),
+     {{3, 1, 'c', 0x07}, {4, 1, ' ', 0x27}, {80, 1, ' ', 0x27}, {1, 2, ' ', 0x07}}, 4, 1},
+    {"1K and 2K erase to the end too", "abcdef" + E("3D") + E("2K") + E("1K"), {{3, 1, 'c', -1}, {4, 1, ' ', -1}}, 4, 1},
+    // SGR
+    {"0 resets to 07", E("1;5;44m") + E("0m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},
+    {"m alone resets", E("1;31m") + E("m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},
+    {"1 bright, 5 blink", E("1;5m") + "b", {{1, 1, 'b', 0x8F}}, 2, 1},
+    {"4 shows blue, keeping intensity", E("1;31;4m") + "u", {{1, 1, 'u', 0x09}}, 2, 1},
+    {"7 black on grey, keeping bright and blink", E("1;5;32;7m") + "v", {{1, 1, 'v', 0xF8}}, 2, 1},
+    {"8 black on black, keeping bright and blink", E("1;5;33;44;8m") + "h", {{1, 1, 'h', 0x88}}, 2, 1},
+    {"30-37 in adapter order", E("31m") + "r" + E("34m") + "b" + E("33m") + "y" + E("36m") + "c",
+     {{1, 1, -1, 0x04}, {2, 1, -1, 0x01}, {3, 1, -1, 0x06}, {4, 1, -1, 0x03}}, 5, 1},
+    {"40-47 in adapter order", E("41m") + "r" + E("44m") + "b" + E("47m") + "w",
+     {{1, 1, -1, 0x47}, {2, 1, -1, 0x17}, {3, 1, -1, 0x77}}, 4, 1},
+    {"other numbers are ignored", E("1;44m") + E("2;3;22;25;27;38;39;49;90;100m") + "i", {{1, 1, 'i', 0x1F}}, 2, 1},
+    // Save and restore
+    {"s and u share one slot", E("3;4H") + E("s") + E("9;9H") + E("s") + E("H") + E("u") + "u",
+     {{9, 9, 'u', -1}}, 10, 9},
+    // Modes
+    {"mode sets clear in light grey and home", E("44m") + "abc" + E("=3h") + "m",
+     {{1, 1, 'm', 0x17}, {2, 1, ' ', 0x07}, {80, 25, ' ', 0x07}}, 2, 1},
+    {"l sets modes too", E("44m") + "abc" + E("=19l"), {{1, 1, ' ', 0x07}}, 1, 1},
+    {"other modes change nothing", "ab" + E("20h") + E("12h") + E("20l") + "c", {{1, 1, 'a', -1}, {3, 1, 'c', -1}}, 4, 1},
+    // Where we differ from the old driver on purpose
+    {"n is ignored: nothing typed, nothing drawn", "a" + E("6n") + "b", {{1, 1, 'a', -1}, {2, 1, 'b', -1}}, 3, 1},
+    {"an unknown final byte is consumed", "a" + E("3t") + E("2L") + E("@") + "b",
+     {{1, 1, 'a', -1}, {2, 1, 'b', -1}, {3, 1, ' ', -1}}, 3, 1},
+    {"ESC inside a sequence starts a new one", "a" + E("12;") + E("33m") + "b", {{2, 1, 'b', 0x06}}, 3, 1},
+    {"a control byte abandons a sequence and acts", "a\x1b[12\nb", {{1, 2, 'b', 0x07}}, 2, 2},
+    {"a byte above 0x7E ends a sequence unseen", "a\x1b[1\xb0z", {{2, 1, 'z', 0x07}, {3, 1, ' ', -1}}, 3, 1},
+};
+
+}  // namespace
+
+TEST(Ansi, Table) {
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto& c = fresh();
+        out(t.bytes);
+        for (const auto& e : t.cells) {
+            if (e.ch >= 0) {
+                EXPECT_EQ(ch(c.cells, e.x, e.y), e.ch) << "char at " << e.x << "," << e.y;
+            }
+            if (e.attr >= 0) {
+                EXPECT_EQ(attr(c.cells, e.x, e.y), e.attr) << "attr at " << e.x << "," << e.y;
+            }
+        }
+        if (t.cx) {
+            EXPECT_EQ(c.x, t.cx);
+            EXPECT_EQ(c.y, t.cy);
+        }
+    }
+}
+
+TEST(Ansi, SequenceSplitAcrossWritesAtEveryPoint) {
+    const std::string s = E("1;33;44m") + E("3;5H") + "x" + E("2A") + "y";
+    auto& ref = fresh();
+    out(s);
+    const con::Screen want = ref.cells;
+    for (size_t cut = 0; cut <= s.size(); ++cut) {
+        auto& c = fresh();
+        out(s.substr(0, cut));
+        out(s.substr(cut));
+        EXPECT_EQ(0, memcmp(c.cells.data(), want.data(), sizeof want)) << "cut at " << cut;
+    }
+}
+
+TEST(Ansi, OutputIsPaced) {
+    auto& c = fresh();
+    out("abcd");
+    EXPECT_EQ(c.clock_us, 4u * con::ansi_byte_cost_us);
+    out("\n");  // CR and LF both reach the driver
+    EXPECT_EQ(c.clock_us, 6u * con::ansi_byte_cost_us);
+}
+
+TEST(Ansi, KeepsItsOwnColourApartFromTheConsoles) {
+    auto& c = fresh();
+    con::textattr(c, 0x1E);
+    out(E("35m") + "a");
+    con::putch(c, 'b');
+    EXPECT_EQ(attr(c.cells, 1, 1), 0x05);
+    EXPECT_EQ(attr(c.cells, 2, 1), 0x1E);
+}
