@@ -14,8 +14,10 @@ inline constexpr int max_snaps = 16;
 struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
+    Screen last{};   // the screen at the latest key wait
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
+    uint64_t slept_ms = 0;
     int exit_code = -1;
 };
 Record& record();

@@ -12,6 +12,7 @@ Record& record() { return rec; }
 void reset() {
     rec.waits = 0;
     rec.sleeps = 0;
+    rec.slept_ms = 0;
     rec.exit_code = -1;
     exit_jump = nullptr;
 }
@@ -26,12 +27,16 @@ bool wait_key(Console& c) {
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
     }
+    r.last = c.cells;
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;
 }
 
-void sleep_ms(Console&, unsigned) { ++headless::record().sleeps; }
+void sleep_ms(Console&, unsigned ms) {
+    ++headless::record().sleeps;
+    headless::record().slept_ms += ms;
+}
 
 void spend(Console&, unsigned) {}
 

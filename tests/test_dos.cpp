@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
+struct TempDirD {
     fs::path p;
-    TempDir() {
+    TempDirD() {
         char tmpl[] = "/tmp/kyx-dos-XXXXXX";
         p = mkdtemp(tmpl);
     }
-    ~TempDir() { fs::remove_all(p); }
+    ~TempDirD() { fs::remove_all(p); }
     void file(const std::string& name, const std::string& body = "x") {
         std::ofstream(p / name, std::ios::binary) << body;
     }
@@ -57,7 +57,7 @@ TEST(Dos, Valid83) {
 }
 
 TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
-    TempDir d;
+    TempDirD d;
     d.file("ONE.KYX");
     d.file("two.kyx");
     d.file("THREE.TXT");
@@ -86,7 +86,7 @@ TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
 }
 
 TEST(Dos, FindsInTheDirectorysOwnOrder) {
-    TempDir d;
+    TempDirD d;
     for (auto n : {"C.KYX", "A.KYX", "B.KYX", "E.KYX", "D.KYX"}) d.file(n);
     std::vector<std::string> order;
     for (auto& e : fs::directory_iterator(d.p)) order.push_back(e.path().filename());
@@ -94,7 +94,7 @@ TEST(Dos, FindsInTheDirectorysOwnOrder) {
 }
 
 TEST(Dos, NoMatchAndNoDirectory) {
-    TempDir d;
+    TempDirD d;
     dos::ffblk ff;
     EXPECT_NE(dos::findfirst((d.p.string() + "/*.KYX").c_str(), &ff, 0), 0);
     EXPECT_NE(dos::findfirst("/nonexistent-kyx/*.KYX", &ff, 0), 0);
@@ -102,7 +102,7 @@ TEST(Dos, NoMatchAndNoDirectory) {
 }
 
 TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
-    TempDir d;
+    TempDirD d;
     d.file("T.KYX", std::string("a\r\nb\rc\0d\x1a" "after", 11));
     auto* fp = dos::fopen((d.p / "T.KYX").c_str(), "r");
     ASSERT_NE(fp, nullptr);
@@ -114,7 +114,7 @@ TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
 }
 
 TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
-    TempDir d;
+    TempDirD d;
     mkfifo((d.p / "P.KYX").c_str(), 0644);
     fs::create_directory(d.p / "D.KYX");
     EXPECT_EQ(dos::fopen((d.p / "P.KYX").c_str(), "r"), nullptr);
@@ -124,7 +124,7 @@ TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
 }
 
 TEST(Dos, LargeFileReadsEveryByte) {
-    TempDir d;
+    TempDirD d;
     std::string body;
     for (int i = 0; i < 100000; ++i) body += char('a' + i % 26);
     d.file("BIG.KYX", body);

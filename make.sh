@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# ./make.sh run    build, then start the viewer on the demo pack
+# ./make.sh test   build with sanitizers, then run every test
+# ./make.sh bench  build, then run the benchmark
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Debian packages the build and the tests need.
+need() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "missing Debian packages: ${missing[*]}" >&2
+        echo "install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+build() {  # build DIR [cmake options...]
+    local dir=$1; shift
+    cmake -S "$here" -B "$dir" -G Ninja "$@" >/dev/null
+    ninja -C "$dir"
+}
+
+case "${1:-}" in
+run)
+    need cmake ninja-build g++
+    build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
+    cd "$here/pack" && exec "$here/build/release/kyx-pakv"
+    ;;
+test)
+    need cmake ninja-build g++ libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+    build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
+    cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
+    ;;
+bench)
+    need cmake ninja-build g++ libbenchmark-dev libvterm-dev
+    build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
+    "$here/build/bench/bench/kyx-bench" "${@:2}"
+    ;;
+*)
+    sed -n '2,4p' "$0" | sed 's/^# //'
+    exit 2
+    ;;
+esac
