@@ -1,6 +1,7 @@
 #include "dodir.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "kyx-pakv.h"

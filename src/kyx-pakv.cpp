@@ -1,5 +1,6 @@
 #include "kyx-pakv.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "dodir.h"

@@ -213,8 +213,7 @@ TEST(ArtDisplay, PromptLooksRightAndLeavesTheCursorAtColumnOne) {
 }
 
 TEST(ArtDisplay, UnreadableFileShowsAsEmpty) {
-    auto& c = fresh(0x0F);
-    c.cells[0] = {'Z', 0x4E};
+    fresh(0x0F).cells[0] = {'Z', 0x4E};
     kyx::printfile("/nonexistent-kyx/GONE.KYX", 1);
     EXPECT_EQ(con::headless::record().waits, 1);
     EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 8), "[PAUSE] ");
@@ -249,7 +248,7 @@ TEST(Fade, BlanksEveryCellColumnByColumn) {
 }
 
 TEST(Intro, EndsWithTitleShadowHelpAndPrompt) {
-    auto& c = fresh();
+    fresh();
     kyx::intro();
     const auto& r = con::headless::record();
     ASSERT_EQ(r.waits, 1);
