@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
+#include "cp437.h"
 #include "dos.h"
 #include "headless.h"
 #include "kyx-pakv.h"
+#include "paint.h"
 
 namespace {
 
@@ -34,6 +37,28 @@ bool readable(const char* name) {
     ::close(fd);
     if (!ok) std::fprintf(stderr, "kyx-render: %s: not a regular file\n", name);
     return ok;
+}
+
+// 25 lines of glyphs in colour, for a look in any terminal.
+void print_text(const con::Console& c) {
+    const char* ct = std::getenv("COLORTERM");
+    paint::Colors colors = ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)
+                               ? paint::Colors::rgb
+                               : paint::Colors::c16;
+    char buf[64];
+    for (int y = 1; y <= con::rows; ++y) {
+        int pen = -1;
+        for (int x = 1; x <= con::cols; ++x) {
+            const con::Cell cell = c.cells[con::at(x, y)];
+            if (cell.attr != pen) {
+                pen = cell.attr;
+                std::fwrite(buf, 1, size_t(paint::sgr(colors, uint8_t(pen & 0x7F), buf)), stdout);
+                if (pen & 0x80) std::fputs("\x1b[5m", stdout);
+            }
+            std::fwrite(buf, 1, size_t(cp437::utf8(cp437::glyph[cell.ch], buf)), stdout);
+        }
+        std::fputs("\x1b[0m\n", stdout);
+    }
 }
 
 }  // namespace
@@ -59,9 +84,6 @@ int main(int argc, char** argv) {
         std::fwrite(c.cells.data(), 1, sizeof c.cells, stdout);
         return 0;
     }
-    for (int y = 1; y <= con::rows; ++y) {  // placeholder until the glyph table lands
-        for (int x = 1; x <= con::cols; ++x) std::fputc(c.cells[con::at(x, y)].ch, stdout);
-        std::fputc('\n', stdout);
-    }
+    print_text(c);
     return 0;
 }
