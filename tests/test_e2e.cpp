@@ -36,6 +36,9 @@ TEST(EndToEnd, IntroHelpChooserViewFadeAndExit) {
     t.keys("Down");
     t.keys("PageDown");
     t.keys("Up");
+    ASSERT_TRUE(t.wait_for("ART")) << t.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string list = t.screen(true);
     t.keys("Enter");
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     EXPECT_NE(t.screen().find("Picture"), std::string::npos);
@@ -43,6 +46,8 @@ TEST(EndToEnd, IntroHelpChooserViewFadeAndExit) {
     ASSERT_TRUE(t.wait_for("second part")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.screen(true), list);  // the list exactly as it was
     t.keys("Escape");
     ASSERT_EQ(t.wait_exit(), 0) << t.screen();
     std::string s = t.screen();
