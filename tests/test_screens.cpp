@@ -1,4 +1,4 @@
-// Part 2.1: the built-in screens. Every cell the spec's tables fix, as tables
+// The built-in screens. Every cell whose place and colour are fixed, as tables
 // of expectations; the list area kept clear of the artwork; HELP's blue field;
 // and what puttext makes of the pictures (row 25 untouched, HELP sheared in a
 // narrower rectangle).
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int any = -1;  // a character the spec leaves open
+constexpr int any = -1;  // a character left to the artwork
 
 // A rectangle, given as puttext takes one, of one character (or any) whose
 // attributes, masked, are attr: mask 0xFF fixes the attribute, 0x0F only the
@@ -228,7 +228,7 @@ TEST(Help, BlueFieldEverywhereElse) {
 }
 
 // puttext reads HELP as rows of the rectangle's width, so a narrower
-// rectangle shows a sheared picture (the intro's slide-in, Part 1.4).
+// rectangle shows a sheared picture (the intro's slide-in).
 TEST(Help, PutTextNarrowerRectangleShears) {
     for (int n : {80, 60, 41, 2, 1}) {
         SCOPED_TRACE(n);

@@ -1,7 +1,7 @@
-// IMAGEDATA, the main screen behind the file chooser (Part 2.1): 80 x 24
+// IMAGEDATA, the main screen behind the file chooser: 80 x 24
 // cells, drawn on screen rows 1-24. The maps are read as picture.h says.
 //
-// What the spec fixes: the rules on rows 1 and 3, the three labels on row 2,
+// What must stay where it is: the rules on rows 1 and 3, the three labels on row 2,
 // the list area (columns 35-46, rows 6-16, blanks in 0x0F) with its frame
 // (rows 5 and 17, columns 34 and 47), the arrow strip in columns 48-50, the
 // close box "[■]" at columns 2-4 of row 6 and the credit on row 24.

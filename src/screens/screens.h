@@ -1,4 +1,4 @@
-// The two pictures built into the viewer (Part 2.1): rows of cells,
+// The two pictures built into the viewer: rows of cells,
 // row-major, each cell its code page 437 character and then its attribute.
 #pragma once
 #include <array>
