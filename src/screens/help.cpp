@@ -1,9 +1,9 @@
 // HELP, the help page that slides in during the intro: 80 x 20
 // cells, drawn on screen rows 3-22. The maps are read as picture.h says.
 //
-// The texts, lines, panel and frame stand where the chooser's users know
-// them; the colours of the panel follow the same light from the top left as the main screen: the panel's top
-// edge (row 3) is white like its left column, its right column and lower edge
+// The texts, lines, panel and frame stand where users know them; the
+// colours around them follow the same light from the top left as the main
+// screen: the panel's top edge (row 3) is white like its left column, its right column and lower edge
 // are its dark grey shadow; the single-line frame is cut into the panel, dark
 // grey on the top and left and white on the bottom and right, as the black
 // "[" and white "]" of "[How to Use]" suggest; the "Help #1" tab casts a
