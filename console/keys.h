@@ -1,0 +1,44 @@
+// The key decoder: terminal input bytes to BIOS key words (low byte the
+// character, high byte the scan code, low byte 0 for keys without one).
+// Pure: it is fed bytes and told the time, so tests never sleep.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace keys {
+
+// A lone Esc is told from the start of a sequence by this much silence.
+inline constexpr unsigned esc_wait_ms = 40;
+// An unfinished sequence or string is given up after this much silence.
+inline constexpr unsigned seq_wait_ms = 500;
+
+enum class St : uint8_t { ground, esc, csi, ss3, linux_fn, mouse, str, str_esc, paste };
+
+struct Decoder {
+    St st = St::ground;
+    uint64_t last_ms = 0;          // when the pending sequence last got a byte
+    std::array<int, 4> arg{};      // CSI parameters, -1 missing
+    int nargs = 0;
+    bool odd = false;              // private marker or intermediate byte seen
+    int skip = 0;                  // mouse report bytes still to come
+    int match = 0;                 // how much of the paste end marker has been seen
+};
+
+struct Keys {
+    std::array<uint16_t, 2> k{};
+    int n = 0;
+};
+
+Keys feed(Decoder& d, uint8_t b, uint64_t now_ms);
+Keys idle(Decoder& d, uint64_t now_ms);  // no byte came: a lone Esc may be due
+// Milliseconds until idle() has work, or -1 when nothing is pending.
+int wait_ms(const Decoder& d, uint64_t now_ms);
+
+inline constexpr uint16_t ext(int scan) { return uint16_t(scan << 8); }
+inline constexpr uint16_t enter = 13, esc = 27, backspace = 8, tab = 9;
+inline constexpr uint16_t up = ext(72), down = ext(80), left = ext(75), right = ext(77),
+                          pgup = ext(73), pgdn = ext(81), home = ext(71), end = ext(79),
+                          ins = ext(82), del = ext(83), backtab = ext(15);
+inline constexpr uint16_t f(int n) { return ext(58 + n); }  // F1..F10: scan 59..68
+
+}  // namespace keys

@@ -1,0 +1,420 @@
+// The renderer. Modelled on the "compare with what the terminal shows" loop
+// of termbox2's tb_present and tmux's tty.c: a shadow of the cells as drawn,
+// the SGR and cursor the terminal is known to have, and for every changed
+// cell the cheapest way there. Differences from those:
+// - the cells are code page 437 bytes; each goes out as its glyph in UTF-8,
+//   so nothing from a file can reach the terminal as a control;
+// - blink is drawn by us (the foreground turns to the background in the off
+//   half), since many terminals ignore SGR 5;
+// - a scroll of the whole 80 x 25 screen is sent as a terminal scroll;
+// - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
+//   some terminals draw as a heavier font instead of a brighter colour;
+// - after a glyph in the terminal's last column the cursor is taken to be
+//   in the pending-wrap state, and only CR or an absolute move leave it.
+#include "paint.h"
+
+#include <cstring>
+
+#include "cp437.h"
+
+namespace paint {
+
+namespace {
+
+struct Out {
+    char* p;
+    int n;
+    int cap;
+    bool over;
+};
+
+void put(Out& o, const char* s, int len) {
+    if (o.over || o.n + len > o.cap) {
+        o.over = true;
+        return;
+    }
+    std::memcpy(o.p + o.n, s, size_t(len));
+    o.n += len;
+}
+void put(Out& o, const char* s) { put(o, s, int(std::strlen(s))); }
+
+// Decimal into s; returns the length. Terminal sizes stay below 10^5.
+int dec(char* s, int v) {
+    char t[12];
+    int n = 0;
+    if (v < 0) v = 0;
+    do {
+        t[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && n < 11);
+    for (int i = 0; i < n; ++i) s[i] = t[n - 1 - i];
+    return n;
+}
+
+// A small string being built, for measuring moves before choosing one.
+struct Seq {
+    char s[64];  // the longest, a move and both 24-bit colours, is under 50
+    int n = 0;
+    void add(const char* t) {
+        while (*t && n < int(sizeof s)) s[n++] = *t++;
+    }
+    void add(char c) {
+        if (n < int(sizeof s)) s[n++] = c;
+    }
+    void num(int v) {
+        char d[12];
+        int len = dec(d, v);
+        for (int i = 0; i < len; ++i) add(d[i]);
+    }
+    // CSI with an argument left out when it is the default 1
+    void csi(int v, char final) {
+        add("\x1b[");
+        if (v != 1) num(v);
+        add(final);
+    }
+};
+
+bool same(con::Cell a, con::Cell b) { return a.ch == b.ch && a.attr == b.attr; }
+
+con::Cell drawn(con::Cell c, bool blink_off) {
+    int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+    if ((c.attr & 0x80) && blink_off) fg = bg;
+    return con::Cell{c.ch, uint8_t(bg << 4 | fg)};
+}
+
+bool row_same(const con::Cell* a, const con::Cell* b) {
+    return std::memcmp(a, b, sizeof(con::Cell) * con::cols) == 0;
+}
+
+void colour_part(Seq& q, Colors colors, int vga, bool bg) {
+    switch (colors) {
+    case Colors::rgb: {
+        uint32_t rgb = cp437::vga_rgb[vga];
+        q.add(bg ? "48;2;" : "38;2;");
+        q.num(int(rgb >> 16));
+        q.add(';');
+        q.num(int((rgb >> 8) & 0xFF));
+        q.add(';');
+        q.num(int(rgb & 0xFF));
+        break;
+    }
+    case Colors::c256:
+        q.add(bg ? "48;5;" : "38;5;");
+        q.num(cp437::xterm256[vga]);
+        break;
+    case Colors::c16:
+        if (bg) q.num(40 + cp437::ansi_of_vga[vga & 7]);
+        else q.num((vga < 8 ? 30 : 90) + cp437::ansi_of_vga[vga & 7]);
+        break;
+    }
+}
+
+// SGR from attribute `from` (or unknown) to `to`, only the colours that change.
+void sgr_seq(Seq& q, Colors colors, uint8_t from, uint8_t to) {
+    bool fg = from == unknown || (from & 0x0F) != (to & 0x0F);
+    bool bg = from == unknown || (from & 0x70) != (to & 0x70);
+    if (!fg && !bg) return;
+    q.add("\x1b[");
+    if (fg) colour_part(q, colors, to & 0x0F, false);
+    if (fg && bg) q.add(';');
+    if (bg) colour_part(q, colors, (to >> 4) & 0x07, true);
+    q.add('m');
+}
+
+void set_pen(Term& t, Out& o, uint8_t a) {
+    if (t.pen == a) return;
+    Seq q;
+    sgr_seq(q, t.colors, t.pen, a);
+    put(o, q.s, q.n);
+    t.pen = a;
+}
+
+void cup(Seq& q, int x, int y) {
+    q.add("\x1b[");
+    if (y > 0 || x > 0) q.num(y + 1);
+    if (x > 0) {
+        q.add(';');
+        q.num(x + 1);
+    }
+    q.add('H');
+}
+
+void vertical(Seq& q, int dy) {
+    if (dy == 0) return;
+    if (dy == -1) q.add("\x1bM");  // RI: never at the top margin here, so never scrolls
+    else if (dy < 0) q.csi(-dy, 'A');
+    else if (dy <= 3) {
+        for (int i = 0; i < dy; ++i) q.add('\n');  // no output processing: a bare line feed
+    } else q.csi(dy, 'B');
+}
+
+void horizontal(Seq& q, int from, int to) {
+    if (to == from) return;
+    if (to == 0) q.add('\r');
+    else if (to > from) q.csi(to - from, 'C');
+    else if (from - to <= 3) {
+        for (int i = 0; i < from - to; ++i) q.add('\b');
+    } else q.csi(from - to, 'D');
+}
+
+void glyph(Out& o, uint8_t ch) {
+    char u[4];
+    put(o, u, cp437::utf8(cp437::glyph[ch], u));
+}
+
+// Moves the terminal cursor to (x, y), 0-based terminal coordinates, the
+// cheapest way known. `row` is the screen row being drawn when the target
+// lies in it, so that a short run of unchanged cells in the current colour
+// can be rewritten instead of jumped over.
+void move(Term& t, Out& o, int x, int y, const con::Cell* row) {
+    if (t.cx == x && t.cy == y && !t.wrap) return;
+    Seq best;
+    cup(best, x, y);
+    if (t.cx >= 0 && t.cy >= 0) {
+        if (!t.wrap) {
+            Seq q;
+            vertical(q, y - t.cy);
+            horizontal(q, t.cx, x);
+            if (q.n < best.n) best = q;
+        }
+        Seq r;
+        r.add('\r');
+        vertical(r, y - t.cy);
+        horizontal(r, 0, x);
+        if (r.n < best.n) best = r;
+
+        // Same row, a few columns on: the glyphs in between may be cheaper.
+        if (row && !t.wrap && y == t.cy && x > t.cx && x - t.cx <= 8 && t.cx >= t.ox) {
+            int len = 0;
+            bool ok = true;
+            for (int i = t.cx; i < x && ok; ++i) {
+                con::Cell c = row[i - t.ox];
+                ok = c.attr == t.pen;
+                len += cp437::utf8_len(cp437::glyph[c.ch]);
+            }
+            if (ok && len < best.n) {
+                for (int i = t.cx; i < x; ++i) glyph(o, row[i - t.ox].ch);
+                t.cx = x;
+                return;
+            }
+        }
+    }
+    put(o, best.s, best.n);
+    t.cx = x;
+    t.cy = y;
+    t.wrap = false;
+}
+
+void forget_cells(Term& t) {
+    for (auto& c : t.shown) c = con::Cell{0, unknown};
+}
+
+// "\e[0m" leaves the terminal's own default colours, which are no VGA colour.
+void clear(Term& t, Out& o) {
+    put(o, "\x1b[0m\x1b[r\x1b[H\x1b[2J");
+    t.pen = unknown;
+    t.cx = 0;
+    t.cy = 0;
+    t.wrap = false;
+    forget_cells(t);
+}
+
+void line_at(Term& t, Out& o, int y, const char* s) {
+    int len = int(std::strlen(s));
+    if (len > t.cols) len = t.cols;
+    Seq q;
+    cup(q, (t.cols - len) / 2, y);
+    put(o, q.s, q.n);
+    put(o, s, len);
+    t.cx = -1;  // wherever it ended, the next move is absolute
+    t.cy = -1;
+}
+
+void draw_notice(Term& t, Out& o) {
+    clear(t, o);
+    char need[64] = "This screen needs a terminal of 80 x 25";
+    char have[64] = "this one is ";
+    int n = int(std::strlen(have));
+    n += dec(have + n, t.cols);
+    std::memcpy(have + n, " x ", 3);
+    n += 3;
+    n += dec(have + n, t.rows);
+    have[n] = 0;
+    int y = t.rows / 2 - 1;
+    if (y < 0) y = 0;
+    if (t.rows >= 2) {
+        line_at(t, o, y, need);
+        line_at(t, o, y + 1, have);
+    } else {
+        line_at(t, o, y, "80 x 25 needed");
+    }
+    put(o, "\x1b[?25l");
+    t.cursor_on = 0;
+}
+
+// The shift k (rows up) that would leave most rows already right, and how
+// many rows it saves over drawing without it.
+int best_scroll(const Term& t, const con::Screen& eff, int& gain) {
+    constexpr int R = con::rows, C = con::cols;
+    std::array<bool, R> now{};
+    for (int y = 0; y < R; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
+    int best = 0;
+    gain = 0;
+    for (int k = 1; k < R; ++k) {
+        int g = 0;
+        for (int y = 0; y < R; ++y) {
+            bool then = y + k < R && row_same(&eff[y * C], &t.shown[(y + k) * C]);
+            g += int(then) - int(now[y]);
+        }
+        if (g > gain) {
+            gain = g;
+            best = k;
+        }
+    }
+    return best;
+}
+
+void scroll_up(Term& t, Out& o, int k) {
+    bool whole = t.oy == 0 && t.rows == con::rows;
+    Seq q;
+    if (!whole) {
+        q.add("\x1b[");
+        q.num(t.oy + 1);
+        q.add(';');
+        q.num(t.oy + con::rows);
+        q.add('r');
+    }
+    cup(q, 0, t.oy + con::rows - 1);
+    if (k <= 3) {
+        for (int i = 0; i < k; ++i) q.add('\n');
+    } else {
+        q.csi(k, 'S');
+    }
+    if (!whole) q.add("\x1b[r");  // resetting the margins homes the cursor
+    put(o, q.s, q.n);
+    t.cx = 0;
+    t.cy = whole ? t.oy + con::rows - 1 : 0;
+    t.wrap = false;
+
+    constexpr int C = con::cols;
+    std::memmove(&t.shown[0], &t.shown[k * C], sizeof(con::Cell) * C * (con::rows - k));
+    for (int i = (con::rows - k) * C; i < con::cells_n; ++i) t.shown[i] = con::Cell{0, unknown};
+}
+
+void draw_row(Term& t, Out& o, const con::Screen& eff, int y) {
+    const con::Cell* row = &eff[y * con::cols];
+    for (int x = 0; x < con::cols; ++x) {
+        int i = y * con::cols + x;
+        if (same(eff[i], t.shown[i])) continue;
+        move(t, o, t.ox + x, t.oy + y, row);
+        set_pen(t, o, eff[i].attr);
+        glyph(o, eff[i].ch);
+        t.shown[i] = eff[i];
+        if (++t.cx >= t.cols) {
+            t.cx = t.cols - 1;
+            t.wrap = true;
+        }
+    }
+}
+
+// A changed row whose first change is in the colour the terminal already
+// has: drawn first, it saves a colour change. A highlight bar moving over
+// a list costs one colour change instead of two this way.
+int first_row(const Term& t, const con::Screen& eff) {
+    for (int y = 0; y < con::rows; ++y)
+        for (int x = 0; x < con::cols; ++x) {
+            int i = y * con::cols + x;
+            if (same(eff[i], t.shown[i])) continue;
+            if (eff[i].attr == t.pen) return y;
+            break;
+        }
+    return -1;
+}
+
+void place_cursor(Term& t, Out& o, const con::Console& c) {
+    if (c.cursortype != 0) {
+        int x = c.x < 1 ? 1 : c.x > con::cols ? con::cols : c.x;
+        int y = c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y;
+        move(t, o, t.ox + x - 1, t.oy + y - 1, nullptr);
+        if (t.cursor_on != 1) put(o, "\x1b[?25h");
+        t.cursor_on = 1;
+    } else {
+        if (t.cursor_on != 0) put(o, "\x1b[?25l");
+        t.cursor_on = 0;
+    }
+}
+
+}  // namespace
+
+void init(Term& t, Colors colors, int cols, int rows) {
+    t = Term{};
+    t.colors = colors;
+    resize(t, cols, rows);
+}
+
+void resize(Term& t, int cols, int rows) {
+    t.cols = cols < 1 ? 1 : cols > 9999 ? 9999 : cols;
+    t.rows = rows < 1 ? 1 : rows > 9999 ? 9999 : rows;
+    t.ox = t.cols > con::cols ? (t.cols - con::cols) / 2 : 0;
+    t.oy = t.rows > con::rows ? (t.rows - con::rows) / 2 : 0;
+    t.notice = false;
+    invalidate(t);
+}
+
+void invalidate(Term& t) {
+    t.full = true;
+    t.cx = t.cy = -1;
+    t.wrap = false;
+    t.pen = unknown;
+    t.cursor_on = -1;
+    forget_cells(t);
+}
+
+bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= con::rows; }
+
+bool has_blink(const con::Console& c) {
+    for (const auto& cell : c.cells)
+        if (cell.attr & 0x80) return true;
+    return false;
+}
+
+int sgr(Colors colors, uint8_t a, char* out) {
+    Seq q;
+    sgr_seq(q, colors, unknown, uint8_t(a & 0x7F));
+    std::memcpy(out, q.s, size_t(q.n));
+    return q.n;
+}
+
+int paint(Term& t, const con::Console& c, char* buf, int cap) {
+    Out o{buf, 0, cap, false};
+    if (!fits(t)) {
+        if (!t.notice) draw_notice(t, o);
+        t.notice = true;
+        t.full = true;
+    } else {
+        if (t.full) {
+            clear(t, o);
+            t.full = false;
+            t.notice = false;
+        }
+        con::Screen eff;
+        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off);
+
+        int gain = 0;
+        int k = best_scroll(t, eff, gain);
+        if (k > 0 && gain >= 2) scroll_up(t, o, k);
+
+        int first = first_row(t, eff);
+        if (first >= 0) draw_row(t, o, eff, first);
+        for (int y = 0; y < con::rows; ++y)
+            if (y != first) draw_row(t, o, eff, y);
+        place_cursor(t, o, c);
+    }
+    if (o.over) {
+        invalidate(t);
+        return 0;
+    }
+    return o.n;
+}
+
+}  // namespace paint

@@ -1,0 +1,49 @@
+// The renderer: brings a real terminal up to date with the console's cells.
+// It remembers what the terminal shows and sends only the difference, as
+// bytes into the caller's buffer; it never touches a file descriptor.
+#pragma once
+#include <cstdint>
+
+#include "console.h"
+
+namespace paint {
+
+enum class Colors : uint8_t { rgb, c256, c16 };
+
+inline constexpr uint8_t unknown = 0xFF;  // never an attribute as drawn (bit 7 is folded in)
+inline constexpr unsigned blink_half_ms = 250;  // about the VGA rate
+
+struct Term {
+    con::Screen shown{};       // cells as drawn: blink already applied, attr < 0x80
+    Colors colors = Colors::c16;
+    int cols = con::cols, rows = con::rows;  // the terminal's size
+    int ox = 0, oy = 0;        // where the 80 x 25 screen starts in it, 0-based
+    int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
+    bool wrap = false;         // cursor sits past the last column, wrap pending
+    uint8_t pen = unknown;     // attribute of the current SGR
+    int cursor_on = -1;        // -1 unknown, 0 hidden, 1 shown
+    bool blink_off = false;    // blinking cells show their background only
+    bool full = true;          // clear and redraw everything next time
+    bool notice = false;       // the too-small notice is what the terminal shows
+};
+
+// Worst case of one paint: every cell with a move and a full 24-bit colour change.
+inline constexpr int frame_max = con::cells_n * 56 + 512;
+
+void init(Term& t, Colors colors, int cols, int rows);
+void resize(Term& t, int cols, int rows);  // also asks for a full repaint
+void invalidate(Term& t);                  // the terminal's contents are lost
+bool fits(const Term& t);                  // large enough for 80 x 25
+
+bool has_blink(const con::Console& c);
+inline bool blink_phase_off(uint64_t ms) { return (ms / blink_half_ms) % 2 == 1; }
+
+// Appends the bytes that make the terminal show c into buf, at most cap of
+// them, and returns their count. A frame that would not fit is dropped and
+// the next one repaints fully.
+int paint(Term& t, const con::Console& c, char* buf, int cap);
+
+// SGR for attribute a, blink ignored, setting both colours; returns the length.
+int sgr(Colors colors, uint8_t a, char* out);
+
+}  // namespace paint

@@ -1,0 +1,402 @@
+// The terminal host: the console on /dev/tty. Raw mode after kilo, frames
+// from paint.cpp sent with one write() each, keys through keys.cpp. Real
+// time is paced against the console's modelled clock so that the build-up
+// of a picture is seen at the speed it had on the PC.
+//
+// Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end
+// with 128 + the signal's number; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT) restores it and dies of the signal as it would have. SIGTSTP
+// hands the terminal back before stopping, SIGCONT takes it again and the
+// next frame repaints everything; SIGWINCH repaints at the new size. These
+// handlers only write and set flags; a frame is written with them blocked
+// so that the restore never lands inside an escape sequence.
+#include "term.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "cp437.h"
+#include "host.h"
+#include "keys.h"
+#include "paint.h"
+
+namespace term {
+
+namespace {
+
+int tty = -1;
+termios saved{};
+int wake[2] = {-1, -1};  // self-pipe: signal handlers wake a sleeping poll
+volatile sig_atomic_t owned = 0;    // raw mode and the alternate screen are ours
+volatile sig_atomic_t redraw = 0;   // size or contents of the terminal may have changed
+bool hung = false;                  // the terminal is gone
+
+paint::Term shown;
+keys::Decoder decoder;
+char frame[paint::frame_max + 16];  // room for the bell behind the largest frame
+uint8_t inbuf[256];
+int in_head = 0, in_len = 0;
+
+uint64_t last_frame_us = 0;
+uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
+
+constexpr uint64_t frame_us = 1'000'000 / 60;
+constexpr uint64_t slice_us = 4'000;     // do not sleep for less
+constexpr uint64_t max_lag_us = 50'000;  // behind by more: stop trying to catch up
+
+constexpr char enter_seq[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
+constexpr char leave_seq[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
+
+uint64_t now_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000 + uint64_t(ts.tv_nsec) / 1000;
+}
+uint64_t now_ms() { return now_us() / 1000; }
+
+// Async-signal-safe: only write(2).
+void write_all(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(tty, p, n);
+        if (w > 0) {
+            p += w;
+            n -= size_t(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd pf{tty, POLLOUT, 0};
+            ::poll(&pf, 1, 100);
+        } else {
+            hung = true;
+            return;
+        }
+    }
+}
+
+bool raw_mode() {
+    termios raw = saved;
+    raw.c_iflag &= ~tcflag_t(BRKINT);  // a break is not an interrupt
+    raw.c_iflag &= ~tcflag_t(ICRNL);   // Enter arrives as CR, Ctrl-J as LF
+    raw.c_iflag &= ~tcflag_t(INPCK);   // no parity checking
+    raw.c_iflag &= ~tcflag_t(ISTRIP);  // all 8 bits of every byte
+    raw.c_iflag &= ~tcflag_t(IXON);    // Ctrl-S and Ctrl-Q are keys, not flow control
+    raw.c_oflag &= ~tcflag_t(OPOST);   // bytes go out as sent: LF stays a bare line feed
+    raw.c_cflag |= CS8;                // 8-bit characters
+    raw.c_lflag &= ~tcflag_t(ECHO);    // keys are not echoed
+    raw.c_lflag &= ~tcflag_t(ICANON);  // bytes as they come, not lines
+    raw.c_lflag &= ~tcflag_t(IEXTEN);  // Ctrl-V and Ctrl-O are keys
+    // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ raise their signals, handled below
+    raw.c_cc[VMIN] = 1;   // read only after poll said there is input
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(tty, TCSAFLUSH, &raw) == 0;
+}
+
+// Async-signal-safe.
+void take_tty() {
+    raw_mode();
+    write_all(enter_seq, sizeof enter_seq - 1);
+    owned = 1;
+    redraw = 1;
+    if (wake[1] >= 0) {
+        ssize_t r = ::write(wake[1], "r", 1);
+        (void)r;
+    }
+}
+
+// Async-signal-safe.
+void give_tty() {
+    if (!owned) return;
+    owned = 0;
+    write_all(leave_seq, sizeof leave_seq - 1);
+    ::tcsetattr(tty, TCSADRAIN, &saved);
+}
+
+void install(int sig, void (*fn)(int), int flags = 0);
+
+void on_exit_signal(int sig) {
+    give_tty();
+    _exit(128 + sig);
+}
+
+void on_crash(int sig) {
+    give_tty();
+    raise(sig);  // SA_RESETHAND: delivered with the default action on return
+}
+
+void on_tstp(int) {
+    int e = errno;
+    give_tty();
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(SIGTSTP);  // stops here; SIGCONT's handler takes the terminal back
+    install(SIGTSTP, on_tstp);
+    errno = e;
+}
+
+void on_cont(int) {
+    int e = errno;
+    take_tty();  // also after a plain SIGSTOP: the shell may have reset the modes
+    errno = e;
+}
+
+void on_winch(int) {
+    int e = errno;
+    redraw = 1;
+    ssize_t r = ::write(wake[1], "w", 1);
+    (void)r;
+    errno = e;
+}
+
+sigset_t handled() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&s, sig);
+    return s;
+}
+
+void install(int sig, void (*fn)(int), int flags) {
+    struct sigaction sa{};
+    sa.sa_handler = fn;
+    sa.sa_mask = handled();
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
+}
+
+void at_exit() { give_tty(); }
+
+void size(int& cols, int& rows) {
+    winsize ws{};
+    if (::ioctl(tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    } else {
+        cols = con::cols;
+        rows = con::rows;
+    }
+}
+
+paint::Colors colors_from_env() {
+    const char* ct = std::getenv("COLORTERM");
+    if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
+        return paint::Colors::rgb;
+    const char* t = std::getenv("TERM");
+    if (t && std::strstr(t, "256color")) return paint::Colors::c256;
+    return paint::Colors::c16;
+}
+
+void send(const char* p, int n) {
+    sigset_t block = handled(), old;
+    sigprocmask(SIG_BLOCK, &block, &old);
+    write_all(p, size_t(n));
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void present(con::Console& c) {
+    if (hung || !owned) return;
+    if (redraw) {
+        redraw = 0;
+        int cols, rows;
+        size(cols, rows);
+        paint::resize(shown, cols, rows);
+    }
+    shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    int n = paint::paint(shown, c, frame, paint::frame_max);
+    if (c.bell) {
+        frame[n++] = '\a';
+        c.bell = false;
+    }
+    if (n > 0) send(frame, n);
+    last_frame_us = now_us();
+}
+
+void push(con::Console& c, const keys::Keys& k) {
+    for (int i = 0; i < k.n; ++i) con::push_key(c.keys, k.k[i]);
+}
+
+// Decodes read bytes while the key buffer has room for what one byte can give.
+void feed_input(con::Console& c) {
+    uint64_t t = now_ms();
+    while (in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
+        push(c, keys::feed(decoder, inbuf[in_head++], t));
+        --in_len;
+    }
+}
+
+// Reads what has been typed into c.keys, waiting up to timeout_ms (-1: until
+// something happens) for input, a signal or the timeout.
+void pump(con::Console& c, int timeout_ms) {
+    feed_input(c);
+    if (in_len > 0) return;  // key buffer full: leave the rest in the terminal
+    pollfd p[2] = {{hung ? -1 : tty, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    int r = ::poll(p, 2, timeout_ms);
+    if (r > 0 && (p[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        ssize_t n = ::read(tty, inbuf, sizeof inbuf);
+        if (n > 0) {
+            in_head = 0;
+            in_len = int(n);
+            feed_input(c);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hung = true;  // end of input: the terminal hung up
+        }
+    }
+    push(c, keys::idle(decoder, now_ms()));
+}
+
+int blink_wait_ms(const con::Console& c) {
+    if (!paint::fits(shown) || !paint::has_blink(c)) return -1;
+    return int(paint::blink_half_ms - now_ms() % paint::blink_half_ms);
+}
+
+int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : a < b ? a : b; }
+
+void sync_clock(const con::Console& c) {
+    base_real_us = now_us();
+    base_model_us = c.clock_us;
+}
+
+// Sleeps until real time has caught up with modelled time, reading keys and
+// showing blink changes meanwhile. Nothing else changes the cells while we
+// sleep here, so one frame before the sleep is enough.
+void pace(con::Console& c) {
+    for (;;) {
+        if (hung) con::host::quit(c, 0);
+        uint64_t now = now_us();
+        uint64_t target = base_real_us + (c.clock_us - base_model_us);
+        if (target + max_lag_us < now) {
+            sync_clock(c);
+            return;
+        }
+        if (target <= now) return;
+        if (now - last_frame_us >= frame_us) present(c);
+        int wait = int((target - now + 999) / 1000);
+        wait = sooner(wait, keys::wait_ms(decoder, now / 1000));
+        wait = sooner(wait, blink_wait_ms(c));
+        pump(c, wait);
+        if (redraw || paint::has_blink(c)) present(c);
+    }
+}
+
+void write_credit(const con::Console& c) {
+    // row 1, without the blanks on black at its end
+    int end = con::cols;
+    while (end > 0) {
+        con::Cell cell = c.cells[end - 1];
+        bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+        if (!blank || (cell.attr & 0x70) != 0) break;
+        --end;
+    }
+    char buf[con::cols * 48 + 16];
+    int n = 0;
+    int pen = -1;
+    for (int x = 0; x < end; ++x) {
+        con::Cell cell = c.cells[x];
+        int a = cell.attr & 0x7F;
+        if (a != pen) {
+            n += paint::sgr(shown.colors, uint8_t(a), buf + n);
+            pen = a;
+        }
+        n += cp437::utf8(cp437::glyph[cell.ch], buf + n);
+    }
+    if (end > 0) {
+        std::memcpy(buf + n, "\x1b[0m\r\n", 6);
+        n += 6;
+    }
+    write_all(buf, size_t(n));
+}
+
+}  // namespace
+
+bool start(con::Console& c) {
+    tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0 || !::isatty(tty) || ::tcgetattr(tty, &saved) < 0) {
+        std::fprintf(stderr, "kyx-pakv: needs a terminal to draw on: /dev/tty: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+    if (::pipe(wake) == 0) {
+        for (int fd : wake) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    int cols, rows;
+    size(cols, rows);
+    paint::init(shown, colors_from_env(), cols, rows);
+
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_exit_signal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_crash, SA_RESETHAND);
+    install(SIGTSTP, on_tstp);
+    install(SIGCONT, on_cont);
+    install(SIGWINCH, on_winch);
+    std::atexit(at_exit);
+
+    take_tty();
+    sync_clock(c);
+    last_frame_us = now_us();
+    return true;
+}
+
+}  // namespace term
+
+namespace con::host {
+
+bool wait_key(Console& c) {
+    using namespace term;
+    present(c);
+    while (c.keys.count == 0) {
+        if (hung) return false;
+        uint64_t t = now_ms();
+        int wait = sooner(keys::wait_ms(decoder, t), blink_wait_ms(c));
+        pump(c, wait);
+        present(c);
+    }
+    sync_clock(c);  // waiting for a key costs no modelled time
+    return true;
+}
+
+void sleep_ms(Console& c, unsigned) {
+    term::present(c);
+    term::pace(c);
+}
+
+void spend(Console& c, unsigned) {
+    using namespace term;
+    uint64_t now = now_us();
+    if (now - last_frame_us >= frame_us) {
+        pump(c, 0);
+        present(c);
+    }
+    uint64_t target = base_real_us + (c.clock_us - base_model_us);
+    if (target > now + slice_us) pace(c);
+    else if (target + max_lag_us < now) sync_clock(c);
+    if (hung) quit(c, 0);
+}
+
+void quit(Console& c, int code) {
+    term::give_tty();
+    if (code == 0 && !term::hung) term::write_credit(c);
+    std::exit(code);
+}
+
+}  // namespace con::host

@@ -1,0 +1,413 @@
+// The renderer against a real terminal emulator: paint's bytes go into
+// libvterm, and what libvterm then shows must be the console's cells.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "cp437.h"
+#include "paint.h"
+
+namespace {
+
+constexpr std::array<uint32_t, 16> vga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+// Worked out by hand from the xterm cube (0, 95, 135, 175, 215, 255) and greys (8 + 10n).
+constexpr std::array<int, 16> x256 = {16, 19, 34, 37, 124, 127, 130, 248,
+                                      240, 63, 83, 87, 203, 207, 227, 231};
+
+struct Vt {
+    VTerm* vt;
+    VTermScreen* screen;
+    int rows, cols;
+    bool cursor_visible = true;
+
+    Vt(int cols_, int rows_) : rows(rows_), cols(cols_) {
+        vt = vterm_new(rows, cols);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        static VTermScreenCallbacks cb{};
+        cb.settermprop = [](VTermProp p, VTermValue* v, void* user) {
+            if (p == VTERM_PROP_CURSORVISIBLE) static_cast<Vt*>(user)->cursor_visible = v->boolean;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen, &cb, this);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Vt() { vterm_free(vt); }
+    Vt(const Vt&) = delete;
+    Vt& operator=(const Vt&) = delete;
+
+    void push(const std::string& s) { vterm_input_write(vt, s.data(), s.size()); }
+    VTermScreenCell cell(int col, int row) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen, VTermPos{row, col}, &c);
+        return c;
+    }
+    VTermPos cursor() const {
+        VTermPos p;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);
+        return p;
+    }
+};
+
+std::string colour_text(const VTermColor& c) {
+    char b[64];
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return "default";
+    if (VTERM_COLOR_IS_INDEXED(&c)) std::snprintf(b, sizeof b, "idx %d", c.indexed.idx);
+    else std::snprintf(b, sizeof b, "rgb %02X%02X%02X", c.rgb.red, c.rgb.green, c.rgb.blue);
+    return b;
+}
+
+std::string want_colour(paint::Colors m, int v, bool bg) {
+    char b[64];
+    switch (m) {
+    case paint::Colors::rgb: std::snprintf(b, sizeof b, "rgb %06X", vga[v]); break;
+    case paint::Colors::c256: std::snprintf(b, sizeof b, "idx %d", x256[v]); break;
+    case paint::Colors::c16:
+        std::snprintf(b, sizeof b, "idx %d", bg ? ansi[v & 7] : (v < 8 ? ansi[v] : 8 + ansi[v - 8]));
+        break;
+    }
+    return b;
+}
+
+// Empty when the emulator shows exactly the console (blink in the given
+// phase), and nothing outside the centred 80 x 25; else the first difference.
+std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
+    for (int y = 0; y < v.rows; ++y)
+        for (int x = 0; x < v.cols; ++x) {
+            VTermScreenCell got = v.cell(x, y);
+            int cx = x - t.ox, cy = y - t.oy;
+            char where[48];
+            std::snprintf(where, sizeof where, "at terminal (%d,%d): ", x, y);
+            if (cx < 0 || cy < 0 || cx >= con::cols || cy >= con::rows) {
+                if (got.chars[0] != 0 && got.chars[0] != ' ')
+                    return std::string(where) + "something outside the screen";
+                continue;
+            }
+            con::Cell cell = c.cells[cy * con::cols + cx];
+            char32_t g = cp437::glyph[cell.ch];
+            char32_t shown = got.chars[0] ? got.chars[0] : U' ';
+            if (shown != g) {
+                char b[96];
+                std::snprintf(b, sizeof b, "glyph U+%04X, want U+%04X (byte %02X)", unsigned(shown),
+                              unsigned(g), cell.ch);
+                return where + std::string(b);
+            }
+            int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
+            if ((cell.attr & 0x80) && t.blink_off) fg = bg;
+            std::string gf = colour_text(got.fg), gb = colour_text(got.bg);
+            std::string wf = want_colour(t.colors, fg, false), wb = want_colour(t.colors, bg, true);
+            if (gf != wf) return where + ("fg " + gf + ", want " + wf);
+            if (gb != wb) return where + ("bg " + gb + ", want " + wb);
+            if (got.attrs.bold || got.attrs.blink || got.attrs.reverse || got.attrs.underline)
+                return std::string(where) + "unexpected rendition";
+        }
+    return "";
+}
+
+std::string paint_once(paint::Term& t, const con::Console& c) {
+    static std::vector<char> buf(paint::frame_max);
+    int n = paint::paint(t, c, buf.data(), int(buf.size()));
+    return std::string(buf.data(), size_t(n));
+}
+
+// Something like a piece of ANSI art: runs of one colour, block glyphs,
+// text, every byte value somewhere.
+void art(con::Console& c, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const uint8_t glyphs[] = {0xDB, 0xDC, 0xDF, 0xB0, 0xB1, 0xB2, ' ', ' ', 'a', 'K', 0xC4, 0xCD};
+    int i = 0;
+    while (i < con::cells_n) {
+        int run = 1 + int(rng() % 14);
+        uint8_t a = uint8_t(rng() % 0x80);
+        for (int k = 0; k < run && i < con::cells_n; ++k, ++i)
+            c.cells[i] = con::Cell{glyphs[rng() % sizeof glyphs], a};
+    }
+    for (int b = 0; b < 256; ++b) c.cells[600 + b].ch = uint8_t(b);
+}
+
+// Bytes a full paint may take: one glyph per cell, a whole colour change
+// at each change of attribute, a move per row and the clear before.
+size_t full_budget(const con::Console& c, paint::Colors m) {
+    size_t n = 32;
+    int pen = -1;
+    for (int i = 0; i < con::cells_n; ++i) {
+        n += size_t(cp437::utf8_len(cp437::glyph[c.cells[i].ch]));
+        int a = c.cells[i].attr & 0x7F;
+        if (a != pen) {
+            char s[64];
+            n += size_t(paint::sgr(m, uint8_t(a), s));
+            pen = a;
+        }
+    }
+    return n + con::rows * 12;
+}
+
+struct Term_size {
+    paint::Colors colors;
+    int cols, rows;
+};
+const Term_size setups[] = {
+    {paint::Colors::rgb, 80, 25},  {paint::Colors::c256, 80, 25}, {paint::Colors::c16, 80, 25},
+    {paint::Colors::rgb, 100, 31}, {paint::Colors::c16, 81, 26},  {paint::Colors::c256, 132, 43},
+};
+
+std::string name(const Term_size& s) {
+    const char* m = s.colors == paint::Colors::rgb ? "rgb" : s.colors == paint::Colors::c256 ? "256" : "16";
+    return std::string(m) + " " + std::to_string(s.cols) + "x" + std::to_string(s.rows);
+}
+
+TEST(Paint, FullPaintShowsEveryCellWithinBudget) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        con::Console c = con::make_console();
+        art(c, 1);
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        std::string out = paint_once(t, c);
+        v.push(out);
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_LE(out.size(), full_budget(c, s.colors));
+        EXPECT_EQ(paint_once(t, c), "") << "nothing changed, nothing to send";
+    }
+}
+
+TEST(Paint, CellBytesNeverReachTheTerminalRaw) {
+    con::Console c = con::make_console();
+    for (int i = 0; i < con::cells_n; ++i) c.cells[i] = con::Cell{uint8_t(i), 0x1E};
+    paint::Term t;
+    paint::init(t, paint::Colors::c16, 80, 25);
+    std::string out = paint_once(t, c);
+    // Every control byte is one of ours: ESC starting a sequence, or CR/LF/BS as moves.
+    for (char ch : out) {
+        uint8_t b = uint8_t(ch);
+        EXPECT_TRUE(b >= 0x20 || b == 0x1B || b == '\r' || b == '\n' || b == '\b') << int(b);
+    }
+    EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+    Vt v(80, 25);
+    v.push(out);
+    EXPECT_EQ(differs(v, t, c), "");
+    EXPECT_EQ(v.cell(0x1B, 0).chars[0], U'\u2190');
+    EXPECT_EQ(v.cell(0x7F - 80, 1).chars[0], U'\u2302');
+}
+
+TEST(Paint, ChangesScrollsAndBlinkStayInStep) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        std::mt19937 rng(7);
+        con::Console c = con::make_console();
+        art(c, 2);
+        c.cells[300].attr = 0x8E;  // blinking yellow on black
+        c.cells[301].attr = 0xF1;  // blinking blue on light grey
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        v.push(paint_once(t, c));
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 6) {
+            case 0:  // scattered cells
+                for (int k = int(rng() % 20); k >= 0; --k)
+                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                break;
+            case 1: {  // a rectangle in one colour, as puttext or clrscr leave
+                int x0 = 1 + int(rng() % 80), y0 = 1 + int(rng() % 25);
+                int x1 = std::min(80, x0 + int(rng() % 20)), y1 = std::min(25, y0 + int(rng() % 6));
+                uint8_t a = uint8_t(rng());
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) c.cells[con::at(x, y)] = con::Cell{' ', a};
+                break;
+            }
+            case 2: {  // the art scrolling up one or a few rows, new text at the bottom
+                int k = 1 + int(rng() % 3);
+                for (int i = 0; i < k; ++i) con::scroll(c, 1, 1, 80, 25, 1, 0x07);
+                for (int x = 1; x <= 80; x += 1 + int(rng() % 3))
+                    c.cells[con::at(x, 25)] = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
+                break;
+            }
+            case 3: t.blink_off = !t.blink_off; break;
+            case 4:
+                c.cursortype = int(rng() % 3);
+                c.x = 1 + int(rng() % 80);
+                c.y = 1 + int(rng() % 25);
+                break;
+            case 5: {  // one column moving down, as the fade does
+                int x = 1 + int(rng() % 80);
+                con::scroll(c, x, 1, x, 25, -1, 0x00);
+                break;
+            }
+            }
+            v.push(paint_once(t, c));
+            ASSERT_EQ(differs(v, t, c), "");
+            if (c.cursortype != 0) {
+                VTermPos p = v.cursor();
+                EXPECT_EQ(p.col, t.ox + c.x - 1);
+                EXPECT_EQ(p.row, t.oy + c.y - 1);
+            }
+            EXPECT_EQ(v.cursor_visible, c.cursortype != 0);
+        }
+    }
+}
+
+TEST(Paint, OneRowScrollGoesOutAsATerminalScroll) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        con::Console c = con::make_console();
+        art(c, 3);
+        c.cursortype = 0;
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        v.push(paint_once(t, c));
+
+        con::scroll(c, 1, 1, 80, 25, 1, 0x07);
+        const char text[] = "The next line of the picture";
+        for (int i = 0; text[i]; ++i) c.cells[con::at(1 + i, 25)] = con::Cell{uint8_t(text[i]), 0x0B};
+        std::string out = paint_once(t, c);
+        v.push(out);
+        EXPECT_EQ(differs(v, t, c), "");
+        // the new row and the scroll itself; a repaint would be thousands
+        EXPECT_LE(out.size(), 80u + 3 * 40u);
+    }
+}
+
+TEST(Paint, BlinkOffShowsTheBackgroundAndTouchesOnlyBlinkingCells) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        con::Console c = con::make_console();
+        art(c, 4);
+        for (int x = 10; x < 16; ++x) c.cells[con::at(x, 12)] = con::Cell{'B', 0x9E};
+        c.cursortype = 0;
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        v.push(paint_once(t, c));
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_EQ(colour_text(v.cell(t.ox + 10, t.oy + 11).fg), want_colour(s.colors, 14, false));
+
+        t.blink_off = true;
+        std::string off = paint_once(t, c);
+        v.push(off);
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_EQ(colour_text(v.cell(t.ox + 10, t.oy + 11).fg), want_colour(s.colors, 1, false));
+        EXPECT_LE(off.size(), 60u);  // a move, one colour change, six glyphs
+
+        t.blink_off = false;
+        v.push(paint_once(t, c));
+        EXPECT_EQ(differs(v, t, c), "");
+    }
+}
+
+// The chooser's highlight: a 12-cell bar, white on blue, over white on black.
+void bar(con::Console& c, int row, uint8_t attr) {
+    const char* name = "ASYLUM.KYX  ";
+    for (int i = 0; i < 12; ++i) c.cells[con::at(35 + i, 5 + row)] = con::Cell{uint8_t(name[i]), attr};
+}
+
+TEST(Paint, HighlightMoveIsSmall) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        con::Console c = con::make_console();
+        art(c, 5);
+        c.cursortype = 0;
+        for (int r = 1; r <= 11; ++r) bar(c, r, 0x0F);
+        bar(c, 1, 0x1F);
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        v.push(paint_once(t, c));
+        // The first move after a full paint also changes the foreground from
+        // whatever the art ended in; from then on only the background changes.
+        bar(c, 1, 0x0F);
+        bar(c, 2, 0x1F);
+        v.push(paint_once(t, c));
+        int where = 2;
+        for (int move : {1, 1, -1, -1, -1, 1, 1, 1, 1}) {
+            bar(c, where, 0x0F);
+            where += move;
+            bar(c, where, 0x1F);
+            std::string out = paint_once(t, c);
+            v.push(out);
+            EXPECT_EQ(differs(v, t, c), "");
+            EXPECT_LE(out.size(), 64u) << "moving " << move << " to row " << where << ": " << testing::PrintToString(out);
+        }
+    }
+}
+
+TEST(Paint, SmallTerminalGetsANoticeUntilResized) {
+    con::Console c = con::make_console();
+    art(c, 6);
+    paint::Term t;
+    paint::init(t, paint::Colors::rgb, 60, 20);
+    {
+        Vt v(60, 20);
+        v.push(paint_once(t, c));
+        std::string all;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                uint32_t ch = v.cell(x, y).chars[0];
+                all += ch ? char(ch) : ' ';
+            }
+            all += '\n';
+        }
+        EXPECT_NE(all.find("80 x 25"), std::string::npos) << all;
+        EXPECT_NE(all.find("60 x 20"), std::string::npos) << all;
+        EXPECT_FALSE(v.cursor_visible);
+        EXPECT_EQ(paint_once(t, c), "") << "the notice is drawn once";
+    }
+    Vt v(90, 28);
+    paint::resize(t, 90, 28);
+    v.push(paint_once(t, c));
+    EXPECT_EQ(differs(v, t, c), "");
+}
+
+TEST(Paint, FullRepaintAfterTheTerminalLostItsContents) {
+    con::Console c = con::make_console();
+    art(c, 8);
+    paint::Term t;
+    paint::init(t, paint::Colors::c256, 80, 25);
+    paint_once(t, c);
+    Vt v(80, 25);  // as after a resume: the terminal shows something else
+    v.push("\x1b[41mgarbage\x1b[5;5Hmore");
+    paint::invalidate(t);
+    v.push(paint_once(t, c));
+    EXPECT_EQ(differs(v, t, c), "");
+}
+
+TEST(Paint, PaletteTables) {
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(cp437::vga_rgb[i], vga[i]) << i;
+        EXPECT_EQ(cp437::xterm256[i], x256[i]) << i;
+    }
+    EXPECT_EQ(cp437::ansi_of_vga[1], 4);  // blue
+    EXPECT_EQ(cp437::ansi_of_vga[4], 1);  // red
+}
+
+TEST(Paint, Utf8OfGlyphs) {
+    struct Case {
+        uint8_t b;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {0x00, " "},        {0x01, "\u263A"}, {0x03, "\u2665"}, {0x0A, "\u25D9"}, {0x1B, "\u2190"},
+        {'A', "A"},         {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xC9, "\u2554"},
+        {0xDB, "\u2588"},   {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, " "},
+    };
+    for (const Case& k : cases) {
+        char b[4];
+        int n = cp437::utf8(cp437::glyph[k.b], b);
+        EXPECT_EQ(std::string(b, size_t(n)), k.utf8) << int(k.b);
+    }
+}
+
+}  // namespace
