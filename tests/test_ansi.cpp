@@ -1,7 +1,10 @@
 // The interpreter as a table: bytes written to standard output, and cells
-// expected afterwards. Cases marked "dosbox" agree with the DOS console of
-// the reference emulator; the rest follow the MS-DOS driver where the two
-// differ (see the table in ../shared/tools/dosref/README.md).
+// expected afterwards. Every case was once written through dosref (the
+// reference emulator's DOS console, given the bytes as the kernel hands
+// them on: TAB expanded, LF as CR LF). Those marked "dosbox" showed the
+// same cells and cursor there. The others note what that console does
+// instead: each is a row of the table in ../shared/tools/dosref/README.md,
+// where the MS-DOS driver decides, or one of our own changes.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -27,87 +30,108 @@ std::string E(const std::string& s) { return "\x1b[" + s; }
 
 const std::vector<Case> cases = {
     // Glyphs and control bytes
-    {"controls draw as glyphs", std::string("\x01\x00\x1f\x7f\x0e", 5),
+    {"controls draw as glyphs", std::string("\x01\x00\x1f\x7f\x0e", 5),  // dosbox
      {{1, 1, 0x01, 7}, {2, 1, 0x00, 7}, {3, 1, 0x1F, 7}, {4, 1, 0x7F, 7}, {5, 1, 0x0E, 7}}, 6, 1},
-    {"bell draws nothing", "a\ab", {{1, 1, 'a', 7}, {2, 1, 'b', 7}}, 3, 1},
-    {"backspace moves left, erasing nothing", "abc\b\bX", {{1, 1, 'a', -1}, {2, 1, 'X', -1}, {3, 1, 'c', -1}}, 3, 1},
-    {"backspace stops at column 1", "\b\b\bZ", {{1, 1, 'Z', -1}}, 2, 1},
-    {"LF is CR LF", "ab\ncd", {{1, 2, 'c', -1}}, 3, 2},
-    {"lone CR returns", "abc\rX", {{1, 1, 'X', -1}, {2, 1, 'b', -1}}, 2, 1},
+    {"bell draws nothing", "a\ab", {{1, 1, 'a', 7}, {2, 1, 'b', 7}}, 3, 1},  // dosbox
+    {"backspace moves left, erasing nothing", "abc\b\bX", {{1, 1, 'a', -1}, {2, 1, 'X', -1}, {3, 1, 'c', -1}}, 3, 1},  // dosbox
+    {"backspace stops at column 1", "\b\b\bZ", {{1, 1, 'Z', -1}}, 2, 1},  // dosbox
+    {"backspace never goes back a row", std::string(80, 'w') + "\bX", {{80, 1, 'w', -1}, {1, 2, 'X', -1}}, 2, 2},  // dosbox
+    {"LF is CR LF", "ab\ncd", {{1, 2, 'c', -1}}, 3, 2},  // dosbox
+    {"lone CR returns", "abc\rX", {{1, 1, 'X', -1}, {2, 1, 'b', -1}}, 2, 1},  // dosbox
     // TAB by the kernel's own column count
-    {"tab to the next multiple of 8", "ab\tc", {{3, 1, ' ', 7}, {9, 1, 'c', 7}}, 10, 1},
-    {"tab counts escape bytes, not cursor moves", E("31m") + "\tX",  // 4 counted bytes: 4 spaces
+    {"tab to the next multiple of 8", "ab\tc", {{3, 1, ' ', 7}, {9, 1, 'c', 7}}, 10, 1},  // dosbox
+    {"tab counts escape bytes, not cursor moves", E("31m") + "\tX",  // dosbox; 4 counted bytes: 4 spaces
      {{5, 1, 'X', 0x04}, {1, 1, ' ', 0x04}}, 6, 1},
-    {"tab after a cursor move still counts from CR", E("10C") + "\tX",  // "[10C" is 4 bytes
+    {"tab after a cursor move still counts from CR", E("10C") + "\tX",  // dosbox; "[10C" is 4 bytes
      {{11, 1, ' ', -1}, {15, 1, 'X', -1}}, 16, 1},
-    {"backspace counts one back for tab", "abc\b\tX", {{3, 1, ' ', -1}, {8, 1, ' ', -1}, {9, 1, 'X', -1}}, 10, 1},
+    {"backspace counts one back for tab", "abc\b\tX", {{3, 1, ' ', -1}, {8, 1, ' ', -1}, {9, 1, 'X', -1}}, 10, 1},  // dosbox
+    {"tab at column 1 goes a full 8", "\tX", {{1, 1, ' ', 7}, {9, 1, 'X', 7}}, 10, 1},  // dosbox
+    {"control glyphs do not count for tab", "\x01\tX", {{1, 1, 0x01, -1}, {9, 1, ' ', -1}, {10, 1, 'X', -1}}, 11, 1},  // dosbox
+    {"bytes above 0x7F count for tab", "\xdb\xdb\tX", {{2, 1, 0xDB, -1}, {9, 1, 'X', -1}}, 10, 1},  // dosbox
+    {"CR restarts the tab count", "abcdefghijk\r\tX", {{8, 1, ' ', -1}, {9, 1, 'X', -1}, {10, 1, 'j', -1}}, 10, 1},  // dosbox
     // Wrap and scroll
-    {"column 80 wraps at once", std::string(80, 'w') + "\nx", {{80, 1, 'w', -1}, {1, 2, ' ', -1}, {1, 3, 'x', -1}}, 2, 3},
-    {"no wrap with 7l: column 80 overwritten", E("7l") + std::string(79, '.') + "abc",
+    {"column 80 wraps at once", std::string(80, 'w') + "\nx", {{80, 1, 'w', -1}, {1, 2, ' ', -1}, {1, 3, 'x', -1}}, 2, 3},  // dosbox
+    {"no wrap with 7l: column 80 overwritten", E("7l") + std::string(79, '.') + "abc",  // dosbox ignores 7l and wraps
      {{80, 1, 'c', -1}, {1, 2, ' ', -1}}, 80, 1},
-    {"7h wraps again", E("7l") + E("7h") + std::string(81, 'y'), {{1, 2, 'y', -1}}, 2, 2},
-    {"?7l is 7l", E("?7l") + std::string(81, 'q'), {{80, 1, 'q', -1}, {1, 2, ' ', -1}}, 80, 1},
-    {"scroll fills with the current attribute", E("25;1H") + E("44m") + "\nz",
+    {"7h wraps again", E("7l") + E("7h") + std::string(81, 'y'), {{1, 2, 'y', -1}}, 2, 2},  // dosbox
+    {"?7l is 7l", E("?7l") + std::string(81, 'q'), {{80, 1, 'q', -1}, {1, 2, ' ', -1}}, 80, 1},  // dosbox ends the sequence at ? or =
+    {"scroll fills with the current attribute", E("25;1H") + E("44m") + "\nz",  // dosbox fills with 07
      {{1, 25, 'z', 0x17}, {80, 25, ' ', 0x17}, {80, 24, ' ', 0x07}}, 2, 25},
+    {"writing in column 80 of row 25 scrolls at once", E("25;80H") + E("44m") + "Z",  // dosbox fills with 07
+     {{80, 24, 'Z', 0x17}, {1, 25, ' ', 0x17}, {80, 25, ' ', 0x17}}, 1, 25},
+    {"=7l is 7l too", E("=7l") + std::string(81, 'q'), {{80, 1, 'q', -1}, {1, 2, ' ', -1}}, 80, 1},  // dosbox ends the sequence at ? or =
     // ESC without "["
-    {"ESC without [ drops only the ESC", "\x1bXY", {{1, 1, 'X', -1}, {2, 1, 'Y', -1}}, 3, 1},
-    {"ESC ESC [ starts a sequence", "\x1b\x1b[31mR", {{1, 1, 'R', 0x04}}, 2, 1},
+    {"ESC without [ drops only the ESC", "\x1bXY", {{1, 1, 'X', -1}, {2, 1, 'Y', -1}}, 3, 1},  // dosbox drops the byte after ESC too
+    {"ESC ESC [ starts a sequence", "\x1b\x1b[31mR", {{1, 1, 'R', 0x04}}, 2, 1},  // dosbox drops the byte after ESC too
+    {"ESC before a control byte: the control acts", "abc\x1b\rX", {{1, 1, 'X', -1}, {2, 1, 'b', -1}}, 2, 1},  // dosbox drops the byte after ESC too
     // Parameters
     {"parameters are kept modulo 256", E("300C") + "p", {{45, 1, 'p', -1}}, 46, 1},  // dosbox
-    {"a count of 0 means 1", E("5C") + E("0D") + "k", {{5, 1, 'k', -1}}, 6, 1},
-    {"= and ? are ignored anywhere", E("=1;?36m") + "q", {{1, 1, 'q', 0x0B}}, 2, 1},
-    {"an empty parameter is 0", E(";5H") + "e", {{5, 1, 'e', -1}}, 6, 1},
-    {"a trailing ; adds a 0", E("1;m") + "t", {{1, 1, 't', 0x07}}, 2, 1},
-    {"a million digits stay one byte", E(std::string(1000000, '9') + "C") + "m",
+    {"a count of 0 means 1", E("5C") + E("0D") + "k", {{5, 1, 'k', -1}}, 6, 1},  // dosbox
+    {"= and ? are ignored anywhere", E("=1;?36m") + "q", {{1, 1, 'q', 0x0B}}, 2, 1},  // dosbox ends the sequence at ? or =
+    {"an empty parameter is 0", E(";5H") + "e", {{5, 1, 'e', -1}}, 6, 1},  // dosbox
+    {"a trailing ; adds a 0", E("1;m") + "t", {{1, 1, 't', 0x07}}, 2, 1},  // dosbox
+    {"a million digits stay one byte", E(std::string(1000000, '9') + "C") + "m",  // dosbox
      // 10^6 nines mod 256: (10^6 nines) = 10^1000000 - 1 ≡ -1 mod 256 = 255 -> column 80
      {{80, 1, 'm', -1}}, 1, 2},
-    {"100000 parameters are bounded", E([] { std::string s; for (int i = 0; i < 100000; ++i) s += "1;"; return s; }() + "34m") + "o",
+    {"100000 parameters are bounded", E([] { std::string s; for (int i = 0; i < 100000; ++i) s += "1;"; return s; }() + "34m") + "o",  // dosbox overruns its 10 parameters
      {{1, 1, 'o', 0x0F}}, 2, 1},
     // Cursor moves
-    {"A stops at row 1", E("3;3H") + E("9A") + "a", {{3, 1, 'a', -1}}, 4, 1},
-    {"B stops at row 25", E("99B") + "b", {{1, 25, 'b', -1}}, 2, 25},
-    {"C never wraps", E("99C") + E("99C") + "c", {{80, 1, 'c', -1}}, 1, 2},
-    {"D stops at column 1", "xyz" + E("255D") + "d", {{1, 1, 'd', -1}}, 2, 1},
-    {"H with nothing homes", "ab\n" + E("H") + "h", {{1, 1, 'h', -1}}, 2, 1},
-    {"H 0;0 is 1;1", "ab" + E("0;0H") + "h", {{1, 1, 'h', -1}}, 2, 1},
-    {"f is H", E("4;7f") + "f", {{7, 4, 'f', -1}}, 8, 4},
-    {"H clamps the column to 80", E("2;200H") + "c", {{80, 2, 'c', -1}}, 1, 3},
-    {"H past row 25 is ignored whole", "ab" + E("26;5H") + "i", {{3, 1, 'i', -1}}, 4, 1},
+    {"A stops at row 1", E("3;3H") + E("9A") + "a", {{3, 1, 'a', -1}}, 4, 1},  // dosbox
+    {"B stops at row 25", E("99B") + "b", {{1, 25, 'b', -1}}, 2, 25},  // dosbox
+    {"C never wraps", E("99C") + E("99C") + "c", {{80, 1, 'c', -1}}, 1, 2},  // dosbox
+    {"D stops at column 1", "xyz" + E("255D") + "d", {{1, 1, 'd', -1}}, 2, 1},  // dosbox
+    {"H with nothing homes", "ab\n" + E("H") + "h", {{1, 1, 'h', -1}}, 2, 1},  // dosbox
+    {"H with the row alone goes to column 1", "abc" + E("5H") + "h", {{1, 5, 'h', -1}}, 2, 5},  // dosbox
+    {"H 0;0 is 1;1", "ab" + E("0;0H") + "h", {{1, 1, 'h', -1}}, 2, 1},  // dosbox
+    {"f is H", E("4;7f") + "f", {{7, 4, 'f', -1}}, 8, 4},  // dosbox
+    {"H clamps the column to 80", E("2;200H") + "c", {{80, 2, 'c', -1}}, 1, 3},  // dosbox
+    {"H past row 25 is ignored whole", "ab" + E("26;5H") + "i", {{3, 1, 'i', -1}}, 4, 1},  // dosbox clamps to row 25
     // Erasing
-    {"2J clears in the current attribute and homes", "abc" + E("5;5H") + E("41m") + E("2J") + "j",
+    {"2J clears in the current attribute and homes", "abc" + E("5;5H") + E("41m") + E("2J") + "j",  // dosbox
      {{1, 1, 'j', 0x47}, {80, 25, ' ', 0x47}}, 2, 1},
-    {"J and 1J clear the whole screen too", "abc" + E("44m") + E("1J"), {{2, 1, ' ', 0x17}}, 1, 1},
-    {"0J clears the whole screen too", "abc" + E("3;3H") + E("0J"), {{1, 1, ' ', -1}}, 1, 1},
-    {"K erases to the end of the row, cursor stays", "abcdef" + E("3D") + E("42m") + E("K"),
+    {"J and 1J clear the whole screen too", "abc" + E("44m") + E("1J"), {{2, 1, ' ', 0x17}}, 1, 1},  // dosbox
+    {"0J clears the whole screen too", "abc" + E("3;3H") + E("0J"), {{1, 1, ' ', -1}}, 1, 1},  // dosbox
+    {"K erases to the end of the row, cursor stays", "abcdef" + E("3D") + E("42m") + E("K"),  // dosbox
      {{3, 1, 'c', 0x07}, {4, 1, ' ', 0x27}, {80, 1, ' ', 0x27}, {1, 2, ' ', 0x07}}, 4, 1},
-    {"1K and 2K erase to the end too", "abcdef" + E("3D") + E("2K") + E("1K"), {{3, 1, 'c', -1}, {4, 1, ' ', -1}}, 4, 1},
+    {"1K and 2K erase to the end too", "abcdef" + E("3D") + E("2K") + E("1K"), {{3, 1, 'c', -1}, {4, 1, ' ', -1}}, 4, 1},  // dosbox
+    {"K in column 80 erases that cell", std::string(79, 'k') + "z" + E("A") + E("80C") + E("43m") + E("K"),  // dosbox
+     {{79, 1, 'k', 0x07}, {80, 1, ' ', 0x67}}, 80, 1},
     // SGR
-    {"0 resets to 07", E("1;5;44m") + E("0m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},
-    {"m alone resets", E("1;31m") + E("m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},
-    {"1 bright, 5 blink", E("1;5m") + "b", {{1, 1, 'b', 0x8F}}, 2, 1},
-    {"4 shows blue, keeping intensity", E("1;31;4m") + "u", {{1, 1, 'u', 0x09}}, 2, 1},
-    {"7 black on grey, keeping bright and blink", E("1;5;32;7m") + "v", {{1, 1, 'v', 0xF8}}, 2, 1},
-    {"8 black on black, keeping bright and blink", E("1;5;33;44;8m") + "h", {{1, 1, 'h', 0x88}}, 2, 1},
-    {"30-37 in adapter order", E("31m") + "r" + E("34m") + "b" + E("33m") + "y" + E("36m") + "c",
+    {"0 resets to 07", E("1;5;44m") + E("0m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},  // dosbox
+    {"m alone resets", E("1;31m") + E("m") + "r", {{1, 1, 'r', 0x07}}, 2, 1},  // dosbox
+    {"1 bright, 5 blink", E("1;5m") + "b", {{1, 1, 'b', 0x8F}}, 2, 1},  // dosbox
+    {"4 shows blue, keeping intensity", E("1;31;4m") + "u", {{1, 1, 'u', 0x09}}, 2, 1},  // dosbox ignores 4
+    {"7 black on grey, keeping bright and blink", E("1;5;32;7m") + "v", {{1, 1, 'v', 0xF8}}, 2, 1},  // dosbox gives 70
+    {"8 black on black, keeping bright and blink", E("1;5;33;44;8m") + "h", {{1, 1, 'h', 0x88}}, 2, 1},  // dosbox ignores 8
+    {"30-37 in adapter order", E("31m") + "r" + E("34m") + "b" + E("33m") + "y" + E("36m") + "c",  // dosbox
      {{1, 1, -1, 0x04}, {2, 1, -1, 0x01}, {3, 1, -1, 0x06}, {4, 1, -1, 0x03}}, 5, 1},
-    {"40-47 in adapter order", E("41m") + "r" + E("44m") + "b" + E("47m") + "w",
+    {"40-47 in adapter order", E("41m") + "r" + E("44m") + "b" + E("47m") + "w",  // dosbox
      {{1, 1, -1, 0x47}, {2, 1, -1, 0x17}, {3, 1, -1, 0x77}}, 4, 1},
-    {"other numbers are ignored", E("1;44m") + E("2;3;22;25;27;38;39;49;90;100m") + "i", {{1, 1, 'i', 0x1F}}, 2, 1},
+    {"other numbers are ignored", E("1;44m") + E("2;3;22;25;27;38;39;49;90;100m") + "i", {{1, 1, 'i', 0x1F}}, 2, 1},  // dosbox
     // Save and restore
-    {"s and u share one slot", E("3;4H") + E("s") + E("9;9H") + E("s") + E("H") + E("u") + "u",
+    {"s and u share one slot", E("3;4H") + E("s") + E("9;9H") + E("s") + E("H") + E("u") + "u",  // dosbox
      {{9, 9, 'u', -1}}, 10, 9},
+    {"u with nothing saved goes home", "abc" + E("4;4H") + E("u") + "U", {{1, 1, 'U', -1}}, 2, 1},  // dosbox
     // Modes
-    {"mode sets clear in light grey and home", E("44m") + "abc" + E("=3h") + "m",
+    {"mode sets clear in light grey and home", E("44m") + "abc" + E("=3h") + "m",  // dosbox ignores mode sets
      {{1, 1, 'm', 0x17}, {2, 1, ' ', 0x07}, {80, 25, ' ', 0x07}}, 2, 1},
-    {"l sets modes too", E("44m") + "abc" + E("=19l"), {{1, 1, ' ', 0x07}}, 1, 1},
-    {"other modes change nothing", "ab" + E("20h") + E("12h") + E("20l") + "c", {{1, 1, 'a', -1}, {3, 1, 'c', -1}}, 4, 1},
+    {"l sets modes too", E("44m") + "abc" + E("=19l"), {{1, 1, ' ', 0x07}}, 1, 1},  // dosbox ignores mode sets
+    {"modes 0, 6 and 13 clear too", "abc" + E("0h") + "d" + E("6h") + "e" + E("13l") + "f",  // dosbox ignores mode sets
+     {{1, 1, 'f', -1}, {2, 1, ' ', -1}}, 2, 1},
+    {"other modes change nothing", "ab" + E("20h") + E("12h") + E("20l") + "c", {{1, 1, 'a', -1}, {3, 1, 'c', -1}}, 4, 1},  // dosbox
+    // The viewer's pause prompt, which every "%" in a file leaves on screen
+    {"the pause prompt leaves [PAUSE] at column 1 and colour 07",  // dosbox writes after ESC[0m without an attribute
+     "abcdefghij" + E("255D") + E("0;1m") + "[P" + E("0m") + "AU" + E("1;30m") + "SE]" + E("0m") + std::string(33, '\b') + "x",
+     {{1, 1, 'x', 0x07}, {2, 1, 'P', 0x0F}, {3, 1, 'A', 0x07}, {4, 1, 'U', 0x07}, {5, 1, 'S', 0x08}, {7, 1, ']', 0x08},
+      {8, 1, 'h', 0x07}},
+     2, 1},
     // Where we differ from the old driver on purpose
-    {"n is ignored: nothing typed, nothing drawn", "a" + E("6n") + "b", {{1, 1, 'a', -1}, {2, 1, 'b', -1}}, 3, 1},
-    {"an unknown final byte is consumed", "a" + E("3t") + E("2L") + E("@") + "b",
+    {"n is ignored: nothing typed, nothing drawn", "a" + E("6n") + "b", {{1, 1, 'a', -1}, {2, 1, 'b', -1}}, 3, 1},  // dosbox
+    {"an unknown final byte is consumed", "a" + E("3t") + E("2L") + E("@") + "b",  // dosbox
      {{1, 1, 'a', -1}, {2, 1, 'b', -1}, {3, 1, ' ', -1}}, 3, 1},
-    {"ESC inside a sequence starts a new one", "a" + E("12;") + E("33m") + "b", {{2, 1, 'b', 0x06}}, 3, 1},
-    {"a control byte abandons a sequence and acts", "a\x1b[12\nb", {{1, 2, 'b', 0x07}}, 2, 2},
-    {"a byte above 0x7E ends a sequence unseen", "a\x1b[1\xb0z", {{2, 1, 'z', 0x07}, {3, 1, ' ', -1}}, 3, 1},
+    {"ESC inside a sequence starts a new one", "a" + E("12;") + E("33m") + "b", {{2, 1, 'b', 0x06}}, 3, 1},  // dosbox prints the rest
+    {"a control byte abandons a sequence and acts", "a\x1b[12\nb", {{1, 2, 'b', 0x07}}, 2, 2},  // dosbox
+    {"a byte above 0x7E ends a sequence unseen", "a\x1b[1\xb0z", {{2, 1, 'z', 0x07}, {3, 1, ' ', -1}}, 3, 1},  // dosbox
 };
 
 }  // namespace
