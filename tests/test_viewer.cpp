@@ -41,6 +41,14 @@ void expect_list(const con::Screen& s, const std::vector<std::string>& names, in
     }
 }
 
+// Runs the program's frame to its exit, which lands back here.
+void run_main() {
+    static std::jmp_buf jb;
+    con::headless::exit_jump = &jb;
+    if (setjmp(jb) == 0) kyx::main();
+    con::headless::exit_jump = nullptr;
+}
+
 void main_screen(con::Console& c) {
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
     con::textattr(c, 0x07);
@@ -283,10 +291,7 @@ TEST(Frame, MainEndsOnTheCreditLine) {
             for (int i = 0; i < 3; ++i) d.file("M" + std::to_string(i) + ".KYX", "x");
         auto& c = fresh();
         keys(c, {' ', down, enter, 'k', esc});
-        std::jmp_buf jb;
-        con::headless::exit_jump = &jb;
-        if (setjmp(jb) == 0) kyx::main();
-        con::headless::exit_jump = nullptr;
+        run_main();
         EXPECT_EQ(con::headless::record().exit_code, 0);
         const std::string credit = "Coded By Moonreef  KyX '93";
         EXPECT_EQ(row(c.cells, 1, 1, int(credit.size()) + 1), credit + " ");
