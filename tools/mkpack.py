@@ -52,6 +52,10 @@ class Canvas:
     def inside(self, x, y):
         return 0 <= x < self.w and 0 <= y < self.h
 
+    def paper(self, x, y):
+        """The background colour of a cell."""
+        return self.at[y][x] >> 4 & 7
+
     def put(self, x, y, ch, fg, bg=BLACK, blink=False):
         if self.inside(x, y):
             self.ch[y][x] = glyph(ch)
@@ -85,25 +89,19 @@ class Canvas:
         self.put(x0, y1, bl, top, bg)
         self.put(x1, y1, br, fg, bg)
 
-    def art(self, x, y, rows, fgmap, bgmap=None, fgkey=None, bgkey=None,
-            clear=" "):
-        """Text rows with colour maps: fgmap/bgmap hold one key a cell
-        (a hex digit unless a key dict is given). A cell whose char is in
-        `clear` and whose background key is blank is left as it was."""
+    def art(self, x, y, rows, ink, paper):
+        """Text rows with colour maps of the same shape: ink holds a hex
+        digit a cell for the foreground, paper one (0-7) for the background.
+        A blank in both leaves the cell as it was."""
+        assert [len(r) for r in rows] == [len(r) for r in ink] \
+            == [len(r) for r in paper]
         for j, row in enumerate(rows):
             for i, c in enumerate(row):
-                f = _key(fgmap, j, i, fgkey, LGRAY)
-                b = _key(bgmap, j, i, bgkey, None) if bgmap else None
-                if c in clear and b is None:
+                f, b = ink[j][i], paper[j][i]
+                if c == " " and b == " ":
                     continue
-                self.put(x + i, y + j, c, f, BLACK if b is None else b)
-
-    def blit(self, src, x, y):
-        for j in range(src.h):
-            for i in range(src.w):
-                if self.inside(x + i, y + j):
-                    self.ch[y + j][x + i] = src.ch[j][i]
-                    self.at[y + j][x + i] = src.at[j][i]
+                self.put(x + i, y + j, c, LGRAY if f == " " else int(f, 16),
+                         BLACK if b == " " else int(b, 16))
 
     def copy(self):
         c = Canvas(self.h, self.w)
@@ -112,26 +110,14 @@ class Canvas:
         return c
 
     def shadow(self, x0, y0, x1, y1):
-        """Darkens cells to dark grey on black: a cast shadow."""
+        """A cast shadow: what lies there goes dark grey on black, and
+        bare ground takes a light shade."""
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
                 if self.inside(x, y):
-                    c = self.ch[y][x]
-                    self.at[y][x] = attr(DGRAY if c != 0x20 else LGRAY)
-
-
-def _key(m, j, i, keys, default):
-    if m is None:
-        return default
-    if isinstance(m, int):
-        return m
-    row = m[j] if j < len(m) else ""
-    k = row[i] if i < len(row) else " "
-    if keys is not None:
-        return keys.get(k, default)
-    if k in " .":
-        return default
-    return int(k, 16)
+                    if self.ch[y][x] == 0x20:
+                        self.ch[y][x] = glyph("░")
+                    self.at[y][x] = attr(DGRAY)
 
 
 class Pixels:
@@ -150,15 +136,6 @@ class Pixels:
             return self.p[y][x]
         return None
 
-    def bitmap(self, x, y, rows, keys, scale=1):
-        for j, row in enumerate(rows):
-            for i, k in enumerate(row):
-                if k in keys:
-                    for dy in range(scale):
-                        for dx in range(scale):
-                            self.set(x + i * scale + dx, y + j * scale + dy,
-                                     keys[k])
-
     def disc(self, cx, cy, r, colour_at):
         for y in range(int(cy - r) - 1, int(cy + r) + 2):
             for x in range(int(cx - r) - 1, int(cx + r) + 2):
@@ -175,7 +152,7 @@ class Pixels:
                 x, y = x0 + cx, y0 + cy
                 if (t is None and b is None) or not cv.inside(x, y):
                     continue
-                under = (cv.at[y][x] >> 4) & 7
+                under = cv.paper(x, y)
                 if t is None:
                     t = under
                 if b is None:
@@ -198,18 +175,6 @@ def halves(t, b):
 # Shade ramps: (char, fg, bg) from dark to light.
 def ramp(*steps):
     return [(glyph(c), f, b) for c, f, b in steps]
-
-
-def shade_pair(lo, hi):
-    """Four steps from solid lo (dark) to solid hi (bright fg)."""
-    return [(" ", LGRAY, lo), ("░", hi, lo), ("▒", hi, lo), ("▓", hi, lo)]
-
-
-def put_ramp(cv, x, y, r, t):
-    """Puts ramp r at t in [0,1]."""
-    i = max(0, min(len(r) - 1, int(t * len(r))))
-    c, f, b = r[i]
-    cv.put(x, y, c, f, b)
 
 
 # ---------------------------------------------------------------- encoding
@@ -255,8 +220,8 @@ class Out:
         self.buf += s.encode("latin-1") if isinstance(s, str) else bytes(s)
 
     def cell(self, ch, at):
-        if ch == 0x20 and (at & 0xF0) == ((self.cur or 0) & 0xF0) \
-                and self.cur is not None:
+        if ch == 0x20 and self.cur is not None \
+                and (at & 0xF0) == (self.cur & 0xF0):
             self.buf.append(0x20)          # a blank needs no foreground
             return
         self.raw(sgr(self.cur, at))
@@ -299,7 +264,7 @@ def emit_row(out, cv, y, start=0, minimum=0):
         out.cell(cv.ch[y][x], cv.at[y][x])
 
 
-def encode(cv, pauses=(), out=None, final_newline=True):
+def encode(cv, pauses=(), out=None):
     """Row by row, with a pause mark before each row in pauses."""
     out = out or Out()
     for y in range(cv.h):
@@ -309,12 +274,11 @@ def encode(cv, pauses=(), out=None, final_newline=True):
             emit_row(out, cv, y, minimum=8)
         else:
             emit_row(out, cv, y)
-        if y < cv.h - 1 or final_newline:
-            out.newline()
+        out.newline()
     return out
 
 
-def encode_layers(layers, out=None, top=1, left=1):
+def encode_layers(layers, out=None):
     """Draws each canvas in layers over the one before it, sending only the
     cells that changed, each run placed with a cursor position: the picture
     builds up layer by layer instead of line by line."""
@@ -329,7 +293,7 @@ def encode_layers(layers, out=None, top=1, left=1):
                     x += 1
                     continue
                 if col is None:
-                    out.goto(top + y, left + x)
+                    out.goto(y + 1, x + 1)
                 elif x != col:
                     out.raw("%s[%dC" % (ESC, x - col))
                 while x < cv.w and (cv.ch[y][x], cv.at[y][x]) != \
@@ -392,9 +356,9 @@ def welcome():
     """The title logo: chrome letters lit from the upper left."""
     cv = Canvas(24)
     # A faint sky of stars behind it all.
-    for i, (x, y) in enumerate(((3, 1), (17, 2), (71, 1), (60, 3), (8, 14),
-                                (74, 13), (45, 1), (29, 15), (66, 16),
-                                (2, 19), (77, 20), (52, 15))):
+    for i, (x, y) in enumerate(((3, 1), (17, 1), (71, 1), (60, 2), (8, 14),
+                                (74, 13), (45, 1), (5, 17), (66, 15),
+                                (2, 20), (77, 19), (12, 10))):
         cv.put(x, y, "·∙+"[i % 3], [DGRAY, LGRAY, BLUE][i % 3])
     letters = {
         "K": ["##    ##", "##   ## ", "##  ##  ", "#####   ",
@@ -429,24 +393,25 @@ def welcome():
             px.set(x, y, WHITE)
     px.onto(cv, 0, 0)
     # The name beneath, spaced out, on a rule.
-    cv.text(9, 14, "─" * 61, BLUE)
-    cv.text(9 + 20, 14, " p · a · k · v ", LCYAN)
-    cv.text(9 + 20, 14, " p", WHITE)
-    cv.centre(16, "a pack of home-made text-mode art", LGRAY)
+    cv.text(9, 12, "─" * 61, BLUE)
+    cv.text(9 + 23, 12, " p a k v ", LCYAN)
+    cv.put(9 + 24, 12, "p", WHITE)
+    cv.centre(14, "a pack of home-made text-mode art", LGRAY)
     # A panel of keys, framed, with a cast shadow.
-    cv.box(17, 18, 61, 21, CYAN, double=True, lit=LCYAN)
-    cv.shadow(18, 22, 62, 22)
-    cv.shadow(62, 19, 62, 22)
-    cv.text(20, 19, "arrows", WHITE)
-    cv.text(27, 19, "move", LGRAY)
-    cv.text(33, 19, "PgUp PgDn", WHITE)
-    cv.text(43, 19, "page", LGRAY)
-    cv.text(49, 19, "Enter", WHITE)
-    cv.text(55, 19, "view", LGRAY)
-    cv.text(20, 20, "any key", WHITE)
-    cv.text(28, 20, "goes on at a pause", LGRAY)
-    cv.text(49, 20, "Esc", WHITE)
-    cv.text(53, 20, "leaves", LGRAY)
+    top = 17
+    cv.box(17, top, 61, top + 3, CYAN, double=True, lit=LCYAN)
+    cv.shadow(19, top + 4, 62, top + 4)
+    cv.shadow(62, top + 1, 62, top + 4)
+    cv.text(20, top + 1, "arrows", WHITE)
+    cv.text(27, top + 1, "move", LGRAY)
+    cv.text(33, top + 1, "PgUp PgDn", WHITE)
+    cv.text(43, top + 1, "page", LGRAY)
+    cv.text(49, top + 1, "Enter", WHITE)
+    cv.text(55, top + 1, "view", LGRAY)
+    cv.text(20, top + 2, "any key", WHITE)
+    cv.text(28, top + 2, "goes on at a pause", LGRAY)
+    cv.text(49, top + 2, "Esc", WHITE)
+    cv.text(53, top + 2, "leaves", LGRAY)
     # A shaded foot, bright in the middle.
     foot = "░▒▓█▓▒░"
     for x in range(79):
@@ -558,11 +523,11 @@ def tower():
                 fade = abs(dx) / 45.0
                 t = (1 - fade) * (1 - spread / 0.16)
                 if t > 0.55:
-                    cv.put(x, y, "▒", YELLOW, cv.at[y][x] >> 4 & 7)
+                    cv.put(x, y, "▒", YELLOW, cv.paper(x, y))
                 elif t > 0.25:
-                    cv.put(x, y, "░", YELLOW, cv.at[y][x] >> 4 & 7)
+                    cv.put(x, y, "░", YELLOW, cv.paper(x, y))
                 elif t > 0.08:
-                    cv.put(x, y, "░", BROWN, cv.at[y][x] >> 4 & 7)
+                    cv.put(x, y, "░", BROWN, cv.paper(x, y))
 
     # The lantern room: a red cap, the glass with the lamp, the gallery.
     cap = [("▄", 0), ("▄█▄", 1), ("▄▓███▓▄", 3)]
@@ -634,7 +599,7 @@ def tower():
     # The keeper's house on the rock, a light in its window.
     hx, hy = cx - 19, base - 3
     for i in range(8):
-        cv.put(hx + i, hy - 2, "▄", LRED, cv.at[hy - 2][hx + i] >> 4 & 7)
+        cv.put(hx + i, hy - 2, "▄", LRED, cv.paper(hx + i, hy - 2))
     cv.text(hx - 1, hy - 1, "▄████▓▓▓▓▄", RED)
     cv.text(hx - 1, hy - 1, "▄████", LRED)
     for y in (hy, hy + 1):
@@ -807,7 +772,6 @@ def crt():
         cv.put(x0, y, "▐", WHITE, LGRAY)
         cv.put(x1, y, "▌", DGRAY, LGRAY)
     # The glass sits in a recess: dark above and left, light below.
-    cv.fill(sx0 - 1, sy0 - 1, sx1 + 1, sy0 - 1, "▄", BLACK, DGRAY & 7)
     for x in range(sx0 - 1, sx1 + 2):
         cv.put(x, sy0 - 1, "▄", DGRAY, LGRAY)
         cv.put(x, sy1 + 1, "▀", WHITE, LGRAY)
@@ -981,7 +945,7 @@ def sunset():
                     px.set(ix, iy + 3, BLACK)
     px.onto(cv)
     for (bx, by) in ((18, 4), (22, 3), (26, 5)):
-        cv.put(bx, by, "v", BLACK, cv.at[by][bx] >> 4 & 7)
+        cv.put(bx, by, "v", BLACK, cv.paper(bx, by))
     # The sea: dark, the sun's road on it breaking up nearer the shore.
     for y in range(horizon, 24):
         d = (y - horizon) / (24 - horizon)
@@ -1121,33 +1085,59 @@ def floppy():
     return encode(cv).buf
 
 
+# Drawn as text rows with colour maps: one hex digit a cell for the ink
+# (foreground), one for the paper (background, 0-7); a blank is black.
+MUG = [
+    "      ░    ░          ",
+    "       ░  ░           ",
+    "      ░   ░▒          ",
+    "     ▒   ░            ",
+    "      ▒░   ▒          ",
+    "  ▄▄▄▄▄▄▄▄▄▄▄▄▄▄      ",
+    "  ▐▓███▓▒░▒▓▓▓▓▓▄▄    ",
+    "  ▐▓███▓▒░▒▓▓▓▓▓ ▐    ",
+    "  ▐▓██kyx░▒▓▓▓▓▓ ▐    ",
+    "  ▐▓███▓▒░▒▓▓▓▓▓▀▀    ",
+    "  ▐▓███▓▒░▒▓▓▓▓▓      ",
+    "  ▐▓███▓▒░▒▓▓▓▓▓      ",
+    "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀  ",
+]
+MUG_INK = [
+    "      8    8          ",
+    "       8  8           ",
+    "      7   77          ",
+    "     7   7            ",
+    "      77   7          ",
+    "  66666666666666      ",
+    "  FFFFFFFF88888877    ",
+    "  FFFFFFFF888888 8    ",
+    "  FFFF444F888888 8    ",
+    "  FFFFFFFF88888888    ",
+    "  FFFFFFFF888888      ",
+    "  FFFFFFFF888888      ",
+    "77777788888888888888  ",
+]
+MUG_PAPER = [
+    "                      ",
+    "                      ",
+    "                      ",
+    "                      ",
+    "                      ",
+    "   777777777777       ",
+    "   7   77777          ",
+    "   7   77777          ",
+    "   7  777777          ",
+    "   7   77777          ",
+    "   7   77777          ",
+    "   7   77777          ",
+    "                      ",
+]
+
+
 def mug():
     """A mug of coffee, steam rising and light from the left."""
     cv = Canvas(13)
-    steam = ["  ░    ░  ", "   ░  ░   ", "  ░   ░░  ", " ░   ░    ",
-             "  ░░   ░  "]
-    for j, s in enumerate(steam):
-        for i, c in enumerate(s):
-            if c != " ":
-                cv.put(8 + i, j, "░▒"[int(noise(i, j, 41) * 1.6)],
-                       LGRAY if j > 1 else DGRAY)
-    x0, x1, y0, y1 = 6, 19, 5, 11
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            u = (x - x0) / (x1 - x0)
-            put_step(cv, x, y, WHITE_BAND[max(0, int(lit(u, 0.25) * 8.4))])
-    cv.text(x0, y0, "▄" * (x1 - x0 + 1), BROWN, BLACK)
-    cv.text(x0 + 1, y0, "▄▄▄▄▄▄▄▄▄▄▄▄", BROWN, LGRAY)
-    cv.put(x0 + 2, y0, "▄", BROWN, WHITE & 7)
-    for y in range(y0, y1 + 1):
-        if y > y0:
-            cv.put(x0, y, "▐", WHITE)
-    cv.text(x1 + 1, y0 + 1, "▄▄", LGRAY)
-    cv.text(x1 + 1, y0 + 2, " ▐", DGRAY)
-    cv.text(x1 + 1, y0 + 3, " ▐", DGRAY)
-    cv.text(x1 + 1, y0 + 4, "▀▀", DGRAY)
-    cv.text(x0 + 4, y0 + 3, "kyx", RED, LGRAY)
-    cv.text(x0 - 2, y1 + 1, "▀▀" + "▀" * (x1 - x0 + 1) + "▀▀▀▀", DGRAY)
+    cv.art(4, 0, MUG, MUG_INK, MUG_PAPER)
     cv.text(28, 6, "coffee break", WHITE)
     cv.text(28, 7, "the tall one comes next: mind the pauses", DGRAY)
     return encode(cv).buf
