@@ -242,8 +242,10 @@ void feed_input(con::Console& c) {
 // something happens) for input, a signal or the timeout.
 void pump(con::Console& c, int timeout_ms) {
     feed_input(c);
-    if (in_len > 0) return;  // key buffer full: leave the rest in the terminal
-    pollfd p[2] = {{hung ? -1 : tty, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    // With the key buffer full the rest stays in the terminal, but the wait
+    // still happens.
+    bool take = !hung && in_len == 0;
+    pollfd p[2] = {{take ? tty : -1, POLLIN, 0}, {wake[0], POLLIN, 0}};
     int r = ::poll(p, 2, timeout_ms);
     if (r > 0 && (p[1].revents & POLLIN)) {
         char drain[64];
