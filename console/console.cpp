@@ -201,14 +201,16 @@ int putch(int ch) {
     putch(active(), ch);
     return ch & 0xFF;
 }
+int vformat(char* buf, int cap, const char* fmt, va_list ap) {
+    int n = std::vsnprintf(buf, size_t(cap), fmt, ap);
+    return n < 0 ? n : n > cap - 1 ? cap - 1 : n;
+}
 int cprintf(const char* fmt, ...) {
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    int n = vformat(buf, int(sizeof buf), fmt, ap);
     va_end(ap);
-    if (n < 0) return n;
-    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
     for (int i = 0; i < n; ++i) putch(active(), uint8_t(buf[i]));
     return n;
 }

@@ -4,6 +4,7 @@
 // gettext and puttext take absolute coordinates.
 #pragma once
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 
 namespace con {
@@ -69,6 +70,9 @@ void delay(Console& c, unsigned ms);
 
 // Scrolls the rectangle up (n > 0) or down (n < 0) by one row, filling with attr.
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr);
+
+// printf formatting into a fixed buffer: the length kept (cut to fit), or < 0.
+int vformat(char* buf, int cap, const char* fmt, va_list ap);
 
 bool push_key(KeyBuf& kb, uint16_t key);  // false when the buffer is full
 bool pop_key(KeyBuf& kb, uint16_t& key);

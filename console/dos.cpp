@@ -247,10 +247,9 @@ int printf(const char* fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    int n = con::vformat(buf, int(sizeof buf), fmt, ap);
     va_end(ap);
     if (n < 0) return n;
-    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
     write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }
