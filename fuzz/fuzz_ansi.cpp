@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dos::write(c, o, data + i, int(n));
         if (c.x < 1 || c.x > con::cols || c.y < 1 || c.y > con::rows) std::abort();
         if (o.ansi.nparams < 0 || o.ansi.nparams > ansi::max_params + 1) std::abort();
+        const ansi::State& s = o.ansi;
+        if (s.saved_x < 1 || s.saved_x > con::cols || s.saved_y < 1 || s.saved_y > con::rows) std::abort();
     }
     return 0;
 }

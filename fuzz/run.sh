@@ -1,29 +1,61 @@
 #!/usr/bin/env bash
-# fuzz/run.sh [SECONDS]: builds the libFuzzer targets and runs each for
-# SECONDS (default 20); fails on any finding.
+# fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
+# each (ansi, names, keys; all by default) for SECONDS (default 20), side
+# by side; fails on any finding. KYX_FUZZ_BUILD picks the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
-build=$here/build/fuzz
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys)
+build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
+
+# clang's libFuzzer runtime comes in libclang-rt-14-dev.
+pkgs=(cmake ninja-build clang libclang-rt-14-dev)
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "missing Debian packages: ${missing[*]}" >&2
+        echo "install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKYX_TESTS=OFF -DKYX_FUZZ=ON >/dev/null
-ninja -C "$build" fuzz-ansi fuzz-names $(ninja -C "$build" -t targets all | grep -o '^fuzz-keys' | head -1) >/dev/null
+ninja -C "$build" $(printf 'fuzz-%s ' "${targets[@]}") >/dev/null
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for t in ansi names keys; do
+pids=()
+for t in "${targets[@]}"; do
     exe=$build/fuzz/fuzz-$t
-    [ -x "$exe" ] || continue
-    mkdir -p "$work/$t"
+    mkdir -p "$work/$t" "$work/$t.out"
     cp "$here/fuzz/seeds/$t/"* "$work/$t/" 2>/dev/null || true
     dict=()
     [ "$t" != names ] && dict=(-dict="$here/fuzz/ansi.dict")
     echo "fuzz-$t: ${secs}s"
-    (cd "$work" && "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 2>"$work/$t.log") || {
+    # Crash files land in $t.out; a finding is any non-zero exit.
+    (cd "$work/$t.out" && "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 >"$work/$t.log" 2>&1) &
+    pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+    t=${targets[$i]}
+    if wait "${pids[$i]}"; then
+        echo "fuzz-$t: $(grep -E 'stat::number_of_executed_units' "$work/$t.log" | awk '{print $2}') runs, $(grep -E 'stat::peak_rss_mb' "$work/$t.log" | awk '{print $2}') MB peak, no finding"
+    else
         tail -50 "$work/$t.log"
         echo "fuzz-$t: FOUND A PROBLEM" >&2
-        exit 1
-    }
-    grep -E 'stat::number_of_executed_units|Done' "$work/$t.log" | tr '\n' ' '
-    echo
+        failed=1
+    fi
 done
+exit $failed
