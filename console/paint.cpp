@@ -10,7 +10,8 @@
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - after a glyph in the terminal's last column the cursor is taken to be
-//   in the pending-wrap state, and only CR or an absolute move leave it.
+//   in the pending-wrap state, and only CR, an absolute move or the next
+//   glyph (drawn at the start of the row below) leave it.
 #include "paint.h"
 
 #include <cstring>
@@ -168,6 +169,14 @@ void glyph(Out& o, uint8_t ch) {
 // can be rewritten instead of jumped over.
 void move(Term& t, Out& o, int x, int y, const con::Cell* row) {
     if (t.cx == x && t.cy == y && !t.wrap) return;
+    // Past the last column of a screen as wide as the terminal, the next
+    // glyph wraps to the start of the row below by itself.
+    if (row && t.wrap && x == 0 && y == t.cy + 1 && t.cols == con::cols && t.cy >= 0) {
+        t.cx = x;
+        t.cy = y;
+        t.wrap = false;
+        return;
+    }
     Seq best;
     cup(best, x, y);
     if (t.cx >= 0 && t.cy >= 0) {
@@ -210,8 +219,9 @@ void forget_cells(Term& t) {
 }
 
 // "\e[0m" leaves the terminal's own default colours, which are no VGA colour.
+// Autowrap is set since rows drawn end to end rely on it.
 void clear(Term& t, Out& o) {
-    put(o, "\x1b[0m\x1b[r\x1b[H\x1b[2J");
+    put(o, "\x1b[0m\x1b[r\x1b[?7h\x1b[H\x1b[2J");
     t.pen = unknown;
     t.cx = 0;
     t.cy = 0;
