@@ -146,6 +146,11 @@ void on_tstp(int) {
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
     raise(SIGTSTP);  // stops here; SIGCONT's handler takes the terminal back
     install(SIGTSTP, on_tstp);
+    // Without job control (the program run straight in a terminal window) the
+    // kernel drops the stop, and no SIGCONT will ever hand the terminal back.
+    sigset_t p;
+    sigpending(&p);
+    if (!sigismember(&p, SIGCONT)) take_tty();
     errno = e;
 }
 
