@@ -120,4 +120,19 @@ struct Tmux {
 
 inline std::string program() { return std::string(KYX_BINARY_DIR) + "/kyx-pakv"; }
 
+// After a key that leaves the screen want (Enter on the list), sends keys
+// every interval until the screen (with colours) is want again: a whole view
+// with any number of pause prompts. False after timeout_ms.
+inline bool press_until(const Tmux& t, const std::string& want, const std::string& keys = "Space",
+                        int timeout_ms = 60000, int interval_ms = 150) {
+    for (int ms = 0; ms < 5000 && t.screen(true) == want; ms += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int ms = 0; ms < timeout_ms; ms += interval_ms) {
+        if (t.screen(true) == want) return true;
+        t.keys(keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
+    }
+    return t.screen(true) == want;
+}
+
 }  // namespace th
