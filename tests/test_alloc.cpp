@@ -1,0 +1,153 @@
+// No heap after start-up: viewing one file or twenty, moving, paging and
+// fading allocate nothing. Allocations are counted only inside a window the
+// test opens. Under AddressSanitizer its allocation hooks see every malloc,
+// calloc, realloc and new; elsewhere the global operator new and the C
+// library's malloc family are replaced here by counting ones that forward
+// to the real allocator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "dodir.h"
+#include "harness.h"
+#include "kyx-pakv.h"
+#include "tempdir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KYX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KYX_ASAN 1
+#endif
+#endif
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+inline void count() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#ifdef KYX_ASAN
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+void on_malloc(const volatile void*, size_t) { count(); }
+void on_free(const volatile void*) {}
+const bool hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+}  // namespace
+#else
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) noexcept {
+    count();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) noexcept {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) noexcept {
+    count();
+    return __libc_realloc(p, n);
+}
+void free(void* p) noexcept { __libc_free(p); }
+}
+
+namespace {
+void* counted_new(size_t n) {
+    count();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+const bool hooked = true;
+}  // namespace
+
+void* operator new(size_t n) { return counted_new(n); }
+void* operator new[](size_t n) { return counted_new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    count();
+    return __libc_malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    count();
+    return __libc_malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { __libc_free(p); }
+#endif
+
+namespace {
+
+// Allocations made by f, and f's work done.
+template <typename F>
+long allocations_in(F f) {
+    allocations = 0;
+    counting = true;
+    f();
+    counting = false;
+    return allocations.load();
+}
+
+void run_main() {
+    static std::jmp_buf jb;
+    con::headless::exit_jump = &jb;
+    if (setjmp(jb) == 0) kyx::main();
+    con::headless::exit_jump = nullptr;
+}
+
+TEST(Alloc, TheCounterSeesMallocAndNew) {
+    ASSERT_TRUE(hooked);
+    static void* volatile sink;
+    EXPECT_EQ(allocations_in([] {
+                  sink = std::malloc(64);
+                  std::free(sink);
+              }),
+              1);
+    EXPECT_EQ(allocations_in([] {
+                  sink = new int[16];
+                  delete[] static_cast<int*>(sink);
+              }),
+              1);
+}
+
+TEST(Alloc, TheWholeProgramViewingOneFileAllocatesNothing) {
+    th::TempDir d(true);
+    d.file("ONE.KYX", "\x1b[1;33;44mfirst part\x1b[0m\r\n%\x1b[5msecond\x1b[0m part\r\n");
+    auto& c = th::fresh();
+    th::keys(c, {' ', th::enter, ' ', ' ', th::esc});  // intro, view, its two prompts, leave
+    EXPECT_EQ(allocations_in(run_main), 0);
+    EXPECT_EQ(con::headless::record().exit_code, 0);
+    EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
+}
+
+TEST(Alloc, ViewingTwentyMovingPagingAndFadingAllocateNothing) {
+    th::TempDir d(true);
+    for (int i = 0; i < 20; ++i)
+        d.file("ART" + std::to_string(i) + ".KYX",
+               "\x1b[2J\x1b[1;3" + std::to_string(i % 8) + "mPicture " + std::to_string(i) + "\x1b[0m\r\n");
+    auto& c = th::fresh();
+    for (int i = 0; i < 20; ++i) th::keys(c, {th::enter, ' ', th::down});  // view, its prompt, move on
+    th::keys(c, {th::pgup, th::pgup, th::pgdn});
+    ASSERT_EQ(c.keys.count, 63);
+    EXPECT_EQ(allocations_in([] { kyx::do_dir("."); }), 0);
+    EXPECT_EQ(c.keys.count, 0) << "every key was used";
+}
+
+}  // namespace
