@@ -1,0 +1,428 @@
+// The program against a noisy terminal, in tmux: every way out hands the
+// terminal back, a stop and fg repaints, resizes in every phase.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "tempdir.h"
+#include "tmux.h"
+
+using namespace th;
+
+namespace {
+
+constexpr const char* chooser = "ESC=QUIT";
+constexpr const char* prompt = "[PAUSE]";
+constexpr const char* notice = "This screen needs a terminal of 80 x 25";
+
+// One file that builds up for a while (about 2 s of modelled console time),
+// so that something can happen in the middle of it, with three pauses.
+void slow_pack(const TempDir& d) {
+    std::string art;
+    for (int i = 0; i < 1200; ++i)
+        art += "\x1b[1;3" + std::to_string(i % 8) + "m" + std::to_string(i) +
+               " \x1b[0;4" + std::to_string(i % 8) + "m line of a slow picture \x1b[0m\r\n";
+    art += "%\x1b[2J\x1b[1;1Hsecond page\r\n%third page\r\n";
+    d.file("SLOW.KYX", art);
+}
+
+void short_pack(const TempDir& d) { d.file("SHORT.KYX", "\x1b[1;36ma short one\r\n"); }
+
+// The program's pid lands in scratch/pid, so signals can be aimed at it.
+std::string traced(const TempDir& scratch) {
+    return "sh -c " + quote("echo $$ > " + scratch.path("pid") + "; exec " + program());
+}
+
+// Without job control the pane's shell shares the program's process group,
+// so a Ctrl-C would end it too before it can note the exit code; a trap
+// keeps it (and is reset for the program by exec).
+std::string survived(const std::string& cmd) { return "trap : INT QUIT; " + cmd; }
+
+pid_t pid_of(const TempDir& scratch) {
+    for (int t = 0; t < 5000; t += 50) {
+        std::ifstream f(scratch.path("pid"));
+        int pid;
+        if (f >> pid && pid > 0) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// The screen once two looks 150 ms apart agree.
+std::string settled(const Tmux& t, bool colours = true) {
+    std::string s = t.screen(colours);
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::string n = t.screen(colours);
+        if (n == s) return s;
+        s = n;
+    }
+    return s;
+}
+
+bool to_chooser(const Tmux& t) {
+    if (!t.wait_for(prompt, 30000)) return false;
+    t.keys("Space");
+    return t.wait_for(chooser);
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }
+
+void expect_restored(const Tmux& t) {
+    EXPECT_TRUE(t.modes_restored());
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+}
+
+// --- every way out -------------------------------------------------------
+
+enum class Phase { intro, chooser, drawing, prompt };
+
+struct Way {
+    const char* name;
+    const char* key;  // sent as a key, or else
+    int sig;          // sent with kill(2)
+    int code;         // the exit code that results
+    Phase phase;
+};
+
+class WayOut : public ::testing::TestWithParam<Way> {};
+
+TEST_P(WayOut, RestoresModesScreenAndCursor) {
+    REQUIRE_TMUX();
+    const Way& w = GetParam();
+    TempDir d, scratch;
+    slow_pack(d);
+    Tmux t(d.p.string(), survived(traced(scratch)));
+    pid_t pid = pid_of(scratch);
+    ASSERT_GT(pid, 0);
+    switch (w.phase) {
+        case Phase::intro:  // in the middle of the falling letters
+            ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+            break;
+        case Phase::chooser:
+            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            break;
+        case Phase::drawing:  // the slow file is still building up
+        case Phase::prompt:
+            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            t.keys("Enter");
+            ASSERT_TRUE(t.wait_for(" line of a slow picture")) << t.screen();
+            if (w.phase == Phase::prompt) {
+                ASSERT_TRUE(t.wait_for(prompt)) << t.screen();
+            }
+            break;
+    }
+    if (w.key) {
+        t.keys(w.key);
+    } else {
+        ASSERT_EQ(kill(pid, w.sig), 0);
+    }
+    ASSERT_EQ(t.wait_exit(10000), w.code) << t.screen();
+    expect_restored(t);
+    std::string s = t.screen();
+    if (w.code == 0) {
+        EXPECT_EQ(s.substr(0, s.find('\n')), "Coded By Moonreef  KyX '93");
+    } else {
+        EXPECT_TRUE(blank(s)) << s;  // the shell's screen as it was, nothing left over
+    }
+}
+
+const Way ways[] = {
+    {"Esc", "Escape", 0, 0, Phase::chooser},
+    {"CtrlC", "C-c", 0, 128 + SIGINT, Phase::chooser},
+    {"CtrlBackslash", "'C-\\'", 0, 128 + SIGQUIT, Phase::chooser},
+    {"Term", nullptr, SIGTERM, 128 + SIGTERM, Phase::chooser},
+    {"Hup", nullptr, SIGHUP, 128 + SIGHUP, Phase::chooser},
+    {"Quit", nullptr, SIGQUIT, 128 + SIGQUIT, Phase::chooser},
+    {"CtrlCInIntro", "C-c", 0, 128 + SIGINT, Phase::intro},
+    {"TermInIntro", nullptr, SIGTERM, 128 + SIGTERM, Phase::intro},
+    {"HupInIntro", nullptr, SIGHUP, 128 + SIGHUP, Phase::intro},
+    {"CtrlCWhileDrawing", "C-c", 0, 128 + SIGINT, Phase::drawing},
+    {"TermWhileDrawing", nullptr, SIGTERM, 128 + SIGTERM, Phase::drawing},
+    {"QuitWhileDrawing", "'C-\\'", 0, 128 + SIGQUIT, Phase::drawing},
+    {"HupAtPrompt", nullptr, SIGHUP, 128 + SIGHUP, Phase::prompt},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, WayOut, ::testing::ValuesIn(ways),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// --- the terminal closing ------------------------------------------------
+
+bool gone(pid_t pid, int timeout_ms) {
+    for (int t = 0; t < timeout_ms; t += 50) {
+        std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(st, line)) return true;
+        size_t r = line.rfind(')');
+        if (r != std::string::npos && r + 2 < line.size() && line[r + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The window is closed under it: tmux drops the pane's terminal.
+TEST(Terminal, ClosingThePaneEndsTheProgram) {
+    REQUIRE_TMUX();
+    for (bool in_chooser : {false, true}) {
+        TempDir d, scratch;
+        slow_pack(d);
+        Tmux t(d.p.string(), traced(scratch));
+        pid_t pid = pid_of(scratch);
+        ASSERT_GT(pid, 0);
+        if (in_chooser) ASSERT_TRUE(to_chooser(t)) << t.screen();
+        else ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        t.tmux("kill-pane -t 0");
+        EXPECT_TRUE(gone(pid, 5000)) << (in_chooser ? "chooser" : "intro");
+        if (!gone(pid, 0)) kill(pid, SIGKILL);
+    }
+}
+
+// End of input with no signal at all: the program sits on a terminal of
+// its own (script(1) inside the pane) whose master goes away, while the
+// session leader there ignores the hangup.
+TEST(Terminal, EndOfInputEndsTheProgram) {
+    REQUIRE_TMUX();
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    for (bool in_chooser : {false, true}) {
+        TempDir d, scratch;
+        slow_pack(d);
+        std::string inner = "trap '' HUP; echo $$ > " + scratch.path("leader") + "; " + traced(scratch) +
+                            "; echo $? > " + scratch.path("code");
+        Tmux t(d.p.string(), "script -qec " + quote("sh -c " + quote(inner)) + " /dev/null");
+        pid_t pid = pid_of(scratch);
+        ASSERT_GT(pid, 0);
+        if (in_chooser) ASSERT_TRUE(to_chooser(t)) << t.screen();
+        else ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        std::string script_pid = run("ps -o ppid= -p $(cat " + scratch.path("leader") + ")");
+        ASSERT_FALSE(script_pid.empty());
+        ASSERT_EQ(kill(std::stoi(script_pid), SIGKILL), 0);  // no chance to pass a signal on
+        EXPECT_TRUE(gone(pid, 5000)) << (in_chooser ? "chooser" : "intro");
+        int code = -1;
+        for (int i = 0; i < 100 && !(std::ifstream(scratch.path("code")) >> code); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(code, 0);
+        if (!gone(pid, 0)) kill(pid, SIGKILL);
+    }
+}
+
+// --- Ctrl-Z and fg -------------------------------------------------------
+
+// An interactive shell in the pane gives job control.
+struct Shell {
+    TempDir scratch;
+    Tmux t;
+    explicit Shell(const TempDir& d)
+        : t(d.p.string(), "env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' bash --norc --noprofile -i") {}
+    void line(const std::string& s) const {
+        t.literal(s);
+        t.keys("Enter");
+    }
+    std::string modes() const {
+        std::filesystem::remove(scratch.path("modes"));
+        line("stty -g > " + scratch.path("modes.tmp") + " && mv " + scratch.path("modes.tmp") + " " +
+             scratch.path("modes"));
+        for (int i = 0; i < 100; ++i) {
+            std::ifstream f(scratch.path("modes"));
+            std::string m;
+            if (std::getline(f, m)) return m;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+};
+
+TEST(Terminal, CtrlZThenFgRepaintsEverything) {
+    REQUIRE_TMUX();
+    TempDir d;
+    slow_pack(d);
+    Shell sh(d);
+    const Tmux& t = sh.t;
+    ASSERT_TRUE(t.wait_for("$ ", 5000)) << t.screen();
+    std::string before = sh.modes();
+    ASSERT_FALSE(before.empty());
+    sh.line("clear; " + program());
+    ASSERT_TRUE(to_chooser(t)) << t.screen();
+    t.keys("Down");
+    const std::string list = settled(t);
+
+    t.keys("C-z");
+    ASSERT_TRUE(t.wait_for("Stopped", 5000)) << t.screen();
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+    EXPECT_EQ(sh.modes(), before);
+    sh.line("fg");
+    ASSERT_TRUE(t.wait_for(chooser, 5000)) << t.screen();
+    EXPECT_EQ(settled(t), list);
+
+    // Stopped in the middle of a picture, it goes on drawing where it was.
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for(" line of a slow picture")) << t.screen();
+    t.keys("C-z");
+    ASSERT_TRUE(t.wait_for("Stopped", 5000)) << t.screen();
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    sh.line("fg");
+    ASSERT_TRUE(t.wait_for(prompt)) << t.screen();
+    EXPECT_NE(t.screen().find("1199  line of a slow picture"), std::string::npos) << t.screen();
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_for("second page")) << t.screen();
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_for("third page")) << t.screen();
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_for(chooser)) << t.screen();
+    EXPECT_EQ(settled(t), list);
+
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("Coded By Moonreef", 5000)) << t.screen();
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+    EXPECT_EQ(sh.modes(), before);
+}
+
+// Run straight in the pane, with no shell to stop it for, Ctrl-Z changes
+// nothing: the program must not hand the terminal back and go on unseen.
+TEST(Terminal, CtrlZWithoutJobControlGoesOn) {
+    REQUIRE_TMUX();
+    TempDir d;
+    short_pack(d);
+    Tmux t(d.p.string(), program());
+    ASSERT_TRUE(to_chooser(t)) << t.screen();
+    const std::string list = settled(t);
+    t.keys("C-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.format("#{alternate_on}"), "1\n");
+    EXPECT_EQ(settled(t), list);
+    t.keys("Enter");
+    EXPECT_TRUE(t.wait_for("a short one")) << t.screen();
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_for(chooser)) << t.screen();
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_restored(t);
+}
+
+// --- resizing ------------------------------------------------------------
+
+// Many sizes in one tmux command, so the signals come as fast as tmux can
+// send them; the last one is 80 x 25.
+void storm(Tmux& t, int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string cmd;
+    for (int i = 0; i < n; ++i) {
+        int w = 10 + int(rng() % 140), h = 3 + int(rng() % 50);
+        cmd += "resize-window -t 0 -x " + std::to_string(w) + " -y " + std::to_string(h) + " \\; ";
+    }
+    t.tmux(cmd + "resize-window -t 0 -x 80 -y 25");
+    t.w = 80;
+    t.h = 25;
+}
+
+void shrink(Tmux& t) {
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_for(notice, 5000)) << t.screen();
+    EXPECT_TRUE(t.wait_for("this one is 60 x 20", 5000)) << t.screen();
+}
+
+// The same program in two panes: one is disturbed, the other shows what it
+// should have looked like.
+struct Pair {
+    TempDir d;
+    std::unique_ptr<Tmux> hit, ref;
+    explicit Pair(void (*pack)(const TempDir&) = slow_pack) {
+        pack(d);
+        hit = std::make_unique<Tmux>(d.p.string(), program());
+        ref = std::make_unique<Tmux>(d.p.string(), program());
+    }
+    void keys(const std::string& k) const {
+        hit->keys(k);
+        ref->keys(k);
+    }
+    // Waits for text in both, then compares them with their colours.
+    void same_at(const std::string& text) const {
+        ASSERT_TRUE(ref->wait_for(text)) << ref->screen();
+        ASSERT_TRUE(hit->wait_for(text)) << hit->screen();
+        EXPECT_EQ(settled(*hit), settled(*ref)) << hit->screen();
+    }
+};
+
+TEST(Resize, DuringTheIntro) {
+    REQUIRE_TMUX();
+    Pair p;
+    ASSERT_TRUE(p.hit->wait_for("KyX ANSi")) << p.hit->screen();
+    shrink(*p.hit);
+    p.hit->resize(80, 25);
+    storm(*p.hit, 40, 1);
+    p.same_at(prompt);
+}
+
+TEST(Resize, InTheChooserNoKeyIsLost) {
+    REQUIRE_TMUX();
+    Pair p;
+    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
+    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
+    shrink(*p.hit);
+    p.keys("Down");  // typed while only the notice shows
+    storm(*p.hit, 40, 2);
+    p.keys("Up");
+    p.keys("Down");
+    p.same_at(chooser);
+    // Larger than needed: the screen sits in the middle.
+    std::string want = settled(*p.ref, false);
+    p.hit->resize(100, 31);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string got = settled(*p.hit, false);
+    std::istringstream ws(want), gs(got);
+    std::string wl, gl;
+    for (int y = 0; y < 3; ++y) std::getline(gs, gl);
+    for (int y = 0; y < 25; ++y) {
+        std::getline(ws, wl);
+        std::getline(gs, gl);
+        EXPECT_EQ(gl, std::string(10, ' ') + wl) << "row " << y + 1;
+    }
+    p.hit->resize(80, 25);
+    p.same_at(chooser);
+}
+
+TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
+    REQUIRE_TMUX();
+    Pair p;
+    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
+    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
+    p.keys("Enter");
+    ASSERT_TRUE(p.hit->wait_for(" line of a slow picture")) << p.hit->screen();
+    shrink(*p.hit);
+    storm(*p.hit, 40, 3);
+    p.same_at(prompt);
+    shrink(*p.hit);
+    p.keys("Space");  // both typed while small: second page, then third
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    p.keys("Space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(p.hit->screen().find(notice), std::string::npos) << p.hit->screen();
+    p.hit->resize(80, 25);
+    p.same_at("third page");
+}
+
+TEST(Resize, DuringTheFade) {
+    REQUIRE_TMUX();
+    Pair p(short_pack);
+    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
+    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
+    const std::string list = settled(*p.hit);
+    p.keys("Enter");
+    p.same_at(prompt);
+    p.keys("Space");
+    p.hit->resize(60, 20);
+    p.hit->resize(80, 25);
+    storm(*p.hit, 20, 4);
+    p.same_at(chooser);
+    EXPECT_EQ(settled(*p.hit), list);
+    p.keys("Escape");
+    EXPECT_EQ(p.hit->wait_exit(), 0);
+    expect_restored(*p.hit);
+}
+
+}  // namespace
