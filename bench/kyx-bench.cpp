@@ -6,6 +6,7 @@
 // Everything a timed loop needs (the files in text mode, the UTF-8 stream
 // for libvterm, the screens to paint) is made before the timing starts.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -315,6 +316,7 @@ void paint_full(benchmark::State& st, paint::Colors m) {
 std::map<std::string, std::vector<double>> ns_per_unit;  // per byte, or per item, or per iteration
 
 struct Keep : benchmark::ConsoleReporter {
+    Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
@@ -457,7 +459,8 @@ void chooser_bytes() {
 void fade_bytes() {
     std::printf("\nFade, one pass of 80 one-column scrolls, over each art screen\n");
     for (paint::Colors m : modes) {
-        size_t sent = 0, ref = 0, most = 0;
+        size_t sent = 0, ref = 0;
+        double worst = 0;
         for (const Art& a : arts) {
             con::Console& c = fresh();
             c.cells = a.screen;
@@ -470,14 +473,15 @@ void fade_bytes() {
                 con::window(c, x + 1, 1, x + 1, 25);
                 con::delline(c);
             }
-            size_t n = size_t(paint_into(t, c.cells));
+            size_t n = size_t(paint_into(t, c.cells)), r = reference(c.cells, m);
             sent += n;
-            most = std::max(most, n);
-            ref += reference(c.cells, m);
+            ref += r;
+            worst = std::max(worst, double(n) / double(r));
         }
         char what[48];
         std::snprintf(what, sizeof what, "fade pass, %s colours", mode_name(m));
-        note(what, "%zu B a pass, at most %zu B; a repaint %zu B", sent / arts.size(), most, ref / arts.size());
+        note(what, "%zu B a pass, a repaint %zu B (%.0f%%); worst screen %.0f%% of its repaint",
+             sent / arts.size(), ref / arts.size(), 100.0 * double(sent) / double(ref), 100.0 * worst);
     }
 }
 
