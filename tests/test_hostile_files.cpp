@@ -279,3 +279,74 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewedFile, testing::ValuesIn(viewed_files()),
                          [](const testing::TestParamInfo<Viewed>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The corpus and the demo pack, which are art, run clean under the
+// sanitizers the test build has: through kyx-render, and through the whole
+// program file by file.
+namespace fs = std::filesystem;
+
+const fs::path corpus_dir = fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
+const fs::path pack_dir = fs::path(KYX_SOURCE_DIR) / "pack";
+
+std::vector<fs::path> art_files() {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (const fs::path& dir : {corpus_dir, pack_dir})
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.is_regular_file()) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(CleanRun, EveryArtFileThroughKyxRender) {
+    ASSERT_TRUE(fs::is_directory(corpus_dir)) << "the art corpus is not at " << corpus_dir.lexically_normal();
+    auto files = art_files();
+    ASSERT_GT(files.size(), 60u);
+    for (const auto& f : files) {
+        Rendered r = render(f.string());
+        EXPECT_EQ(r.code, 0) << f << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << f;
+        EXPECT_EQ(r.out.size(), sizeof(con::Screen)) << f;
+    }
+}
+
+constexpr int shards = 4;
+
+class CleanRunShard : public testing::TestWithParam<int> {};
+
+TEST_P(CleanRunShard, EveryArtFileThroughTheProgram) {
+    REQUIRE_TMUX();
+    ASSERT_TRUE(fs::is_directory(corpus_dir)) << "the art corpus is not at " << corpus_dir.lexically_normal();
+    TempDir d, logs;
+    auto files = art_files();
+    int n = 0;
+    for (size_t i = size_t(GetParam()); i < files.size(); i += shards) {
+        char name[32];
+        std::snprintf(name, sizeof name, "A%03u.KYX", unsigned(i % 1000));
+        fs::copy_file(files[i], d.p / name);
+        ++n;
+    }
+    const std::string env = "ASAN_OPTIONS=log_path=" + logs.path("asan") + " UBSAN_OPTIONS=log_path=" +
+                            logs.path("ubsan");
+    Tmux t(d.p.string(), program(), 80, 25, env);
+    ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+    t.keys("Space");
+    ASSERT_TRUE(t.wait_for(".KYX")) << t.screen();
+    for (int i = 0; i < n; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string list = t.screen(true);
+        t.keys("Enter");
+        ASSERT_TRUE(press_until(t, list, "Space", 120000)) << "file " << i << " of the list\n" << t.screen();
+        t.keys("Down");
+    }
+    t.keys("Escape");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    EXPECT_TRUE(t.modes_restored());
+    EXPECT_TRUE(fs::is_empty(logs.p)) << "sanitizer reports in " << logs.p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CleanRunShard, testing::Range(0, shards));
+
+}  // namespace
