@@ -211,6 +211,10 @@ int fclose(FILE* fp) {
 namespace {
 Stdout std_out;
 
+// The column count wraps at a multiple of 8, so tab stops stay where they
+// are and a line gigabytes long cannot overflow it.
+constexpr int column_wrap = 1 << 30;
+
 // The kernel's console write: TAB expanded by its own column count, which
 // sees every byte from 0x20 up since the last CR and knows nothing of where
 // escape sequences move the cursor.
@@ -224,7 +228,7 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
     if (b == 0x1A) return;  // a cooked console write stops at Ctrl-Z
     if (b == '\r') o.column = 0;
     else if (b == '\b') { if (o.column > 0) --o.column; }
-    else if (b >= 0x20) ++o.column;
+    else if (b >= 0x20) o.column = (o.column + 1) % column_wrap;
     ansi::put(c, o.ansi, b);
     c.clock_us += con::ansi_byte_cost_us;
     con::host::spend(c, con::ansi_byte_cost_us);

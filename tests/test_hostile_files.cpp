@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "console.h"
+#include "harness.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -184,6 +186,15 @@ TEST(HostileFiles, RandomBytesEndAtCtrlZAndLoseTheirCarriageReturns) {
     Rendered shown = render(d.path("R"), false);
     EXPECT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), con::rows);
+}
+
+// A line of more than 2^31 bytes (a file of a few GB without a CR) must not
+// overflow the column count that TAB expansion keeps.
+TEST(HostileFiles, EndlessLineKeepsTabStops) {
+    con::Console& c = th::fresh();
+    dos::out().column = std::numeric_limits<int>::max() - 7;  // a tab stop, 2^31 bytes into the line
+    th::out("abcdefgh\tX");
+    EXPECT_EQ(th::row(c.cells, 1, 1, 17), "abcdefgh" + std::string(8, ' ') + "X");
 }
 
 // Memory stays as it is however long the file: a 50 MB file ends on the
