@@ -119,10 +119,15 @@ con::Console& fresh() {
     return c;
 }
 
-void load() {
+bool load() {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(corpus_dir()))
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(corpus_dir(), ec))
         if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
+    if (files.empty()) {
+        std::fprintf(stderr, "kyx-bench: no art in %s (set KYX_CORPUS)\n", corpus_dir().c_str());
+        return false;
+    }
     std::sort(files.begin(), files.end());
     for (const auto& p : files) {
         Art a;
@@ -142,6 +147,7 @@ void load() {
     fresh();
     con::puttext(c, 1, 3, 80, 22, HELP.data());
     screens.push_back(c.cells);
+    return true;
 }
 
 // libvterm with its screen layer, the size of ours.
@@ -319,15 +325,16 @@ struct Keep : benchmark::ConsoleReporter {
     Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
             double ns = r.real_accumulated_time * 1e9 / double(r.iterations);
             auto b = r.counters.find("bytes_per_second");
             auto it = r.counters.find("items_per_second");
-            if (b != r.counters.end() && r.benchmark_name().find("paint") == std::string::npos)
+            if (b != r.counters.end() && r.run_name.str().find("paint") == std::string::npos)
                 ns = 1e9 / b->second.value;
             else if (it != r.counters.end())
                 ns = 1e9 / it->second.value;
-            ns_per_unit[r.benchmark_name()].push_back(ns);
+            ns_per_unit[r.run_name.str()].push_back(ns);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -342,6 +349,7 @@ double figure(const std::string& name) {
 }
 
 int failed = 0;
+bool filtered = false;  // only some benchmarks asked for
 
 void budget(const char* what, bool ok, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void budget(const char* what, bool ok, const char* fmt, ...) {
@@ -622,6 +630,10 @@ void ratios() {
     std::printf("\nThe driver against libvterm (ns a byte of art, median of the runs)\n");
     double whole = figure("driver/whole"), byte = figure("driver/printf_byte");
     double vw = figure("libvterm/whole"), vb = figure("libvterm/byte"), bare = figure("bare_loop");
+    if (whole < 0 || vw < 0 || byte < 0 || vb < 0) {
+        if (filtered) note("driver and libvterm", "not run here (filtered out)");
+        else budget("driver and libvterm", false, "no figures");
+    }
     if (whole > 0 && vw > 0)
         budget("fed whole", vw / whole >= 6, "%.2f ns/B, libvterm %.2f ns/B: %.1fx (budget 6x)", whole, vw,
                vw / whole);
@@ -648,7 +660,7 @@ void ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    load();
+    if (!load()) return 2;
     Pack p;
     pack = &p;
     std::printf("corpus: %zu files, %zu bytes in text mode, %zu bytes as UTF-8 for libvterm\n", arts.size(),
@@ -666,6 +678,21 @@ int main(int argc, char** argv) {
     for (paint::Colors m : modes)
         benchmark::RegisterBenchmark((std::string("paint/full/") + mode_name(m)).c_str(), paint_full, m);
 
+    // Three runs of each by default, their median taken: shared machines are noisy.
+    std::vector<char*> args(argv, argv + argc);
+    bool reps = false;
+    for (char* a : args) {
+        reps = reps || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+        filtered = filtered || std::strncmp(a, "--benchmark_filter", 18) == 0;
+    }
+    char rep_arg[] = "--benchmark_repetitions=3", agg_arg[] = "--benchmark_display_aggregates_only=true";
+    if (!reps) {
+        args.insert(args.begin() + 1, agg_arg);
+        args.insert(args.begin() + 1, rep_arg);
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     Keep keep;
     benchmark::RunSpecifiedBenchmarks(&keep);
