@@ -149,6 +149,8 @@ std::vector<Hostile> hostile_files() {
     };
 }
 
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
 class HostileFile : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileFile, RendersAsDosShowsIt) {
@@ -241,6 +243,8 @@ std::vector<std::string> plain_rows(const std::string& coloured) {
     for (std::string line; std::getline(in, line);) rows.push_back(line);
     return rows;
 }
+
+void PrintTo(const Viewed& v, std::ostream* os) { *os << v.name; }
 
 class ViewedFile : public testing::TestWithParam<Viewed> {};
 

@@ -41,6 +41,8 @@ std::string replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
+void PrintTo(const Streams& s, std::ostream* os) { *os << s.name; }
+
 class Runs : public testing::TestWithParam<Streams> {};
 
 // The terminal is there: the viewer works as usual and hands it back.
