@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
-# each (ansi, names, keys; all by default) for SECONDS (default 20), side
+# each (ansi, names, keys, paint; all by default) for SECONDS (default 20), side
 # by side; fails on any finding. KYX_FUZZ_BUILD picks the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys)
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev.
@@ -40,7 +40,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$work/$t" "$work/$t.out"
     cp "$here/fuzz/seeds/$t/"* "$work/$t/" 2>/dev/null || true
     dict=()
-    [ "$t" != names ] && dict=(-dict="$here/fuzz/ansi.dict")
+    case $t in ansi | keys) dict=(-dict="$here/fuzz/ansi.dict") ;; esac
     echo "fuzz-$t: ${secs}s"
     # Crash files land in $t.out; a finding is any non-zero exit.
     (cd "$work/$t.out" && "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 \
