@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
 # each (ansi, names, keys, paint; all by default) for SECONDS (default 20), side
-# by side; fails on any finding. KYX_FUZZ_BUILD picks the build folder.
+# by side; fails on any finding, keeping its input in the build folder's
+# findings/. KYX_FUZZ_BUILD picks the build folder (default build/fuzz).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
@@ -37,14 +38,14 @@ trap 'rm -rf "$work"' EXIT
 pids=()
 for t in "${targets[@]}"; do
     exe=$build/fuzz/fuzz-$t
-    mkdir -p "$work/$t" "$work/$t.out"
+    mkdir -p "$work/$t" "$build/findings"
     cp "$here/fuzz/seeds/$t/"* "$work/$t/" 2>/dev/null || true
     dict=()
     case $t in ansi | keys) dict=(-dict="$here/fuzz/ansi.dict") ;; esac
     echo "fuzz-$t: ${secs}s"
-    # Crash files land in $t.out; a finding is any non-zero exit.
-    (cd "$work/$t.out" && "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 >"$work/$t.log" 2>&1) &
+    # A finding is any non-zero exit; its input is kept in the build's findings/.
+    "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t-" >"$work/$t.log" 2>&1 &
     pids+=($!)
 done
 failed=0
