@@ -287,6 +287,13 @@ int best_scroll(const Term& t, const con::Screen& eff, int& gain) {
 void scroll_up(Term& t, Out& o, int k) {
     bool whole = t.oy == 0 && t.rows == con::rows;
     Seq q;
+    // The rows scrolled in take the current background across the whole
+    // terminal width; around the screen that must stay the terminal's own.
+    bool margins = t.cols > con::cols || !whole;
+    if (margins) {
+        q.add("\x1b[49m");
+        t.pen = unknown;
+    }
     if (!whole) {
         q.add("\x1b[");
         q.num(t.oy + 1);
