@@ -401,6 +401,9 @@ void spend(Console& c, unsigned) {
 }
 
 void quit(Console& c, int code) {
+    // A signal from here on must not cut the hand-back or the credit short.
+    sigset_t block = term::handled();
+    sigprocmask(SIG_BLOCK, &block, nullptr);
     term::give_tty();
     if (code == 0 && !term::hung) term::write_credit(c);
     std::exit(code);
