@@ -257,7 +257,15 @@ TEST(Dirs, FilesChangedBetweenTheListingAndEnterShowAsEmpty) {
     expect_restored(t);
 }
 
-// Run as root, permissions do not bite; the program then runs as nobody.
+// Permissions do not bite root: there the program runs as nobody.
+bool unprivileged(std::string& cmd) {
+    cmd = program();
+    if (geteuid() != 0) return true;
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
+    cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups -- " + cmd;
+    return true;
+}
+
 TEST(Dirs, AFileWithoutReadPermissionShowsAsEmpty) {
     REQUIRE_TMUX();
     TempDir d;
@@ -265,11 +273,8 @@ TEST(Dirs, AFileWithoutReadPermissionShowsAsEmpty) {
                              fs::perms::others_read | fs::perms::others_exec);
     d.file("LOCKED.KYX", "\x1b[1;31msecret\r\n");
     fs::permissions(d.p / "LOCKED.KYX", fs::perms::none);
-    std::string cmd = program();
-    if (geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "root, and no setpriv";
-        cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups -- " + cmd;
-    }
+    std::string cmd;
+    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
     Tmux t(d.p.string(), cmd);
     ASSERT_TRUE(to_chooser(t)) << t.screen();
     const std::string list = settled(t, true);
@@ -280,6 +285,30 @@ TEST(Dirs, AFileWithoutReadPermissionShowsAsEmpty) {
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     expect_restored(t);
+}
+
+// The folder itself can be entered but not read: nothing to list.
+TEST(Dirs, AFolderWithoutReadPermissionListsNothing) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("HIDDEN.KYX");
+    struct Unlock {  // before the folder goes, so it can be emptied
+        const fs::path& p;
+        ~Unlock() { fs::permissions(p, fs::perms::owner_all); }
+    } unlock{d.p};
+    fs::permissions(d.p, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                             fs::perms::others_exec);
+    std::string cmd;
+    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
+    Tmux t(d.p.string(), cmd);
+    ASSERT_TRUE(to_chooser(t)) << t.screen();
+    const std::string list = settled(t, true);
+    EXPECT_TRUE(listed(settled(t)).empty()) << t.screen();
+    t.keys("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(settled(t, true), list);
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen();
 }
 
 TEST(Dirs, TenThousandFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -88,7 +89,10 @@ struct Way {
     int sig;          // sent with kill(2)
     int code;         // the exit code that results
     Phase phase;
+    const char* shell_says = nullptr;  // the pane's shell reports a crash on its screen
 };
+
+void PrintTo(const Way& w, std::ostream* os) { *os << w.name; }
 
 class WayOut : public ::testing::TestWithParam<Way> {};
 
@@ -128,6 +132,11 @@ TEST_P(WayOut, RestoresModesScreenAndCursor) {
     if (w.code == 0) {
         EXPECT_EQ(s.substr(0, s.find('\n')), "Coded By Moonreef  KyX '93");
     } else {
+        if (w.shell_says) {
+            size_t at = s.find(w.shell_says);
+            EXPECT_NE(at, std::string::npos) << s;
+            if (at != std::string::npos) s.erase(at, std::strlen(w.shell_says));
+        }
         EXPECT_TRUE(blank(s)) << s;  // the shell's screen as it was, nothing left over
     }
 }
@@ -146,6 +155,9 @@ const Way ways[] = {
     {"TermWhileDrawing", nullptr, SIGTERM, 128 + SIGTERM, Phase::drawing},
     {"QuitWhileDrawing", "'C-\\'", 0, 128 + SIGQUIT, Phase::drawing},
     {"HupAtPrompt", nullptr, SIGHUP, 128 + SIGHUP, Phase::prompt},
+    // A crash hands the terminal back too, then dies of its signal.
+    {"Segv", nullptr, SIGSEGV, 128 + SIGSEGV, Phase::chooser, "Segmentation fault"},
+    {"AbrtWhileDrawing", nullptr, SIGABRT, 128 + SIGABRT, Phase::drawing, "Aborted"},
 };
 INSTANTIATE_TEST_SUITE_P(Terminal, WayOut, ::testing::ValuesIn(ways),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -331,9 +343,9 @@ void shrink(Tmux& t) {
 struct Pair {
     TempDir d;
     std::unique_ptr<Tmux> hit, ref;
-    explicit Pair(void (*pack)(const TempDir&) = slow_pack) {
+    explicit Pair(void (*pack)(const TempDir&) = slow_pack, int w = 80, int h = 25) {
         pack(d);
-        hit = std::make_unique<Tmux>(d.p.string(), program());
+        hit = std::make_unique<Tmux>(d.p.string(), program(), w, h);
         ref = std::make_unique<Tmux>(d.p.string(), program());
     }
     void keys(const std::string& k) const {
@@ -355,6 +367,15 @@ TEST(Resize, DuringTheIntro) {
     shrink(*p.hit);
     p.hit->resize(80, 25);
     storm(*p.hit, 40, 1);
+    p.same_at(prompt);
+}
+
+TEST(Resize, StartingTooSmall) {
+    REQUIRE_TMUX();
+    Pair p(slow_pack, 50, 10);
+    ASSERT_TRUE(p.hit->wait_for(notice, 5000)) << p.hit->screen();
+    EXPECT_TRUE(p.hit->wait_for("this one is 50 x 10", 5000)) << p.hit->screen();
+    p.hit->resize(80, 25);
     p.same_at(prompt);
 }
 
