@@ -173,7 +173,7 @@ void interp_whole(benchmark::State& st) {
     con::Console c = con::make_console();
     ansi::State s;
     for (auto _ : st) {
-        for (uint8_t b : all) ansi::put(c, s, b);
+        ansi::write(c, s, all.data(), all.size());
         benchmark::DoNotOptimize(c.cells);
     }
     bytes(st, all.size());

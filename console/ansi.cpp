@@ -141,9 +141,45 @@ void start_csi(State& s) {
     s.in_param = false;
 }
 
-}  // namespace
+// The common bytes: a glyph short of column 80, the start of a sequence,
+// and the digits and separators of one with room for its parameters. False
+// when the byte needs the full treatment.
+inline bool quick(Console& c, State& s, uint8_t b) {
+    switch (s.mode) {
+    case State::ground:
+        if (b >= 0x20 && c.x < con::cols) {
+            c.cells[con::at(c.x, c.y)] = con::Cell{b, s.attr};
+            ++c.x;
+            return true;
+        }
+        if (b != 0x1B) return false;
+        s.mode = State::escape;
+        return true;
+    case State::escape:
+        if (b != '[') return false;
+        start_csi(s);
+        return true;
+    case State::csi:
+        if (b >= '0' && b <= '9') {
+            if (s.in_param) {
+                if (s.nparams > max_params) return false;
+                uint8_t& v = s.params[s.nparams - 1];
+                v = uint8_t(v * 10 + (b - '0'));
+                return true;
+            }
+            if (s.nparams >= max_params) return false;
+            s.params[s.nparams++] = uint8_t(b - '0');
+            s.in_param = true;
+            return true;
+        }
+        if (b != ';' || !s.in_param || s.nparams >= max_params) return false;
+        s.params[s.nparams++] = 0;
+        return true;
+    }
+    return false;
+}
 
-void put(Console& c, State& s, uint8_t b) {
+void full(Console& c, State& s, uint8_t b) {
     if (s.mode == State::escape) {
         if (b == '[') {
             start_csi(s);
@@ -197,6 +233,17 @@ void put(Console& c, State& s, uint8_t b) {
     case 0x0A: line_feed(c, s); break;                // LF, column kept
     default: glyph(c, s, b); break;
     }
+}
+
+}  // namespace
+
+void put(Console& c, State& s, uint8_t b) {
+    if (!quick(c, s, b)) full(c, s, b);
+}
+
+void write(Console& c, State& s, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!quick(c, s, p[i])) full(c, s, p[i]);
 }
 
 }  // namespace ansi

@@ -3,6 +3,7 @@
 // is apart from the console library's current attribute.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include "console.h"
 
@@ -21,5 +22,6 @@ struct State {
 };
 
 void put(con::Console& c, State& s, uint8_t byte);
+void write(con::Console& c, State& s, const uint8_t* bytes, size_t n);  // put, n times
 
 }  // namespace ansi

@@ -97,15 +97,18 @@ void clrscr(Console& c) {
 }
 
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
-    if (dir > 0) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y + 1)];
-        for (int x = left; x <= right; ++x) c.cells[at(x, bottom)] = blank(attr);
+    const size_t w = size_t(right - left + 1) * sizeof(Cell);
+    const int rows_moved = bottom - top;
+    if (left == 1 && right == cols) {  // whole rows lie end to end: one move
+        if (dir > 0) std::memmove(&c.cells[at(1, top)], &c.cells[at(1, top + 1)], w * size_t(rows_moved));
+        else std::memmove(&c.cells[at(1, top + 1)], &c.cells[at(1, top)], w * size_t(rows_moved));
+    } else if (dir > 0) {
+        for (int y = top; y < bottom; ++y) std::memmove(&c.cells[at(left, y)], &c.cells[at(left, y + 1)], w);
     } else {
-        for (int y = bottom; y > top; --y)
-            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y - 1)];
-        for (int x = left; x <= right; ++x) c.cells[at(x, top)] = blank(attr);
+        for (int y = bottom; y > top; --y) std::memmove(&c.cells[at(left, y)], &c.cells[at(left, y - 1)], w);
     }
+    const int fill = dir > 0 ? bottom : top;
+    for (int x = left; x <= right; ++x) c.cells[at(x, fill)] = blank(attr);
 }
 
 namespace {

@@ -40,6 +40,7 @@ struct Console {
     KeyBuf keys;
     int pending_scan = -1;  // second half of a two-code key
     uint64_t clock_us = 0;  // modelled time, advanced by delay and by paced output
+    unsigned unpaced_us = 0;  // output cost the host has not been told of yet
     bool bell = false;      // a beep is due; the back-end rings it once a frame
 };
 
@@ -101,5 +102,6 @@ void delay(unsigned ms);
 inline constexpr unsigned ansi_bytes_per_second = 50'000;
 inline constexpr unsigned ansi_byte_cost_us = 1'000'000 / ansi_bytes_per_second;  // 20 us
 inline constexpr unsigned scroll_cost_us = 250;  // 2000 fade scrolls: half a second
+inline constexpr unsigned pace_slice_us = 1000;  // output is paced a millisecond at a time
 
 }  // namespace con

@@ -231,7 +231,12 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
     else if (b >= 0x20) o.column = (o.column + 1) % column_wrap;
     ansi::put(c, o.ansi, b);
     c.clock_us += con::ansi_byte_cost_us;
-    con::host::spend(c, con::ansi_byte_cost_us);
+    // The host paces in slices, not for every byte.
+    if ((c.unpaced_us += con::ansi_byte_cost_us) >= con::pace_slice_us) {
+        unsigned us = c.unpaced_us;
+        c.unpaced_us = 0;
+        con::host::spend(c, us);
+    }
 }
 }  // namespace
 
@@ -254,6 +259,20 @@ int printf(const char* fmt, ...) {
     int n = con::vformat(buf, int(sizeof buf), fmt, ap);
     va_end(ap);
     if (n < 0) return n;
+    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    return n;
+}
+
+// The art display writes every byte with "%c": that one needs no formatting.
+int printf(const char* fmt, int arg) {
+    if (fmt[0] == '%' && fmt[1] == 'c' && fmt[2] == 0) {
+        putbyte(con::active(), std_out, uint8_t(arg));
+        return 1;
+    }
+    char buf[1024];
+    int n = std::snprintf(buf, sizeof buf, fmt, arg);
+    if (n < 0) return n;
+    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
     write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }

@@ -54,6 +54,7 @@ void putbyte(con::Console& c, Stdout& o, uint8_t b);
 void write(con::Console& c, Stdout& o, const uint8_t* p, int n);
 
 int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int printf(const char* fmt, int arg);  // the same, for one int: "%c" straight through
 [[noreturn]] void exit(int code);
 
 }  // namespace dos
