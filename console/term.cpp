@@ -401,11 +401,14 @@ void spend(Console& c, unsigned) {
 }
 
 void quit(Console& c, int code) {
-    // A signal from here on must not cut the hand-back or the credit short.
-    sigset_t block = term::handled();
-    sigprocmask(SIG_BLOCK, &block, nullptr);
+    // No signal may cut the hand-back or the credit short; after them one
+    // may end the exit itself, which under LeakSanitizer can otherwise hang
+    // for good when the hangup's SIGCONT cancels its stop-the-world.
+    sigset_t block = term::handled(), old;
+    sigprocmask(SIG_BLOCK, &block, &old);
     term::give_tty();
     if (code == 0 && !term::hung) term::write_credit(c);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     std::exit(code);
 }
 
