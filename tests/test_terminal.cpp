@@ -20,8 +20,8 @@ constexpr const char* chooser = "ESC=QUIT";
 constexpr const char* prompt = "[PAUSE]";
 constexpr const char* notice = "This screen needs a terminal of 80 x 25";
 
-// One file that builds up for a while (about 2 s of modelled console time),
-// so that something can happen in the middle of it, with three pauses.
+// One file that builds up for a while (over a second of modelled console
+// time), so that something can happen in the middle of it; three pauses.
 void slow_pack(const TempDir& d) {
     std::string art;
     for (int i = 0; i < 1200; ++i)
@@ -185,8 +185,11 @@ TEST(Terminal, ClosingThePaneEndsTheProgram) {
         Tmux t(d.p.string(), traced(scratch));
         pid_t pid = pid_of(scratch);
         ASSERT_GT(pid, 0);
-        if (in_chooser) ASSERT_TRUE(to_chooser(t)) << t.screen();
-        else ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        if (in_chooser) {
+            ASSERT_TRUE(to_chooser(t)) << t.screen();
+        } else {
+            ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        }
         t.tmux("kill-pane -t 0");
         EXPECT_TRUE(gone(pid, 5000)) << (in_chooser ? "chooser" : "intro");
         if (!gone(pid, 0)) kill(pid, SIGKILL);
@@ -207,8 +210,11 @@ TEST(Terminal, EndOfInputEndsTheProgram) {
         Tmux t(d.p.string(), "script -qec " + quote("sh -c " + quote(inner)) + " /dev/null");
         pid_t pid = pid_of(scratch);
         ASSERT_GT(pid, 0);
-        if (in_chooser) ASSERT_TRUE(to_chooser(t)) << t.screen();
-        else ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        if (in_chooser) {
+            ASSERT_TRUE(to_chooser(t)) << t.screen();
+        } else {
+            ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
+        }
         std::string script_pid = run("ps -o ppid= -p $(cat " + scratch.path("leader") + ")");
         ASSERT_FALSE(script_pid.empty());
         ASSERT_EQ(kill(std::stoi(script_pid), SIGKILL), 0);  // no chance to pass a signal on
@@ -216,7 +222,7 @@ TEST(Terminal, EndOfInputEndsTheProgram) {
         int code = -1;
         for (int i = 0; i < 100 && !(std::ifstream(scratch.path("code")) >> code); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 0);  // as after Esc, less the credit: there is nowhere to write it
         if (!gone(pid, 0)) kill(pid, SIGKILL);
     }
 }
