@@ -176,6 +176,19 @@ bool gone(pid_t pid, int timeout_ms) {
     return false;
 }
 
+pid_t parent_of(pid_t pid) {
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(st, line);
+    size_t r = line.rfind(')');
+    if (r == std::string::npos) return -1;
+    std::istringstream rest(line.substr(r + 2));
+    char state;
+    int ppid = -1;
+    rest >> state >> ppid;
+    return ppid;
+}
+
 // The window is closed under it: tmux drops the pane's terminal.
 TEST(Terminal, ClosingThePaneEndsTheProgram) {
     REQUIRE_TMUX();
@@ -215,9 +228,12 @@ TEST(Terminal, EndOfInputEndsTheProgram) {
         } else {
             ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
         }
-        std::string script_pid = run("ps -o ppid= -p $(cat " + scratch.path("leader") + ")");
-        ASSERT_FALSE(script_pid.empty());
-        ASSERT_EQ(kill(std::stoi(script_pid), SIGKILL), 0);  // no chance to pass a signal on
+        std::ifstream leader(scratch.path("leader"));
+        int leader_pid = 0;
+        ASSERT_TRUE(leader >> leader_pid);
+        pid_t script_pid = parent_of(leader_pid);
+        ASSERT_GT(script_pid, 1);
+        ASSERT_EQ(kill(script_pid, SIGKILL), 0);  // no chance to pass a signal on
         EXPECT_TRUE(gone(pid, 5000)) << (in_chooser ? "chooser" : "intro");
         int code = -1;
         for (int i = 0; i < 100 && !(std::ifstream(scratch.path("code")) >> code); ++i)
