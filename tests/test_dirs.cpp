@@ -167,9 +167,8 @@ TEST(Dirs, OnlyArtFilesAreListedAndEveryNameIsDrawnAsGlyphs) {
     fifo(d, "P.KYX");
     socket_at(d, "S.KYX");
     fs::create_symlink("/dev/zero", d.p / "DEVZERO.KYX");
-    if (mknod(d.path("NULL.KYX").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-        // no CAP_MKNOD here: the link to /dev/zero stands for devices
-    }
+    // Fails without CAP_MKNOD; the link to /dev/zero stands in for a device then.
+    (void)mknod(d.path("NULL.KYX").c_str(), S_IFCHR | 0666, makedev(1, 3));
     fs::create_symlink("LOOP.KYX", d.p / "LOOP.KYX");
     fs::create_symlink("NOWHERE.KYX", d.p / "DANGLE.KYX");
     fs::create_symlink("P.KYX", d.p / "TOFIFO.KYX");
