@@ -241,9 +241,36 @@ void put(Console& c, State& s, uint8_t b) {
     if (!quick(c, s, b)) full(c, s, b);
 }
 
+// Runs of glyphs and of parameter digits go through tight loops; every other
+// byte takes put's way.
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!quick(c, s, p[i])) full(c, s, p[i]);
+    size_t i = 0;
+    while (i < n) {
+        if (s.mode == State::ground) {
+            con::Cell* row = &c.cells[con::at(1, c.y)];
+            int x = c.x;
+            const uint8_t a = s.attr;
+            while (i < n && x < con::cols && p[i] >= 0x20) row[x++ - 1] = con::Cell{p[i++], a};
+            c.x = x;
+            if (i + 1 < n && p[i] == 0x1B && p[i + 1] == '[') {
+                start_csi(s);
+                i += 2;
+                continue;
+            }
+        } else if (s.mode == State::csi) {
+            while (i < n && quick(c, s, p[i])) ++i;
+            if (i < n && p[i] >= 0x40 && p[i] <= 0x7E) {  // the final byte
+                if (s.nparams > max_params) s.nparams = max_params;
+                s.mode = State::ground;
+                dispatch(c, s, p[i++]);
+                continue;
+            }
+        }
+        if (i < n) {
+            put(c, s, p[i]);
+            ++i;
+        }
+    }
 }
 
 }  // namespace ansi

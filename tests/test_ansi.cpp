@@ -185,3 +185,28 @@ TEST(Ansi, KeepsItsOwnColourApartFromTheConsoles) {
     EXPECT_EQ(attr(c.cells, 1, 1), 0x05);
     EXPECT_EQ(attr(c.cells, 2, 1), 0x1E);
 }
+
+// The bulk write takes short cuts for runs of glyphs and digits: it must
+// leave exactly what byte-by-byte puts leave, wherever the runs are cut.
+TEST(Ansi, BulkWriteMatchesBytewisePut) {
+    std::string all;
+    for (const auto& t : cases) all += t.bytes.size() < 5000 ? t.bytes : t.bytes.substr(0, 5000);
+    all += E("1;33;44m") + std::string(200, 'x') + E("12;") + "\x1b\x1b[5;5H" + E("?7l") + std::string(100, 'y');
+    uint32_t seed = 1;
+    for (int round = 0; round < 20; ++round) {
+        con::Console a = con::make_console(), b = con::make_console();
+        ansi::State sa, sb;
+        for (uint8_t ch : all) ansi::put(a, sa, ch);
+        for (size_t i = 0; i < all.size();) {
+            seed = seed * 1103515245 + 12345;
+            size_t n = std::min(all.size() - i, size_t(seed >> 16) % 97 + 1);
+            ansi::write(b, sb, reinterpret_cast<const uint8_t*>(all.data()) + i, n);
+            i += n;
+        }
+        ASSERT_EQ(0, memcmp(a.cells.data(), b.cells.data(), sizeof a.cells)) << "round " << round;
+        ASSERT_EQ(a.x, b.x);
+        ASSERT_EQ(a.y, b.y);
+        ASSERT_EQ(sa.attr, sb.attr);
+        ASSERT_EQ(sa.mode, sb.mode);
+    }
+}
