@@ -98,7 +98,8 @@ bool raw_mode() {
     // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ raise their signals, handled below
     raw.c_cc[VMIN] = 1;   // read only after poll said there is input
     raw.c_cc[VTIME] = 0;
-    return ::tcsetattr(tty, TCSAFLUSH, &raw) == 0;
+    // TCSADRAIN, not TCSAFLUSH: keys typed as we start or resume are kept
+    return ::tcsetattr(tty, TCSADRAIN, &raw) == 0;
 }
 
 // Async-signal-safe.
