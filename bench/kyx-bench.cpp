@@ -325,8 +325,8 @@ struct Keep : benchmark::ConsoleReporter {
     Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
+            bool fastest = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+            if ((r.run_type != Run::RT_Iteration && !fastest) || r.error_occurred) continue;
             double ns = r.real_accumulated_time * 1e9 / double(r.iterations);
             auto b = r.counters.find("bytes_per_second");
             auto it = r.counters.find("items_per_second");
@@ -343,9 +343,9 @@ struct Keep : benchmark::ConsoleReporter {
 double figure(const std::string& name) {
     auto it = ns_per_unit.find(name);
     if (it == ns_per_unit.end() || it->second.empty()) return -1;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    // The fastest run: what the code costs when nothing else on a shared
+    // machine gets in its way, taken alike for us and for the peer.
+    return *std::min_element(it->second.begin(), it->second.end());
 }
 
 int failed = 0;
@@ -627,7 +627,7 @@ void modelled_speeds() {
 }
 
 void ratios() {
-    std::printf("\nThe driver against libvterm (ns a byte of art, median of the runs)\n");
+    std::printf("\nThe driver against libvterm (ns a byte of art, fastest of the runs)\n");
     double whole = figure("driver/whole"), byte = figure("driver/printf_byte");
     double vw = figure("libvterm/whole"), vb = figure("libvterm/byte"), bare = figure("bare_loop");
     if (whole < 0 || vw < 0 || byte < 0 || vb < 0) {
@@ -666,26 +666,29 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu files, %zu bytes in text mode, %zu bytes as UTF-8 for libvterm\n", arts.size(),
                 all.size(), all_utf8.size());
 
-    benchmark::RegisterBenchmark("driver/whole", interp_whole);
-    benchmark::RegisterBenchmark("driver/printf_byte", interp_printf);
-    benchmark::RegisterBenchmark("libvterm/whole", vterm_whole);
-    benchmark::RegisterBenchmark("libvterm/byte", vterm_byte);
-    benchmark::RegisterBenchmark("bare_loop", bare_loop);
-    benchmark::RegisterBenchmark("console/fade_scroll", fade_scrolls);
-    benchmark::RegisterBenchmark("console/gettext_puttext", text_copy);
-    benchmark::RegisterBenchmark("chooser/open", chooser, false);
-    benchmark::RegisterBenchmark("chooser/open_60_moves", chooser, true);
+    auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    for (auto* b : {benchmark::RegisterBenchmark("driver/whole", interp_whole),
+                    benchmark::RegisterBenchmark("driver/printf_byte", interp_printf),
+                    benchmark::RegisterBenchmark("libvterm/whole", vterm_whole),
+                    benchmark::RegisterBenchmark("libvterm/byte", vterm_byte),
+                    benchmark::RegisterBenchmark("bare_loop", bare_loop),
+                    benchmark::RegisterBenchmark("console/fade_scroll", fade_scrolls),
+                    benchmark::RegisterBenchmark("console/gettext_puttext", text_copy),
+                    benchmark::RegisterBenchmark("chooser/open", chooser, false),
+                    benchmark::RegisterBenchmark("chooser/open_60_moves", chooser, true)})
+        b->ComputeStatistics("min", min);
     for (paint::Colors m : modes)
-        benchmark::RegisterBenchmark((std::string("paint/full/") + mode_name(m)).c_str(), paint_full, m);
+        benchmark::RegisterBenchmark((std::string("paint/full/") + mode_name(m)).c_str(), paint_full, m)
+            ->ComputeStatistics("min", min);
 
-    // Three runs of each by default, their median taken: shared machines are noisy.
+    // Five runs of each by default, the fastest taken: shared machines are noisy.
     std::vector<char*> args(argv, argv + argc);
     bool reps = false;
     for (char* a : args) {
         reps = reps || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
         filtered = filtered || std::strncmp(a, "--benchmark_filter", 18) == 0;
     }
-    char rep_arg[] = "--benchmark_repetitions=3", agg_arg[] = "--benchmark_display_aggregates_only=true";
+    char rep_arg[] = "--benchmark_repetitions=5", agg_arg[] = "--benchmark_display_aggregates_only=true";
     if (!reps) {
         args.insert(args.begin() + 1, agg_arg);
         args.insert(args.begin() + 1, rep_arg);

@@ -53,20 +53,39 @@ int count(const State& s) {
     return n == 0 ? 1 : n;
 }
 
-void sgr(State& s) {
-    int n = s.nparams == 0 ? 1 : s.nparams;
-    for (int i = 0; i < n; ++i) {
-        int p = param(s, i);
-        uint8_t& a = s.attr;
-        if (p == 0) a = 0x07;
-        else if (p == 1) a |= 0x08;
-        else if (p == 4) a = uint8_t((a & 0xF8) | 0x01);  // underline shows as blue
-        else if (p == 5) a |= 0x80;
-        else if (p == 7) a = uint8_t((a & 0x88) | 0x70);
-        else if (p == 8) a = uint8_t(a & 0x88);
-        else if (p >= 30 && p <= 37) a = uint8_t((a & 0xF8) | ansi_to_vga[p - 30]);
-        else if (p >= 40 && p <= 47) a = uint8_t((a & 0x8F) | (ansi_to_vga[p - 40] << 4));
+// Every SGR number as "attr = attr & keep | set": no branches for art that
+// changes colour every few cells.
+struct Sgr {
+    uint8_t keep, set;
+};
+constexpr std::array<Sgr, 256> make_sgr() {
+    std::array<Sgr, 256> t{};
+    for (auto& e : t) e = {0xFF, 0x00};  // ignored
+    t[0] = {0x00, 0x07};
+    t[1] = {0xFF, 0x08};
+    t[4] = {0xF8, 0x01};  // underline shows as blue
+    t[5] = {0xFF, 0x80};
+    t[7] = {0x88, 0x70};
+    t[8] = {0x88, 0x00};
+    for (int i = 0; i < 8; ++i) {
+        t[30 + i] = {0xF8, ansi_to_vga[i]};
+        t[40 + i] = {0x8F, uint8_t(ansi_to_vga[i] << 4)};
     }
+    return t;
+}
+constexpr std::array<Sgr, 256> sgr_table = make_sgr();
+
+void sgr(State& s) {
+    if (s.nparams == 0) {
+        s.attr = 0x07;
+        return;
+    }
+    uint8_t a = s.attr;
+    for (int i = 0; i < s.nparams; ++i) {
+        const Sgr e = sgr_table[s.params[i]];
+        a = uint8_t((a & e.keep) | e.set);
+    }
+    s.attr = a;
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
@@ -258,7 +277,29 @@ void write(Console& c, State& s, const uint8_t* p, size_t n) {
                 continue;
             }
         } else if (s.mode == State::csi) {
-            while (i < n && quick(c, s, p[i])) ++i;
+            // Parameters, with the parser's state in registers meanwhile.
+            int np = s.nparams;
+            bool in = s.in_param;
+            while (i < n) {
+                const unsigned d = unsigned(p[i]) - '0';
+                if (d < 10) {
+                    if (!in) {
+                        if (np >= max_params) break;
+                        s.params[np++] = 0;
+                        in = true;
+                    } else if (np > max_params) {
+                        break;
+                    }
+                    s.params[np - 1] = uint8_t(s.params[np - 1] * 10 + d);
+                } else if (p[i] == ';' && in && np < max_params) {
+                    s.params[np++] = 0;
+                } else {
+                    break;
+                }
+                ++i;
+            }
+            s.nparams = np;
+            s.in_param = in;
             if (i < n && p[i] >= 0x40 && p[i] <= 0x7E) {  // the final byte
                 if (s.nparams > max_params) s.nparams = max_params;
                 s.mode = State::ground;

@@ -219,16 +219,20 @@ constexpr int column_wrap = 1 << 30;
 // sees every byte from 0x20 up since the last CR and knows nothing of where
 // escape sequences move the cursor.
 void conout(con::Console& c, Stdout& o, uint8_t b) {
-    if (b == '\t') {
+    if (b >= 0x20) {
+        o.column = (o.column + 1) & (column_wrap - 1);
+    } else if (b == '\t') {
         do {
             conout(c, o, ' ');
         } while (o.column % 8 != 0);
         return;
+    } else if (b == 0x1A) {
+        return;  // a cooked console write stops at Ctrl-Z
+    } else if (b == '\r') {
+        o.column = 0;
+    } else if (b == '\b' && o.column > 0) {
+        --o.column;
     }
-    if (b == 0x1A) return;  // a cooked console write stops at Ctrl-Z
-    if (b == '\r') o.column = 0;
-    else if (b == '\b') { if (o.column > 0) --o.column; }
-    else if (b >= 0x20) o.column = (o.column + 1) % column_wrap;
     ansi::put(c, o.ansi, b);
     c.clock_us += con::ansi_byte_cost_us;
     // The host paces in slices, not for every byte.
