@@ -102,10 +102,12 @@ void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8
     if (left == 1 && right == cols) {  // whole rows lie end to end: one move
         if (dir > 0) std::memmove(&c.cells[at(1, top)], &c.cells[at(1, top + 1)], w * size_t(rows_moved));
         else std::memmove(&c.cells[at(1, top + 1)], &c.cells[at(1, top)], w * size_t(rows_moved));
-    } else if (dir > 0) {
-        for (int y = top; y < bottom; ++y) std::memmove(&c.cells[at(left, y)], &c.cells[at(left, y + 1)], w);
+    } else if (dir > 0) {  // narrow windows, the fade's columns above all: cell by cell
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y + 1)];
     } else {
-        for (int y = bottom; y > top; --y) std::memmove(&c.cells[at(left, y)], &c.cells[at(left, y - 1)], w);
+        for (int y = bottom; y > top; --y)
+            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y - 1)];
     }
     const int fill = dir > 0 ? bottom : top;
     for (int x = left; x <= right; ++x) c.cells[at(x, fill)] = blank(attr);
