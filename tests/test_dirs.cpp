@@ -87,29 +87,12 @@ std::string outside_diff(const std::string& got, const std::string& want) {
     return d;
 }
 
-std::string settled(const Tmux& t, bool colours = false) {
-    std::string s = t.screen(colours);
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::string n = t.screen(colours);
-        if (n == s) return s;
-        s = n;
-    }
-    return s;
-}
-
-bool to_chooser(const Tmux& t) {
-    if (!t.wait_for(prompt, 30000)) return false;
-    t.keys("Space");
-    return t.wait_for(chooser);
-}
-
 // Enter on the highlighted name; returns the screen at its prompt, and
 // brings the list back.
 std::string view(const Tmux& t) {
     t.keys("Enter");
     if (!t.wait_for(prompt, 10000)) return "no prompt: " + t.screen();
-    std::string s = settled(t);
+    std::string s = t.settled(false);
     t.keys("Space");
     if (!t.wait_for(chooser, 10000)) return "no list after: " + t.screen();
     return s;
@@ -179,9 +162,9 @@ TEST(Dirs, OnlyArtFilesAreListedAndEveryNameIsDrawnAsGlyphs) {
         d.file(bad, "\x1b]2;PWND\x07\x1b[2J must never be shown");
 
     Tmux t(d.p.string(), program()), ref(empty.p.string(), program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    ASSERT_TRUE(to_chooser(ref)) << ref.screen();
-    const std::string list = settled(t), bare = settled(ref);
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    ASSERT_TRUE(ref.to_chooser()) << ref.screen();
+    const std::string list = t.settled(false), bare = ref.settled(false);
 
     std::vector<std::string> names = listed(list);
     std::set<std::string> want;
@@ -193,7 +176,7 @@ TEST(Dirs, OnlyArtFilesAreListedAndEveryNameIsDrawnAsGlyphs) {
     EXPECT_EQ(t.format("#{pane_title}"), ref.format("#{pane_title}"));
 
     // Each one opens by its own bytes and the list comes back unchanged.
-    const std::string coloured = settled(t, true);
+    const std::string coloured = t.settled(true);
     std::set<std::string> seen, tags;
     for (auto& [name, tag] : art) tags.insert(tag);
     for (size_t i = 0; i < names.size(); ++i) {
@@ -207,7 +190,7 @@ TEST(Dirs, OnlyArtFilesAreListedAndEveryNameIsDrawnAsGlyphs) {
     }
     EXPECT_EQ(seen, tags);  // LINK.KYX shows GOOD.KYX's
     for (int i = 0; i < int(names.size()); ++i) t.keys("Up");
-    EXPECT_EQ(settled(t, true), coloured);
+    EXPECT_EQ(t.settled(true), coloured);
     EXPECT_EQ(t.format("#{pane_title}"), ref.format("#{pane_title}"));
 
     t.keys("Escape");
@@ -221,9 +204,9 @@ TEST(Dirs, FilesChangedBetweenTheListingAndEnterShowAsEmpty) {
     for (const char* n : {"A.KYX", "B.KYX", "C.KYX", "D.KYX", "E.KYX", "F.KYX", "G.KYX"})
         d.file(n, std::string("\x1b[1;31mold ") + n + "\r\n");
     Tmux t(d.p.string(), program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    const std::string list = settled(t, true);
-    std::vector<std::string> names = listed(settled(t));
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    const std::string list = t.settled(true);
+    std::vector<std::string> names = listed(t.settled(false));
     ASSERT_EQ(names.size(), 7u) << list;
 
     fs::remove(d.p / "A.KYX");
@@ -250,7 +233,7 @@ TEST(Dirs, FilesChangedBetweenTheListingAndEnterShowAsEmpty) {
         t.keys("Down");
     }
     for (size_t i = 0; i < names.size(); ++i) t.keys("Up");
-    EXPECT_EQ(settled(t, true), list);
+    EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     expect_restored(t);
@@ -275,12 +258,12 @@ TEST(Dirs, AFileWithoutReadPermissionShowsAsEmpty) {
     std::string cmd;
     if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
     Tmux t(d.p.string(), cmd);
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    const std::string list = settled(t, true);
-    EXPECT_EQ(listed(settled(t)), std::vector<std::string>{"LOCKED.KYX"});
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    const std::string list = t.settled(true);
+    EXPECT_EQ(listed(t.settled(false)), std::vector<std::string>{"LOCKED.KYX"});
     std::string s = view(t);
     EXPECT_TRUE(empty_view(s)) << s;
-    EXPECT_EQ(settled(t, true), list);
+    EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     expect_restored(t);
@@ -300,12 +283,12 @@ TEST(Dirs, AFolderWithoutReadPermissionListsNothing) {
     std::string cmd;
     if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
     Tmux t(d.p.string(), cmd);
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    const std::string list = settled(t, true);
-    EXPECT_TRUE(listed(settled(t)).empty()) << t.screen();
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    const std::string list = t.settled(true);
+    EXPECT_TRUE(listed(t.settled(false)).empty()) << t.screen();
     t.keys("Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(settled(t, true), list);
+    EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
 }
@@ -319,18 +302,18 @@ TEST(Dirs, TenThousandFiles) {
         d.file(n, std::string("\x1b[1;35mthis is ") + n + "\r\n");
     }
     Tmux t(d.p.string(), program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    std::vector<std::string> first = listed(settled(t));
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    std::vector<std::string> first = listed(t.settled(false));
     ASSERT_EQ(first.size(), 11u) << t.screen();
     for (auto& n : first) EXPECT_TRUE(n.size() == 12 && n[0] == 'F' && n.substr(8) == ".KYX") << n;
     for (int i = 0; i < 30; ++i) t.keys("PageDown");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> later = listed(settled(t));
+    std::vector<std::string> later = listed(t.settled(false));
     ASSERT_EQ(later.size(), 11u) << t.screen();
     EXPECT_NE(later, first);
     std::string s = view(t);
     EXPECT_EQ(s.find("this is F"), 0u) << s;
-    EXPECT_EQ(listed(settled(t)), later);
+    EXPECT_EQ(listed(t.settled(false)), later);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     expect_restored(t);
@@ -342,12 +325,12 @@ TEST(Dirs, NoMatchingFile) {
     d.file("README.TXT");
     fs::create_directory(d.p / "X.KYX");
     Tmux t(d.p.string(), program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    const std::string list = settled(t, true);
-    EXPECT_TRUE(listed(settled(t)).empty()) << t.screen();
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    const std::string list = t.settled(true);
+    EXPECT_TRUE(listed(t.settled(false)).empty()) << t.screen();
     for (const char* k : {"Enter", "Down", "Up", "PageDown", "PageUp", "Enter"}) t.keys(k);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(settled(t, true), list);
+    EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     expect_restored(t);

@@ -53,24 +53,6 @@ pid_t pid_of(const TempDir& scratch) {
     return -1;
 }
 
-// The screen once two looks 150 ms apart agree.
-std::string settled(const Tmux& t, bool colours = true) {
-    std::string s = t.screen(colours);
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::string n = t.screen(colours);
-        if (n == s) return s;
-        s = n;
-    }
-    return s;
-}
-
-bool to_chooser(const Tmux& t) {
-    if (!t.wait_for(prompt, 30000)) return false;
-    t.keys("Space");
-    return t.wait_for(chooser);
-}
-
 bool blank(const std::string& s) { return s.find_first_not_of(" \n") == std::string::npos; }
 
 void expect_restored(const Tmux& t) {
@@ -109,11 +91,11 @@ TEST_P(WayOut, RestoresModesScreenAndCursor) {
             ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
             break;
         case Phase::chooser:
-            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            ASSERT_TRUE(t.to_chooser()) << t.screen();
             break;
         case Phase::drawing:  // the slow file is still building up
         case Phase::prompt:
-            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            ASSERT_TRUE(t.to_chooser()) << t.screen();
             t.keys("Enter");
             ASSERT_TRUE(t.wait_for(" line of a slow picture")) << t.screen();
             if (w.phase == Phase::prompt) {
@@ -199,7 +181,7 @@ TEST(Terminal, ClosingThePaneEndsTheProgram) {
         pid_t pid = pid_of(scratch);
         ASSERT_GT(pid, 0);
         if (in_chooser) {
-            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            ASSERT_TRUE(t.to_chooser()) << t.screen();
         } else {
             ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
         }
@@ -224,7 +206,7 @@ TEST(Terminal, EndOfInputEndsTheProgram) {
         pid_t pid = pid_of(scratch);
         ASSERT_GT(pid, 0);
         if (in_chooser) {
-            ASSERT_TRUE(to_chooser(t)) << t.screen();
+            ASSERT_TRUE(t.to_chooser()) << t.screen();
         } else {
             ASSERT_TRUE(t.wait_for("KyX ANSi")) << t.screen();
         }
@@ -279,9 +261,9 @@ TEST(Terminal, CtrlZThenFgRepaintsEverything) {
     std::string before = sh.modes();
     ASSERT_FALSE(before.empty());
     sh.line("clear; " + program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
     t.keys("Down");
-    const std::string list = settled(t);
+    const std::string list = t.settled(true);
 
     t.keys("C-z");
     ASSERT_TRUE(t.wait_for("Stopped", 5000)) << t.screen();
@@ -290,7 +272,7 @@ TEST(Terminal, CtrlZThenFgRepaintsEverything) {
     EXPECT_EQ(sh.modes(), before);
     sh.line("fg");
     ASSERT_TRUE(t.wait_for(chooser, 5000)) << t.screen();
-    EXPECT_EQ(settled(t), list);
+    EXPECT_EQ(t.settled(true), list);
 
     // Stopped in the middle of a picture, it goes on drawing where it was.
     t.keys("Enter");
@@ -307,7 +289,7 @@ TEST(Terminal, CtrlZThenFgRepaintsEverything) {
     ASSERT_TRUE(t.wait_for("third page")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for(chooser)) << t.screen();
-    EXPECT_EQ(settled(t), list);
+    EXPECT_EQ(t.settled(true), list);
 
     t.keys("Escape");
     ASSERT_TRUE(t.wait_for("Coded By Moonreef", 5000)) << t.screen();
@@ -323,12 +305,12 @@ TEST(Terminal, CtrlZWithoutJobControlGoesOn) {
     TempDir d;
     short_pack(d);
     Tmux t(d.p.string(), program());
-    ASSERT_TRUE(to_chooser(t)) << t.screen();
-    const std::string list = settled(t);
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    const std::string list = t.settled(true);
     t.keys("C-z");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(t.format("#{alternate_on}"), "1\n");
-    EXPECT_EQ(settled(t), list);
+    EXPECT_EQ(t.settled(true), list);
     t.keys("Enter");
     EXPECT_TRUE(t.wait_for("a short one")) << t.screen();
     t.keys("Space");
@@ -378,7 +360,7 @@ struct Pair {
     void same_at(const std::string& text) const {
         ASSERT_TRUE(ref->wait_for(text)) << ref->screen();
         ASSERT_TRUE(hit->wait_for(text)) << hit->screen();
-        EXPECT_EQ(settled(*hit), settled(*ref)) << hit->screen();
+        EXPECT_EQ(hit->settled(true), ref->settled(true)) << hit->screen();
     }
 };
 
@@ -404,8 +386,8 @@ TEST(Resize, StartingTooSmall) {
 TEST(Resize, InTheChooserNoKeyIsLost) {
     REQUIRE_TMUX();
     Pair p;
-    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
-    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
+    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
+    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
     shrink(*p.hit);
     p.keys("Down");  // typed while only the notice shows
     storm(*p.hit, 40, 2);
@@ -413,10 +395,10 @@ TEST(Resize, InTheChooserNoKeyIsLost) {
     p.keys("Down");
     p.same_at(chooser);
     // Larger than needed: the screen sits in the middle.
-    std::string want = settled(*p.ref, false);
+    std::string want = p.ref->settled(false);
     p.hit->resize(100, 31);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string got = settled(*p.hit, false);
+    std::string got = p.hit->settled(false);
     std::istringstream ws(want), gs(got);
     std::string wl, gl;
     for (int y = 0; y < 3; ++y) std::getline(gs, gl);
@@ -432,8 +414,8 @@ TEST(Resize, InTheChooserNoKeyIsLost) {
 TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
     REQUIRE_TMUX();
     Pair p;
-    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
-    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
+    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
+    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
     p.keys("Enter");
     ASSERT_TRUE(p.hit->wait_for(" line of a slow picture")) << p.hit->screen();
     shrink(*p.hit);
@@ -452,9 +434,9 @@ TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
 TEST(Resize, DuringTheFade) {
     REQUIRE_TMUX();
     Pair p(short_pack);
-    ASSERT_TRUE(to_chooser(*p.hit)) << p.hit->screen();
-    ASSERT_TRUE(to_chooser(*p.ref)) << p.ref->screen();
-    const std::string list = settled(*p.hit);
+    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
+    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
+    const std::string list = p.hit->settled(true);
     p.keys("Enter");
     p.same_at(prompt);
     p.keys("Space");
@@ -462,7 +444,7 @@ TEST(Resize, DuringTheFade) {
     p.hit->resize(80, 25);
     storm(*p.hit, 20, 4);
     p.same_at(chooser);
-    EXPECT_EQ(settled(*p.hit), list);
+    EXPECT_EQ(p.hit->settled(true), list);
     p.keys("Escape");
     EXPECT_EQ(p.hit->wait_exit(), 0);
     expect_restored(*p.hit);

@@ -94,6 +94,23 @@ struct Tmux {
         }
         return false;
     }
+    // The screen once two looks 150 ms apart agree.
+    std::string settled(bool colours) const {
+        std::string s = screen(colours);
+        for (int i = 0; i < 40; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::string n = screen(colours);
+            if (n == s) return s;
+            s = n;
+        }
+        return s;
+    }
+    // Past the intro's prompt to the chooser.
+    bool to_chooser() const {
+        if (!wait_for("[PAUSE]", 30000)) return false;
+        keys("Space");
+        return wait_for("ESC=QUIT");
+    }
     // The program's exit code once it has ended, -1 if it has not in time.
     int wait_exit(int timeout_ms = 20000) const {
         for (int t = 0; t < timeout_ms; t += 50) {
