@@ -244,7 +244,10 @@ bool unprivileged(std::string& cmd) {
     cmd = program();
     if (geteuid() != 0) return true;
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
-    cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups -- " + cmd;
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+    // The build may sit where nobody cannot reach it.
+    if (std::system((as_nobody + "test -x " + quote(cmd)).c_str()) != 0) return false;
+    cmd = as_nobody + cmd;
     return true;
 }
 
@@ -256,7 +259,7 @@ TEST(Dirs, AFileWithoutReadPermissionShowsAsEmpty) {
     d.file("LOCKED.KYX", "\x1b[1;31msecret\r\n");
     fs::permissions(d.p / "LOCKED.KYX", fs::perms::none);
     std::string cmd;
-    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
+    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv or no way for nobody to run the build";
     Tmux t(d.p.string(), cmd);
     ASSERT_TRUE(t.to_chooser()) << t.screen();
     const std::string list = t.settled(true);
@@ -281,7 +284,7 @@ TEST(Dirs, AFolderWithoutReadPermissionListsNothing) {
     fs::permissions(d.p, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
                              fs::perms::others_exec);
     std::string cmd;
-    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv";
+    if (!unprivileged(cmd)) GTEST_SKIP() << "root, and no setpriv or no way for nobody to run the build";
     Tmux t(d.p.string(), cmd);
     ASSERT_TRUE(t.to_chooser()) << t.screen();
     const std::string list = t.settled(true);
