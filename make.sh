@@ -2,6 +2,7 @@
 # ./make.sh run    build, then start the viewer on the demo pack
 # ./make.sh test   build with sanitizers, then run every test
 # ./make.sh bench  build, then run the benchmark
+# ./make.sh need PACKAGE...  install missing Debian packages (as root) or name them
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -30,6 +31,9 @@ build() {  # build DIR [cmake options...]
 }
 
 case "${1:-}" in
+need)
+    need "${@:2}"
+    ;;
 run)
     need cmake ninja-build g++
     build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
@@ -46,7 +50,7 @@ bench)
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;
 *)
-    sed -n '2,4p' "$0" | sed 's/^# //'
+    sed -n '2,5p' "$0" | sed 's/^# //'
     exit 2
     ;;
 esac

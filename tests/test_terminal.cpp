@@ -356,6 +356,10 @@ struct Pair {
         hit->keys(k);
         ref->keys(k);
     }
+    void to_chooser() const {
+        ASSERT_TRUE(hit->to_chooser()) << hit->screen();
+        ASSERT_TRUE(ref->to_chooser()) << ref->screen();
+    }
     // Waits for text in both, then compares them with their colours.
     void same_at(const std::string& text) const {
         ASSERT_TRUE(ref->wait_for(text)) << ref->screen();
@@ -386,8 +390,7 @@ TEST(Resize, StartingTooSmall) {
 TEST(Resize, InTheChooserNoKeyIsLost) {
     REQUIRE_TMUX();
     Pair p;
-    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
-    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
+    ASSERT_NO_FATAL_FAILURE(p.to_chooser());
     shrink(*p.hit);
     p.keys("Down");  // typed while only the notice shows
     storm(*p.hit, 40, 2);
@@ -414,8 +417,7 @@ TEST(Resize, InTheChooserNoKeyIsLost) {
 TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
     REQUIRE_TMUX();
     Pair p;
-    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
-    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
+    ASSERT_NO_FATAL_FAILURE(p.to_chooser());
     p.keys("Enter");
     ASSERT_TRUE(p.hit->wait_for(" line of a slow picture")) << p.hit->screen();
     shrink(*p.hit);
@@ -434,8 +436,7 @@ TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
 TEST(Resize, DuringTheFade) {
     REQUIRE_TMUX();
     Pair p(short_pack);
-    ASSERT_TRUE(p.hit->to_chooser()) << p.hit->screen();
-    ASSERT_TRUE(p.ref->to_chooser()) << p.ref->screen();
+    ASSERT_NO_FATAL_FAILURE(p.to_chooser());
     const std::string list = p.hit->settled(true);
     p.keys("Enter");
     p.same_at(prompt);
