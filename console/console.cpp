@@ -100,8 +100,10 @@ void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8
     const size_t w = size_t(right - left + 1) * sizeof(Cell);
     const int rows_moved = bottom - top;
     if (left == 1 && right == cols) {  // whole rows lie end to end: one move
-        if (dir > 0) std::memmove(&c.cells[at(1, top)], &c.cells[at(1, top + 1)], w * size_t(rows_moved));
-        else std::memmove(&c.cells[at(1, top + 1)], &c.cells[at(1, top)], w * size_t(rows_moved));
+        // Pointers from data(): with one row there is no row below top to index.
+        Cell* first = c.cells.data() + at(1, top);
+        if (dir > 0) std::memmove(first, first + cols, w * size_t(rows_moved));
+        else std::memmove(first + cols, first, w * size_t(rows_moved));
     } else if (dir > 0) {  // narrow windows, the fade's columns above all: cell by cell
         for (int y = top; y < bottom; ++y)
             for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y + 1)];

@@ -125,3 +125,23 @@ TEST(Console, DelayAdvancesTheModelledClock) {
     con::delay(c, 5);
     EXPECT_EQ(c.clock_us, 15000u);
 }
+
+TEST(Console, LineOperationsOnTheBottomRowOfTheWholeWidth) {
+    auto& c = fresh();
+    for (int y : {25, 1}) {
+        con::window(c, 1, y, 80, 25);
+        con::gotoxy(c, 1, 1);
+        c.cells[con::at(5, y)] = {'z', 0x4E};
+        c.cells[con::at(5, 25)] = {'z', 0x4E};
+        con::textattr(c, 0x1F);
+        con::insline(c);
+        EXPECT_EQ(ch(c.cells, 5, y), ' ');
+        EXPECT_EQ(attr(c.cells, 5, y), 0x1F);
+        con::window(c, 1, 1, 80, 25);
+        con::gotoxy(c, 1, 25);
+        c.cells[con::at(5, 25)] = {'z', 0x4E};
+        con::delline(c);
+        EXPECT_EQ(ch(c.cells, 5, 25), ' ');
+        EXPECT_EQ(attr(c.cells, 5, 25), 0x1F);
+    }
+}
