@@ -17,7 +17,7 @@ Console* bound = nullptr;
 
 Cell blank(uint8_t attr) { return Cell{' ', attr}; }
 
-// Writes one glyph at the cursor and advances within the window, scrolling
+// Moves the cursor past a glyph just written, within the window, scrolling
 // the window up when the cursor leaves its bottom row.
 void advance(Console& c) {
     if (++c.x > c.right) {
@@ -96,7 +96,30 @@ void clrscr(Console& c) {
     c.y = c.top;
 }
 
+void clear(History& h) {
+    h.head = 0;
+    h.count = 0;
+    h.dropped = 0;
+}
+
+const Row& row(const History& h, int i) { return h.rows[size_t((h.head + i) % history_rows)]; }
+
+namespace {
+void keep_row(History& h, const Cell* top) {
+    int slot = (h.head + h.count) % history_rows;
+    if (h.count == history_rows) {
+        h.head = (h.head + 1) % history_rows;
+        ++h.dropped;
+    } else {
+        ++h.count;
+    }
+    std::memcpy(h.rows[size_t(slot)].data(), top, sizeof(Row));
+}
+}  // namespace
+
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
+    if (c.history && dir > 0 && left == 1 && right == cols && top == 1 && bottom == rows)
+        keep_row(*c.history, c.cells.data());
     const size_t w = size_t(right - left + 1) * sizeof(Cell);
     const int rows_moved = bottom - top;
     if (left == 1 && right == cols) {  // whole rows lie end to end: one move

@@ -21,6 +21,13 @@ static_assert(sizeof(Cell) == 2);
 
 using Screen = std::array<Cell, cells_n>;
 
+// Modelled console speeds: the build-up of a picture and the fade are meant
+// to be seen, so output through the ANSI path and line scrolls cost time.
+inline constexpr unsigned ansi_bytes_per_second = 50'000;
+inline constexpr unsigned ansi_byte_cost_us = 1'000'000 / ansi_bytes_per_second;  // 20 us
+inline constexpr unsigned scroll_cost_us = 250;  // 2000 fade scrolls: half a second
+inline constexpr unsigned pace_slice_us = 1000;  // output is paced a millisecond at a time
+
 inline constexpr int at(int x, int y) { return (y - 1) * cols + (x - 1); }  // absolute, 1-based
 
 // BIOS-style keyboard buffer of key words: low byte the character code,
@@ -30,6 +37,20 @@ struct KeyBuf {
     int head = 0;
     int count = 0;
 };
+
+// Rows that scrolled off the top of the whole screen, oldest first, in a
+// ring of fixed size: a picture far taller than the screen can be looked
+// back through. Once full, the oldest rows are dropped.
+inline constexpr int history_rows = 10'000;
+using Row = std::array<Cell, cols>;
+struct History {
+    std::array<Row, history_rows> rows{};
+    int head = 0;        // ring index of the oldest row kept
+    int count = 0;       // rows kept
+    uint64_t dropped = 0;  // rows lost off the front since the last clear
+};
+void clear(History& h);
+const Row& row(const History& h, int i);  // i from 0, the oldest kept
 
 struct Console {
     Screen cells{};
@@ -42,6 +63,9 @@ struct Console {
     uint64_t clock_us = 0;  // modelled time, advanced by delay and by paced output
     unsigned unpaced_us = 0;  // output cost the host has not been told of yet
     bool bell = false;      // a beep is due; the back-end rings it once a frame
+    bool ice = false;       // blink bit means a bright background (the VGA's blink disabled)
+    unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
+    History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
@@ -69,7 +93,8 @@ int getch(Console& c);
 bool kbhit(Console& c);
 void delay(Console& c, unsigned ms);
 
-// Scrolls the rectangle up (n > 0) or down (n < 0) by one row, filling with attr.
+// Scrolls the rectangle up (dir > 0) or down (dir < 0) by one row, filling
+// with attr. A whole-screen scroll up keeps the lost top row in c.history.
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr);
 
 // printf formatting into a fixed buffer: the length kept (cut to fit), or < 0.
@@ -97,11 +122,5 @@ void _setcursortype(int t);
 int getch();
 void delay(unsigned ms);
 
-// Modelled console speeds: the build-up of a picture and the fade are meant
-// to be seen, so output through the ANSI path and line scrolls cost time.
-inline constexpr unsigned ansi_bytes_per_second = 50'000;
-inline constexpr unsigned ansi_byte_cost_us = 1'000'000 / ansi_bytes_per_second;  // 20 us
-inline constexpr unsigned scroll_cost_us = 250;  // 2000 fade scrolls: half a second
-inline constexpr unsigned pace_slice_us = 1000;  // output is paced a millisecond at a time
 
 }  // namespace con

@@ -201,6 +201,32 @@ int fgetc(FILE* fp) {
     return EOF;
 }
 
+int fread(FILE* fp, uint8_t* out, int n) {
+    if (!fp) return 0;
+    int got = 0;
+    while (got < n && !fp->eof) {
+        if (fp->pos == fp->len) {
+            ssize_t r = ::read(fp->fd, fp->buf.data(), fp->buf.size());
+            if (r <= 0) {
+                fp->eof = true;
+                break;
+            }
+            fp->len = int(r);
+            fp->pos = 0;
+        }
+        while (got < n && fp->pos < fp->len) {
+            uint8_t b = fp->buf[fp->pos++];
+            if (b == 0x0D) continue;
+            if (b == 0x1A) {
+                fp->eof = true;
+                break;
+            }
+            out[got++] = b;
+        }
+    }
+    return got;
+}
+
 int fclose(FILE* fp) {
     if (!fp || fp->fd < 0) return EOF;
     ::close(fp->fd);
@@ -234,9 +260,9 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
         --o.column;
     }
     ansi::put(c, o.ansi, b);
-    c.clock_us += con::ansi_byte_cost_us;
+    c.clock_us += c.byte_cost_us;
     // The host paces in slices, not for every byte.
-    if ((c.unpaced_us += con::ansi_byte_cost_us) >= con::pace_slice_us) {
+    if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
         unsigned us = c.unpaced_us;
         c.unpaced_us = 0;
         con::host::spend(c, us);

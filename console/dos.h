@@ -38,6 +38,8 @@ struct FILE {
 };
 FILE* fopen(const char* name, const char* mode);
 int fgetc(FILE* fp);  // EOF (-1) at the end
+// Up to n bytes as fgetc gives them, in one call; 0 at the end.
+int fread(FILE* fp, uint8_t* buf, int n);
 int fclose(FILE* fp);
 
 // What the kernel keeps for standard output: the driver's state and its own

@@ -76,17 +76,27 @@ void color(char letter, int color, int x) {
     }
 }
 
+namespace {
+// Standard output, a run of bytes at a time: the same as a printf("%c") a byte.
+void out(const uint8_t* p, int n) { dos::write(con::active(), dos::out(), p, n); }
+}  // namespace
+
 void printfile(const char* filename, int wait) {
     gotoxy(1, 1);
     clrscr();
     // A file gone or unreadable since the listing reads as an empty one.
     FILE* fp = fopen(filename, "r");
-    int ch;
-    while ((ch = fgetc(fp)) != EOF) {
-        if (ch == '%')
+    uint8_t buf[512];
+    int n;
+    while ((n = fread(fp, buf, int(sizeof buf))) > 0) {
+        int from = 0;
+        for (int i = 0; i < n; ++i) {
+            if (buf[i] != '%') continue;
+            out(buf + from, i - from);
             pause();
-        else
-            printf("%c", ch);
+            from = i + 1;
+        }
+        out(buf + from, n - from);
     }
     if (wait) pause();
     fclose(fp);

@@ -29,6 +29,7 @@ using dos::FILE;
 using dos::findfirst;
 using dos::findnext;
 using dos::fopen;
+using dos::fread;
 using dos::printf;
 
 enum colors { BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY, DARKGRAY, LIGHTBLUE,

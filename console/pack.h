@@ -1,0 +1,74 @@
+// A pack read in place, like a drive the DOS services look at: a folder on
+// disk, an archive (zip, rar, 7z, lha ... by content, through libarchive)
+// or a folder inside one. Entries are listed one at a time and a file is
+// opened as a stream of bytes; nothing is ever unpacked to disk. Members
+// in the old zip methods libarchive refuses (PKZIP 1.x shrink, reduce,
+// implode) are read through Info-ZIP's `unzip -p` when it is installed.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+struct archive;
+
+namespace pack {
+
+inline constexpr int name_max = 255;   // bytes of one entry's name
+inline constexpr int path_max = 4095;  // bytes of a path on disk or inside an archive
+inline constexpr uint64_t read_cap = uint64_t(64) << 20;  // the most read of one file
+inline constexpr int why_max = 127;    // a one-line reason, for row 25 or standard error
+
+enum class Kind : uint8_t { none, file, folder, archive };
+
+// Where a listing is: a folder on disk, or a folder inside an archive.
+struct Place {
+    char disk[path_max + 1] = "";   // the folder, or the archive, on disk
+    char inner[path_max + 1] = "";  // inside the archive: "" its top, else "DIR/SUB/"
+    bool in_archive = false;
+};
+
+struct Entry {
+    char name[name_max + 1];  // the last part of its path, bytes as stored
+    Kind kind = Kind::none;   // file, folder, or an archive that can be opened as a folder
+    uint64_t size = 0;
+    bool old_zip = false;     // readable only through unzip
+};
+
+// What path on the command line names; Kind::none with why when it cannot be read.
+Kind kind_of(const char* path, char* why);
+
+// Lists the entries directly in a place, each once, in stored order.
+struct Lister {
+    Place place;
+    int fd = -1;                    // the folder on disk
+    ::archive* ar = nullptr;        // the archive
+    alignas(8) std::array<uint8_t, 32768> ents{};  // directory entries read ahead
+    int ents_len = 0, ents_pos = 0;
+    // Folders of the archive already given (many zips only imply them).
+    std::array<std::array<char, name_max + 1>, 256> seen{};
+    int nseen = 0;
+};
+bool open(Lister& l, const Place& p, char* why);
+int next(Lister& l, Entry& e, char* why);  // 1 an entry, 0 no more, -1 an error (why says what)
+void close(Lister& l);
+
+// One file opened for reading, from disk, an archive or unzip's pipe.
+struct Reader {
+    int fd = -1;              // the file on disk, or the pipe from unzip
+    pid_t child = -1;         // unzip
+    ::archive* ar = nullptr;  // positioned at the member
+    uint64_t got = 0;         // bytes given so far
+    bool capped = false;      // stopped at read_cap
+    char why[why_max + 1] = "";  // why it could not be opened or read on
+};
+bool open(Reader& r, const Place& p, const char* name);
+long read(Reader& r, uint8_t* buf, size_t n);  // bytes; 0 at the end (or the cap); -1 an error
+void close(Reader& r);
+
+// The last bytes of a file (at most cap of them) and its whole size, for
+// its SAUCE record; an archive member is read through to its end (or the cap).
+bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n, uint64_t& size,
+          char* why);
+
+}  // namespace pack

@@ -1,0 +1,28 @@
+// The command line: what the user asked for, filled once at start and read
+// in a few named places. With no PATH the program is the 1993 viewer.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace kyx {
+
+enum class Pause : uint8_t { by_name, always, never };  // by_name: "%" pauses in .KYX files only
+enum class Ice : uint8_t { by_file, on, off };          // by_file: SAUCE flag and ESC[?33h/l
+
+inline constexpr int max_paths = 64;
+
+struct Options {
+    bool modern = false;   // a PATH was given: the pack viewer's ways
+    int npaths = 0;
+    std::array<const char*, max_paths> paths{};
+    bool all = false;      // list every file, not only art
+    bool no_intro = false;
+    unsigned byte_cost_us = 0;  // emulated line speed; 0 keeps the console's own
+    bool instant = false;  // each file shown at once
+    Pause pause = Pause::by_name;
+    Ice ice = Ice::by_file;
+};
+
+Options& options();
+
+}  // namespace kyx
