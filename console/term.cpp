@@ -380,9 +380,9 @@ void write_credit(const con::Console& c) {
     int pen = -1;
     for (int x = 0; x < end; ++x) {
         con::Cell cell = c.cells[x];
-        int a = cell.attr & 0x7F;
+        int a = c.ice ? cell.attr : cell.attr & 0x7F;
         if (a != pen) {
-            n += paint::sgr(shown.colors, uint8_t(a), buf + n);
+            n += paint::sgr(shown.colors, uint8_t(a), buf + n, c.ice);
             pen = a;
         }
         n += cp437::utf8(cp437::glyph[cell.ch], buf + n);
