@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "cp437.h"
@@ -385,4 +386,105 @@ TEST(Render, HelpAndVersion) {
     EXPECT_EQ(v.code, 0);
     EXPECT_EQ(v.out, std::string("kyx-render ") + KYX_VERSION + "\n");
     EXPECT_EQ(exec(render() + " --help >/dev/full").code, 1);
+}
+
+namespace {
+// The text of a JSON string starting at s[i] (just past its quote); i ends
+// past the closing quote. Only the escapes a writer of JSON may use.
+std::string json_string(const std::string& s, size_t& i, bool& ok) {
+    std::string r;
+    ok = false;
+    while (i < s.size() && s[i] != '"') {
+        char c = s[i++];
+        if (uint8_t(c) < 0x20) return r;  // raw controls are not JSON
+        if (c != '\\') {
+            r += c;
+            continue;
+        }
+        if (i >= s.size()) return r;
+        c = s[i++];
+        switch (c) {
+        case '"': case '\\': case '/': r += c; break;
+        case 'n': r += '\n'; break;
+        case 'r': r += '\r'; break;
+        case 't': r += '\t'; break;
+        case 'b': r += '\b'; break;
+        case 'f': r += '\f'; break;
+        case 'u': {
+            if (i + 4 > s.size()) return r;
+            unsigned v = unsigned(std::stoul(s.substr(i, 4), nullptr, 16));
+            i += 4;
+            if (v >= 0x80) return r;  // the writer sends UTF-8 as it is
+            r += char(v);
+            break;
+        }
+        default: return r;
+        }
+    }
+    ok = i < s.size();
+    ++i;
+    return r;
+}
+
+struct Cast {
+    std::string header;
+    std::vector<std::pair<double, std::string>> events;
+};
+bool read_cast(const std::string& text, Cast& c, std::string& why) {
+    std::istringstream in(text);
+    std::getline(in, c.header);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t comma = line.find(", \"o\", \"");
+        if (line.empty() || line[0] != '[' || comma == std::string::npos) return why = "bad event: " + line, false;
+        size_t i = comma + 8;
+        bool ok;
+        std::string data = json_string(line, i, ok);
+        if (!ok || line.substr(i) != "]") return why = "bad string: " + line.substr(0, 80), false;
+        c.events.emplace_back(std::stod(line.substr(1, comma - 1)), data);
+    }
+    return true;
+}
+}  // namespace
+
+// The recording, played into a terminal, ends on the screen --cells gives;
+// one event a paced slice, so a slower line takes longer and more events.
+TEST(Render, CastPlaysBackAsTheCells) {
+    std::string art;
+    for (int i = 0; i < 40; ++i)
+        art += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + (i / 8) % 8) + "m\xdb\xb2 \"line\" \\ " +
+               std::to_string(i) + "\x1b[0m\r\n";
+    art += "\x1b[5;10H\x1b[1;33mhere\x1b[s\x1b[20;70H\xc9\xcd\xbb\x1b[u!";
+    TempDir d;
+    d.file("CAST.ANS", art);
+    const std::string cells = cells_of("", d.path("CAST.ANS"));
+    double last_end = 0;
+    size_t last_events = 0;
+    for (const char* baud : {"500000", "9600"}) {
+        SCOPED_TRACE(baud);
+        const std::string out = d.path("a.cast");
+        Ran r = exec(render() + " --baud " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(out, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        Cast c;
+        std::string why;
+        ASSERT_TRUE(read_cast(text, c, why)) << why;
+        EXPECT_EQ(c.header.rfind("{\"version\": 2, \"width\": 80, \"height\": 25", 0), 0u) << c.header;
+        ASSERT_GT(c.events.size(), 2u);
+        Vt v(80, 25);
+        double t = 0;
+        for (const auto& [at, data] : c.events) {
+            EXPECT_GE(at, t);
+            t = at;
+            v.push(data);
+        }
+        EXPECT_EQ(differs(v, cells, true, false, false), "");
+        if (last_events) {
+            EXPECT_GT(t, last_end * 10);
+            EXPECT_GT(c.events.size(), last_events);
+        }
+        last_end = t;
+        last_events = c.events.size();
+    }
 }
