@@ -278,6 +278,15 @@ Stdout std_out;
 // are and a line gigabytes long cannot overflow it.
 constexpr int column_wrap = 1 << 30;
 
+// The host paces in slices, not for every byte.
+inline void pace(con::Console& c) {
+    if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
+        unsigned us = c.unpaced_us;
+        c.unpaced_us = 0;
+        con::host::spend(c, us);
+    }
+}
+
 // The kernel's console write: TAB expanded by its own column count, which
 // sees every byte from 0x20 up since the last CR and knows nothing of where
 // escape sequences move the cursor.
@@ -298,11 +307,42 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
     }
     ansi::put(c, o.ansi, b);
     c.clock_us += c.byte_cost_us;
-    // The host paces in slices, not for every byte.
-    if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
-        unsigned us = c.unpaced_us;
-        c.unpaced_us = 0;
-        con::host::spend(c, us);
+    pace(c);
+}
+
+// Bytes the kernel passes on as they are: all but the controls, with ESC,
+// which it does not count as a column either.
+inline bool plain(uint8_t b) { return b >= 0x20 || b == 0x1B; }
+
+// Bytes until the host is next told of the time, counting the one that tells it.
+inline size_t to_pace(const con::Console& c) {
+    if (c.byte_cost_us == 0) return ~size_t(0);
+    const unsigned left = c.unpaced_us >= con::pace_slice_us ? 1 : con::pace_slice_us - c.unpaced_us;
+    return (left + c.byte_cost_us - 1) / c.byte_cost_us;
+}
+
+// A run of plain bytes as conout would take them one by one: the same
+// cells, column, clock and pacing points, with the driver called once a slice.
+void plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        size_t k = to_pace(c);
+        const bool paces = k <= n;
+        if (!paces) k = n;
+        size_t escs = 0;
+        for (size_t i = 0; i < k; ++i) escs += p[i] == 0x1B;
+        o.column = int((size_t(o.column) + k - escs) & (column_wrap - 1));
+        ansi::write(c, o.ansi, p, k);
+        const unsigned cost = unsigned(k) * c.byte_cost_us;
+        c.clock_us += cost;
+        if (paces) {
+            const unsigned us = c.unpaced_us + cost;
+            c.unpaced_us = 0;
+            con::host::spend(c, us);
+        } else {
+            c.unpaced_us += cost;
+        }
+        p += k;
+        n -= k;
     }
 }
 }  // namespace
@@ -316,10 +356,19 @@ void putbyte(con::Console& c, Stdout& o, uint8_t b) {
 }
 
 void write(con::Console& c, Stdout& o, const uint8_t* p, int n) {
-    for (int i = 0; i < n; ++i) putbyte(c, o, p[i]);
+    int i = 0;
+    while (i < n) {
+        int j = i;
+        while (j < n && plain(p[j])) ++j;
+        if (j > i) plain_run(c, o, p + i, size_t(j - i));
+        if (j < n) putbyte(c, o, p[j++]);
+        i = j;
+    }
 }
 
-int printf(const char* fmt, ...) {
+namespace {
+int formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int formatted(const char* fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
@@ -329,19 +378,39 @@ int printf(const char* fmt, ...) {
     write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }
+}  // namespace
 
-// The art display writes every byte with "%c": that one needs no formatting.
+int printf(const char* fmt, ...) {
+    // Text without conversions, and "%s", need no formatting: the pause
+    // prompt's 33 backspaces come this way.
+    if (!std::strchr(fmt, '%')) {
+        int n = int(::strnlen(fmt, 1023));  // as the formatting buffer would cut it
+        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(fmt), n);
+        return n;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    int n;
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {
+        const char* s = va_arg(ap, const char*);
+        n = int(::strnlen(s, 1023));  // as the formatting buffer would cut it
+        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(s), n);
+    } else {
+        char buf[1024];
+        n = con::vformat(buf, int(sizeof buf), fmt, ap);
+        if (n >= 0) write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    }
+    va_end(ap);
+    return n;
+}
+
+// The art display wrote every byte with "%c": that one needs no formatting.
 int printf(const char* fmt, int arg) {
     if (fmt[0] == '%' && fmt[1] == 'c' && fmt[2] == 0) {
         putbyte(con::active(), std_out, uint8_t(arg));
         return 1;
     }
-    char buf[1024];
-    int n = std::snprintf(buf, sizeof buf, fmt, arg);
-    if (n < 0) return n;
-    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
-    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
-    return n;
+    return formatted(fmt, arg);
 }
 
 void exit(int code) {

@@ -63,3 +63,15 @@ int paint(Term& t, const con::Console& c, char* buf, int cap);
 int sgr(Colors colors, uint8_t a, char* out, bool ice = false);
 
 }  // namespace paint
+
+namespace paint {
+
+// A row of cells as plain text for a terminal that is only written to:
+// each cell's glyph in UTF-8 and, where the colours change, an SGR setting
+// both. The blink bit is SGR 5 (turned off again with 25), or with ice a
+// bright background. Returns the length; text_row_max bytes always suffice
+// for a whole row. No reset at the end: the caller ends the line.
+inline constexpr int text_row_max = con::cols * 48 + 16;
+int text_row(Colors colors, bool ice, const con::Cell* cells, int n, char* out);
+
+}  // namespace paint

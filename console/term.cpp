@@ -30,7 +30,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "cp437.h"
 #include "host.h"
 #include "keys.h"
 #include "paint.h"
@@ -375,18 +374,8 @@ void write_credit(const con::Console& c) {
         if (!blank || (cell.attr & 0x70) != 0) break;
         --end;
     }
-    char buf[con::cols * 48 + 16];
-    int n = 0;
-    int pen = -1;
-    for (int x = 0; x < end; ++x) {
-        con::Cell cell = c.cells[x];
-        int a = c.ice ? cell.attr : cell.attr & 0x7F;
-        if (a != pen) {
-            n += paint::sgr(shown.colors, uint8_t(a), buf + n, c.ice);
-            pen = a;
-        }
-        n += cp437::utf8(cp437::glyph[cell.ch], buf + n);
-    }
+    char buf[paint::text_row_max + 8];
+    int n = paint::text_row(shown.colors, c.ice, c.cells.data(), end, buf);
     if (end > 0) {
         std::memcpy(buf + n, "\x1b[0m\r\n", 6);
         n += 6;
