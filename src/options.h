@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 namespace kyx {
 
@@ -24,5 +25,13 @@ struct Options {
 };
 
 Options& options();
+
+inline constexpr long min_baud = 2400, max_baud = 115200;
+
+enum class Parsed : uint8_t { run, help, version, bad };
+// Fills o from the command line; with Parsed::bad, why holds one line.
+// PATHs are only collected here, not looked at.
+Parsed parse(int argc, char** argv, Options& o, char* why, int cap);
+void print_help(std::FILE* f);
 
 }  // namespace kyx
