@@ -9,22 +9,11 @@
 #include <set>
 
 #include "harness.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDirD {
-    fs::path p;
-    TempDirD() {
-        char tmpl[] = "/tmp/kyx-dos-XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~TempDirD() { fs::remove_all(p); }
-    void file(const std::string& name, const std::string& body = "x") {
-        std::ofstream(p / name, std::ios::binary) << body;
-    }
-};
 
 std::vector<std::string> find_all(const std::string& pattern) {
     std::vector<std::string> names;
@@ -57,7 +46,7 @@ TEST(Dos, Valid83) {
 }
 
 TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
-    TempDirD d;
+    th::TempDir d;
     d.file("ONE.KYX");
     d.file("two.kyx");
     d.file("THREE.TXT");
@@ -86,7 +75,7 @@ TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
 }
 
 TEST(Dos, FindsInTheDirectorysOwnOrder) {
-    TempDirD d;
+    th::TempDir d;
     for (auto n : {"C.KYX", "A.KYX", "B.KYX", "E.KYX", "D.KYX"}) d.file(n);
     std::vector<std::string> order;
     for (auto& e : fs::directory_iterator(d.p)) order.push_back(e.path().filename());
@@ -94,7 +83,7 @@ TEST(Dos, FindsInTheDirectorysOwnOrder) {
 }
 
 TEST(Dos, NoMatchAndNoDirectory) {
-    TempDirD d;
+    th::TempDir d;
     dos::ffblk ff;
     EXPECT_NE(dos::findfirst((d.p.string() + "/*.KYX").c_str(), &ff, 0), 0);
     EXPECT_NE(dos::findfirst("/nonexistent-kyx/*.KYX", &ff, 0), 0);
@@ -102,7 +91,7 @@ TEST(Dos, NoMatchAndNoDirectory) {
 }
 
 TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
-    TempDirD d;
+    th::TempDir d;
     d.file("T.KYX", std::string("a\r\nb\rc\0d\x1a" "after", 11));
     auto* fp = dos::fopen((d.p / "T.KYX").c_str(), "r");
     ASSERT_NE(fp, nullptr);
@@ -114,7 +103,7 @@ TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
 }
 
 TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
-    TempDirD d;
+    th::TempDir d;
     mkfifo((d.p / "P.KYX").c_str(), 0644);
     fs::create_directory(d.p / "D.KYX");
     EXPECT_EQ(dos::fopen((d.p / "P.KYX").c_str(), "r"), nullptr);
@@ -124,7 +113,7 @@ TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
 }
 
 TEST(Dos, LargeFileReadsEveryByte) {
-    TempDirD d;
+    th::TempDir d;
     std::string body;
     for (int i = 0; i < 100000; ++i) body += char('a' + i % 26);
     d.file("BIG.KYX", body);
