@@ -343,8 +343,8 @@ TEST(Render, ErrorTable) {
         {"--bogus " + a, 2, "unknown option"},
         {"", 2, "no FILE"},
         {"--png", 2, "missing value"},
-        {"--baud 0 " + a, 2, "line speed"},
-        {"--baud fast " + a, 2, "line speed"},
+        {"--baud 0 " + a, 2, "--baud takes"},
+        {"--baud fast " + a, 2, "--baud takes"},
         {"--cells --png x.png " + a, 2, "only one of"},
         {"--png x.png " + a + " " + a, 2, "one FILE"},
         {"--png " + quote(d.path("x.png")) + " --font " + quote(d.path("NOFONT")) + " " + a, 2, "font"},
@@ -460,10 +460,10 @@ TEST(Render, CastPlaysBackAsTheCells) {
     const std::string cells = cells_of("", d.path("CAST.ANS"));
     double last_end = 0;
     size_t last_events = 0;
-    for (const char* baud : {"500000", "9600"}) {
+    for (const char* baud : {"", "--baud 9600"}) {
         SCOPED_TRACE(baud);
         const std::string out = d.path("a.cast");
-        Ran r = exec(render() + " --baud " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
+        Ran r = exec(render() + " " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(out, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
