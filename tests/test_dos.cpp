@@ -184,3 +184,30 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
     }
     EXPECT_EQ(dos::fclose(dos::fopen(folder, "GONE.ANS")), EOF);
 }
+
+// fread copies the spans between CRs whole: it must give what fgetc gives,
+// whatever the piece size, with CRs and the Ctrl-Z on and across the
+// read-ahead's block edges.
+TEST(Dos, FreadInPiecesIsFgetc) {
+    th::TempDir d;
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += i % 37 == 0 || i % 4095 == 0 || i % 4096 == 0 ? '\r' : char('a' + i % 26);
+    body += "\r\r\x1a" "after";
+    d.file("CR.KYX", body);
+    std::string want;
+    auto* fp = dos::fopen((d.p / "CR.KYX").c_str(), "r");
+    for (int ch; (ch = dos::fgetc(fp)) != EOF;) want += char(ch);
+    dos::fclose(fp);
+    EXPECT_EQ(want.find('\r'), std::string::npos);
+    EXPECT_EQ(want.find("after"), std::string::npos);
+    for (int piece : {1, 2, 7, 512, 4096, 5000, 100000}) {
+        SCOPED_TRACE(piece);
+        fp = dos::fopen((d.p / "CR.KYX").c_str(), "r");
+        std::string got;
+        std::vector<uint8_t> buf(static_cast<size_t>(piece));
+        for (int n; (n = dos::fread(fp, buf.data(), piece)) > 0;) got.append(buf.begin(), buf.begin() + n);
+        EXPECT_EQ(dos::fread(fp, buf.data(), piece), 0);
+        dos::fclose(fp);
+        EXPECT_EQ(got, want);
+    }
+}
