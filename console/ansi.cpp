@@ -1,7 +1,7 @@
 // Modelled on the MS-DOS ANSI console driver, which the art of the time was
 // drawn for: writing in column 80 moves to the next row at once, a scroll
 // fills with the current attribute, parameters are kept modulo 256, "=" and
-// "?" are ignored, J and K ignore their parameter, SGR 4 shows blue and SGR
+// "?" are ignored (but ?33h and ?33l switch iCE when ice_codes is set), J and K ignore their parameter, SGR 4 shows blue and SGR
 // 7 and 8 keep the intensity and blink bits. Where we differ, and why:
 //  - n (device status) is ignored: the driver typed its answer into the
 //    keyboard buffer, so a file could press keys for the user.
@@ -14,13 +14,12 @@
 //  - At most max_params parameters are kept; the rest are read and dropped.
 #include "ansi.h"
 
+#include "cp437.h"
+
 namespace ansi {
 namespace {
 
 using con::Console;
-
-// SGR colour numbers follow the ANSI order; the adapter's bits are BGR.
-constexpr std::array<uint8_t, 8> ansi_to_vga{0, 4, 2, 6, 1, 5, 3, 7};
 
 void line_feed(Console& c, const State& s) {
     if (c.y < con::rows) {
@@ -67,9 +66,11 @@ constexpr std::array<Sgr, 256> make_sgr() {
     t[5] = {0xFF, 0x80};
     t[7] = {0x88, 0x70};
     t[8] = {0x88, 0x00};
+    // SGR colours are in ANSI order, the adapter's bits BGR; swapping red
+    // and blue is its own inverse, so the one table serves this way too.
     for (int i = 0; i < 8; ++i) {
-        t[30 + i] = {0xF8, ansi_to_vga[i]};
-        t[40 + i] = {0x8F, uint8_t(ansi_to_vga[i] << 4)};
+        t[30 + i] = {0xF8, cp437::ansi_of_vga[i]};
+        t[40 + i] = {0x8F, uint8_t(cp437::ansi_of_vga[i] << 4)};
     }
     return t;
 }
@@ -90,7 +91,9 @@ void sgr(State& s) {
 
 void set_mode(Console& c, State& s, uint8_t final) {
     int p = param(s, 0);
-    if (p == 7) {
+    if (s.question && p == 33) {
+        if (s.ice_codes) c.ice = final == 'h';
+    } else if (p == 7) {
         s.wrap = final == 'h';
     } else if (p <= 6 || (p >= 13 && p <= 19)) {
         // A video mode change; we stay 80 x 25 and only clear, as a mode set does.
@@ -148,54 +151,42 @@ void dispatch(Console& c, State& s, uint8_t final) {
     }
 }
 
-// One past max_params marks "too many": later ones are read and dropped.
-void new_param(State& s) {
-    if (s.nparams < max_params) s.params[s.nparams] = 0;
-    if (s.nparams <= max_params) ++s.nparams;
-}
-
 void start_csi(State& s) {
     s.mode = State::csi;
     s.nparams = 0;
-    s.in_param = false;
+    s.question = false;
 }
 
-// The common bytes: a glyph short of column 80, the start of a sequence,
-// and the digits and separators of one with room for its parameters. False
-// when the byte needs the full treatment.
-inline bool quick(Console& c, State& s, uint8_t b) {
-    switch (s.mode) {
-    case State::ground:
-        if (b >= 0x20 && c.x < con::cols) {
-            c.cells[con::at(c.x, c.y)] = con::Cell{b, s.attr};
-            ++c.x;
-            return true;
-        }
-        if (b != 0x1B) return false;
-        s.mode = State::escape;
-        return true;
-    case State::escape:
-        if (b != '[') return false;
-        start_csi(s);
-        return true;
-    case State::csi:
-        if (b >= '0' && b <= '9') {
-            if (s.in_param) {
-                if (s.nparams > max_params) return false;
-                uint8_t& v = s.params[s.nparams - 1];
-                v = uint8_t(v * 10 + (b - '0'));
-                return true;
-            }
-            if (s.nparams >= max_params) return false;
-            s.params[s.nparams++] = uint8_t(b - '0');
-            s.in_param = true;
-            return true;
-        }
-        if (b != ';' || !s.in_param || s.nparams >= max_params) return false;
-        s.params[s.nparams++] = 0;
+// The one parameter accumulator, for put and write alike: digits and ";".
+// A ";" ends the parameter before it (0 if empty) and begins the next, so
+// "nparams > 0" is "a parameter is being read". One past max_params marks
+// "too many": the rest are read and dropped. False for any other byte.
+inline bool param_byte(std::array<uint8_t, max_params>& params, int& np, uint8_t b) {
+    const unsigned d = unsigned(b) - '0';
+    if (d < 10) {
+        if (np == 0) params[np++] = 0;
+        if (np <= max_params) params[size_t(np - 1)] = uint8_t(params[size_t(np - 1)] * 10 + d);
         return true;
     }
-    return false;
+    if (b != ';') return false;
+    if (np == 0) params[np++] = 0;
+    if (np < max_params) params[size_t(np)] = 0;
+    if (np <= max_params) ++np;
+    return true;
+}
+
+// The common bytes: a glyph short of column 80 and the start of a
+// sequence. False when the byte needs the full treatment.
+inline bool quick(Console& c, State& s, uint8_t b) {
+    if (s.mode != State::ground) return false;
+    if (b >= 0x20 && c.x < con::cols) {
+        c.cells[con::at(c.x, c.y)] = con::Cell{b, s.attr};
+        ++c.x;
+        return true;
+    }
+    if (b != 0x1B) return false;
+    s.mode = State::escape;
+    return true;
 }
 
 void full(Console& c, State& s, uint8_t b) {
@@ -206,25 +197,7 @@ void full(Console& c, State& s, uint8_t b) {
         }
         s.mode = State::ground;  // the ESC alone is dropped; b is handled below
     } else if (s.mode == State::csi) {
-        if (b >= '0' && b <= '9') {
-            if (!s.in_param) {
-                s.in_param = true;
-                new_param(s);
-            }
-            if (s.nparams <= max_params) {
-                uint8_t& v = s.params[s.nparams - 1];
-                v = uint8_t(v * 10 + (b - '0'));
-            }
-            return;
-        }
-        if (b == ';') {
-            // The parameter before it, if empty, and the one after it, until
-            // digits come, count as 0.
-            if (!s.in_param) new_param(s);
-            new_param(s);
-            s.in_param = true;
-            return;
-        }
+        if (param_byte(s.params, s.nparams, b)) return;
         if (b == 0x1B) {
             s.mode = State::escape;
             return;
@@ -240,7 +213,8 @@ void full(Console& c, State& s, uint8_t b) {
             s.mode = State::ground;  // not a final byte we know: consumed
             return;
         } else {
-            return;  // "=", "?", and other intermediates are ignored
+            if (b == '?') s.question = true;
+            return;  // "=", "?", and other intermediates are otherwise ignored
         }
     }
 
@@ -277,29 +251,10 @@ void write(Console& c, State& s, const uint8_t* p, size_t n) {
                 continue;
             }
         } else if (s.mode == State::csi) {
-            // Parameters, with the parser's state in registers meanwhile.
+            // Parameters, with the count in a register meanwhile.
             int np = s.nparams;
-            bool in = s.in_param;
-            while (i < n) {
-                const unsigned d = unsigned(p[i]) - '0';
-                if (d < 10) {
-                    if (!in) {
-                        if (np >= max_params) break;
-                        s.params[np++] = 0;
-                        in = true;
-                    } else if (np > max_params) {
-                        break;
-                    }
-                    s.params[np - 1] = uint8_t(s.params[np - 1] * 10 + d);
-                } else if (p[i] == ';' && in && np < max_params) {
-                    s.params[np++] = 0;
-                } else {
-                    break;
-                }
-                ++i;
-            }
+            while (i < n && param_byte(s.params, np, p[i])) ++i;
             s.nparams = np;
-            s.in_param = in;
             if (i < n && p[i] >= 0x40 && p[i] <= 0x7E) {  // the final byte
                 if (s.nparams > max_params) s.nparams = max_params;
                 s.mode = State::ground;

@@ -16,8 +16,9 @@ struct State {
     uint8_t attr = 0x07;
     bool wrap = true;
     std::array<uint8_t, max_params> params{};
-    int nparams = 0;        // parameters stored so far, the one being read included
-    bool in_param = false;  // the last stored parameter is still being read
+    int nparams = 0;        // parameters begun so far (max_params + 1: too many)
+    bool question = false;  // the sequence has a "?" (DEC private) marker
+    bool ice_codes = false;  // ?33h / ?33l switch the console's iCE; the 1993 driver knew neither
     int saved_x = 1, saved_y = 1;
 };
 

@@ -1,6 +1,7 @@
 // The DOS layer over the real file system.
 #include "dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -64,12 +65,13 @@ struct linux_dirent64 {
     char d_name[];
 };
 
-bool ordinary(const ffblk* ff, const char* name) {
-    char path[256 + 256 + 2];
-    int n = std::snprintf(path, sizeof path, "%s/%s", ff->dir, name);
-    if (n < 0 || n >= int(sizeof path)) return false;
+// Only ordinary files: the folder's own word for it where it gives one, a
+// look through a link (or where the file system does not say) otherwise.
+bool ordinary(const ffblk* ff, const linux_dirent64* d) {
+    if (d->d_type == DT_REG) return true;
+    if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) return false;
     struct stat st;
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(ff->fd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 void close_search(ffblk* ff) {
@@ -142,7 +144,7 @@ int findnext(ffblk* ff) {
         const char* name = d->d_name;
         std::array<char, 11> fcb;
         if (!valid83(name) || !to_fcb(name, fcb, false) || !fcb_match(ff->pattern, fcb)) continue;
-        if (!ordinary(ff, name)) continue;
+        if (!ordinary(ff, d)) continue;
         std::strcpy(ff->ff_name, name);  // valid83: at most 12 characters
         return 0;
     }
@@ -152,16 +154,27 @@ int findnext(ffblk* ff) {
 
 namespace {
 std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+
+FILE* free_file() {
+    for (auto& f : files)
+        if (f.fd < 0 && !f.packed) return &f;
+    return nullptr;
 }
+
+// The next raw bytes into the buffer: 0 at the end or the limit.
+long refill(FILE* fp) {
+    size_t want = fp->buf.size();
+    if (fp->left < want) want = size_t(fp->left);
+    if (want == 0) return 0;
+    long n = fp->packed ? pack::read(fp->rd, fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
+    if (n > 0) fp->left -= uint64_t(n);
+    return n;
+}
+}  // namespace
 
 FILE* fopen(const char* name, const char* mode) {
     if (mode[0] != 'r') return nullptr;
-    FILE* fp = nullptr;
-    for (auto& f : files)
-        if (f.fd < 0) {
-            fp = &f;
-            break;
-        }
+    FILE* fp = free_file();
     if (!fp) return nullptr;
     // Non-blocking so a FIFO put in the file's place cannot hang the open.
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -175,6 +188,24 @@ FILE* fopen(const char* name, const char* mode) {
     fp->fd = fd;
     fp->eof = false;
     fp->len = fp->pos = 0;
+    fp->left = UINT64_MAX;
+    return fp;
+}
+
+FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+    FILE* fp = free_file();
+    if (!fp) {
+        if (why) std::strcpy(why, "too many files open");
+        return nullptr;
+    }
+    if (!pack::open(fp->rd, p, name)) {
+        if (why) std::strcpy(why, fp->rd.why);
+        return nullptr;
+    }
+    fp->packed = true;
+    fp->eof = false;
+    fp->len = fp->pos = 0;
+    fp->left = limit ? limit : UINT64_MAX;
     return fp;
 }
 
@@ -182,7 +213,7 @@ int fgetc(FILE* fp) {
     if (!fp) return EOF;
     while (!fp->eof) {
         if (fp->pos == fp->len) {
-            ssize_t n = ::read(fp->fd, fp->buf.data(), fp->buf.size());
+            long n = refill(fp);
             if (n <= 0) {
                 fp->eof = true;
                 break;
@@ -206,7 +237,7 @@ int fread(FILE* fp, uint8_t* out, int n) {
     int got = 0;
     while (got < n && !fp->eof) {
         if (fp->pos == fp->len) {
-            ssize_t r = ::read(fp->fd, fp->buf.data(), fp->buf.size());
+            long r = refill(fp);
             if (r <= 0) {
                 fp->eof = true;
                 break;
@@ -228,7 +259,13 @@ int fread(FILE* fp, uint8_t* out, int n) {
 }
 
 int fclose(FILE* fp) {
-    if (!fp || fp->fd < 0) return EOF;
+    if (!fp) return EOF;
+    if (fp->packed) {
+        pack::close(fp->rd);
+        fp->packed = false;
+        return 0;
+    }
+    if (fp->fd < 0) return EOF;
     ::close(fp->fd);
     fp->fd = -1;
     return 0;
@@ -240,6 +277,15 @@ Stdout std_out;
 // The column count wraps at a multiple of 8, so tab stops stay where they
 // are and a line gigabytes long cannot overflow it.
 constexpr int column_wrap = 1 << 30;
+
+// The host paces in slices, not for every byte.
+inline void pace(con::Console& c) {
+    if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
+        unsigned us = c.unpaced_us;
+        c.unpaced_us = 0;
+        con::host::spend(c, us);
+    }
+}
 
 // The kernel's console write: TAB expanded by its own column count, which
 // sees every byte from 0x20 up since the last CR and knows nothing of where
@@ -261,11 +307,42 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
     }
     ansi::put(c, o.ansi, b);
     c.clock_us += c.byte_cost_us;
-    // The host paces in slices, not for every byte.
-    if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
-        unsigned us = c.unpaced_us;
-        c.unpaced_us = 0;
-        con::host::spend(c, us);
+    pace(c);
+}
+
+// Bytes the kernel passes on as they are: all but the controls, with ESC,
+// which it does not count as a column either.
+inline bool plain(uint8_t b) { return b >= 0x20 || b == 0x1B; }
+
+// Bytes until the host is next told of the time, counting the one that tells it.
+inline size_t to_pace(const con::Console& c) {
+    if (c.byte_cost_us == 0) return ~size_t(0);
+    const unsigned left = c.unpaced_us >= con::pace_slice_us ? 1 : con::pace_slice_us - c.unpaced_us;
+    return (left + c.byte_cost_us - 1) / c.byte_cost_us;
+}
+
+// A run of plain bytes as conout would take them one by one: the same
+// cells, column, clock and pacing points, with the driver called once a slice.
+void plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        size_t k = to_pace(c);
+        const bool paces = k <= n;
+        if (!paces) k = n;
+        size_t escs = 0;
+        for (size_t i = 0; i < k; ++i) escs += p[i] == 0x1B;
+        o.column = int((size_t(o.column) + k - escs) & (column_wrap - 1));
+        ansi::write(c, o.ansi, p, k);
+        const unsigned cost = unsigned(k) * c.byte_cost_us;
+        c.clock_us += cost;
+        if (paces) {
+            const unsigned us = c.unpaced_us + cost;
+            c.unpaced_us = 0;
+            con::host::spend(c, us);
+        } else {
+            c.unpaced_us += cost;
+        }
+        p += k;
+        n -= k;
     }
 }
 }  // namespace
@@ -279,10 +356,19 @@ void putbyte(con::Console& c, Stdout& o, uint8_t b) {
 }
 
 void write(con::Console& c, Stdout& o, const uint8_t* p, int n) {
-    for (int i = 0; i < n; ++i) putbyte(c, o, p[i]);
+    int i = 0;
+    while (i < n) {
+        int j = i;
+        while (j < n && plain(p[j])) ++j;
+        if (j > i) plain_run(c, o, p + i, size_t(j - i));
+        if (j < n) putbyte(c, o, p[j++]);
+        i = j;
+    }
 }
 
-int printf(const char* fmt, ...) {
+namespace {
+int formatted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int formatted(const char* fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
@@ -292,19 +378,39 @@ int printf(const char* fmt, ...) {
     write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }
+}  // namespace
 
-// The art display writes every byte with "%c": that one needs no formatting.
+int printf(const char* fmt, ...) {
+    // Text without conversions, and "%s", need no formatting: the pause
+    // prompt's 33 backspaces come this way.
+    if (!std::strchr(fmt, '%')) {
+        int n = int(::strnlen(fmt, 1023));  // as the formatting buffer would cut it
+        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(fmt), n);
+        return n;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    int n;
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {
+        const char* s = va_arg(ap, const char*);
+        n = int(::strnlen(s, 1023));  // as the formatting buffer would cut it
+        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(s), n);
+    } else {
+        char buf[1024];
+        n = con::vformat(buf, int(sizeof buf), fmt, ap);
+        if (n >= 0) write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    }
+    va_end(ap);
+    return n;
+}
+
+// The art display wrote every byte with "%c": that one needs no formatting.
 int printf(const char* fmt, int arg) {
     if (fmt[0] == '%' && fmt[1] == 'c' && fmt[2] == 0) {
         putbyte(con::active(), std_out, uint8_t(arg));
         return 1;
     }
-    char buf[1024];
-    int n = std::snprintf(buf, sizeof buf, fmt, arg);
-    if (n < 0) return n;
-    if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
-    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
-    return n;
+    return formatted(fmt, arg);
 }
 
 void exit(int code) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <csetjmp>
 #include "console.h"
+#include "paint.h"
 
 namespace con::headless {
 
@@ -26,5 +27,17 @@ void reset();  // clears the record and disarms the exit jump
 // When armed, quit() jumps here instead of ending the process, so a test
 // can run the program's frame to its end and look at the console.
 extern std::jmp_buf* exit_jump;
+
+// An asciicast v2 recording of the screen as the viewer would draw it: a
+// frame wherever the viewer's host would show one (a paced slice, a delay,
+// a key wait), as an event of the terminal bytes paint gives for it.
+struct Cast {
+    int fd = -1;  // -1: not recording
+    int err = 0;  // errno of the first failed write
+    paint::Term term;
+};
+Cast& cast();
+bool cast_start(int fd);  // header line; false on a failed write
+void cast_frame(const Console& c, uint64_t at_us);  // the screen as shown at at_us
 
 }  // namespace con::headless

@@ -1,4 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "headless.h"
 #include "host.h"
@@ -6,7 +11,50 @@
 namespace con::headless {
 namespace {
 Record rec;
+Cast recording;
+
+void out(const char* p, size_t n) {
+    Cast& k = recording;
+    while (n > 0 && k.err == 0) {
+        ssize_t w = ::write(k.fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            k.err = w < 0 ? errno : EIO;
+            return;
+        }
+        p += w;
+        n -= size_t(w);
+    }
 }
+
+// A JSON string's body. paint's bytes are UTF-8 throughout; only the
+// controls (ESC above all), the quote and the backslash need escapes.
+void json_text(const char* s, int n) {
+    char buf[4096];
+    int len = 0;
+    for (int i = 0; i < n; ++i) {
+        if (len > int(sizeof buf) - 8) {
+            out(buf, size_t(len));
+            len = 0;
+        }
+        const uint8_t b = uint8_t(s[i]);
+        if (b == '"' || b == '\\') {
+            buf[len++] = '\\';
+            buf[len++] = char(b);
+        } else if (b < 0x20 || b == 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            std::memcpy(buf + len, "\\u00", 4);
+            buf[len + 4] = hex[b >> 4];
+            buf[len + 5] = hex[b & 15];
+            len += 6;
+        } else {
+            buf[len++] = char(b);
+        }
+    }
+    out(buf, size_t(len));
+}
+}  // namespace
+
 std::jmp_buf* exit_jump = nullptr;
 Record& record() { return rec; }
 void reset() {
@@ -16,12 +64,41 @@ void reset() {
     rec.exit_code = -1;
     exit_jump = nullptr;
 }
+
+Cast& cast() { return recording; }
+
+bool cast_start(int fd) {
+    recording.fd = fd;
+    recording.err = 0;
+    paint::init(recording.term, paint::Colors::rgb, cols, rows);
+    static constexpr char header[] =
+        "{\"version\": 2, \"width\": 80, \"height\": 25, "
+        "\"env\": {\"TERM\": \"xterm-256color\"}}\n";
+    out(header, sizeof header - 1);
+    return recording.err == 0;
+}
+
+void cast_frame(const Console& c, uint64_t at_us) {
+    if (recording.fd < 0 || recording.err) return;
+    static char frame[paint::frame_max];
+    recording.term.blink_off = paint::blink_phase_off(at_us / 1000);
+    const int n = paint::paint(recording.term, c, frame, int(sizeof frame));
+    if (n <= 0) return;
+    char t[48];
+    const int tn = std::snprintf(t, sizeof t, "[%llu.%06llu, \"o\", \"", (unsigned long long)(at_us / 1000000),
+                                 (unsigned long long)(at_us % 1000000));
+    out(t, size_t(tn));
+    json_text(frame, n);
+    out("\"]\n", 3);
+}
+
 }  // namespace con::headless
 
 namespace con::host {
 
 bool wait_key(Console& c) {
     auto& r = headless::record();
+    headless::cast_frame(c, c.clock_us);
     if (r.waits < headless::max_snaps) {
         r.snaps[r.waits] = c.cells;
         r.cursor_x[r.waits] = c.x;
@@ -33,12 +110,14 @@ bool wait_key(Console& c) {
     return true;
 }
 
-void sleep_ms(Console&, unsigned ms) {
+void sleep_ms(Console& c, unsigned ms) {
+    // shown when the wait began
+    headless::cast_frame(c, c.clock_us - uint64_t(ms) * 1000);
     ++headless::record().sleeps;
     headless::record().slept_ms += ms;
 }
 
-void spend(Console&, unsigned) {}
+void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 
 void quit(Console&, int code) {
     headless::record().exit_code = code;

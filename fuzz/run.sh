@@ -12,7 +12,7 @@ targets=("$@")
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev.
-"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev
+"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev
 
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKYX_TESTS=OFF -DKYX_FUZZ=ON >/dev/null

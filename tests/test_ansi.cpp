@@ -210,3 +210,94 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
         ASSERT_EQ(sa.mode, sb.mode);
     }
 }
+
+// iCE by ESC[?33h/l only where the caller asks for it; the 1993 driver
+// knew no such mode, and ?7h keeps meaning wrap.
+TEST(Ansi, IceModeOnlyWhenAsked) {
+    struct IceCase {
+        const char* bytes;
+        bool ice_codes, before, after;
+    };
+    const IceCase ice_cases[] = {
+        {"\x1b[?33h", true, false, true},   {"\x1b[?33l", true, true, false},
+        {"\x1b[?33h", false, false, false}, {"\x1b[?33l", false, true, true},
+        {"\x1b[33h", true, false, false},  // not private: not the iCE mode
+        {"\x1b[?33;1h", true, false, true},
+    };
+    for (const auto& t : ice_cases) {
+        SCOPED_TRACE(std::string(t.bytes + 1) + (t.ice_codes ? " with codes" : " without"));
+        auto& c = fresh();
+        c.ice = t.before;
+        dos::out().ansi.ice_codes = t.ice_codes;
+        out(std::string("ab") + t.bytes + "c");
+        EXPECT_EQ(c.ice, t.after);
+        EXPECT_EQ(row(c.cells, 1, 1, 3), "abc");  // no clear, nothing drawn by the sequence
+    }
+    auto& c = fresh();
+    dos::out().ansi.ice_codes = true;
+    out("\x1b[7l\x1b[?7h" + std::string(81, 'y'));
+    EXPECT_EQ(ch(c.cells, 1, 2), 'y');
+    EXPECT_FALSE(c.ice);
+}
+
+namespace {
+// Everything standard output leaves behind, the host's frames included:
+// those are recorded where it is told of the time, so two runs that pace
+// at different points record differently.
+struct Trace {
+    con::Screen cells;
+    int x, y, column;
+    uint64_t clock;
+    unsigned unpaced;
+    std::string frames;
+};
+Trace stdout_trace(const std::string& bytes, unsigned cost, bool bulk, uint32_t seed) {
+    auto& c = fresh();
+    c.byte_cost_us = cost;
+    FILE* f = std::tmpfile();
+    con::headless::cast_start(fileno(f));
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        seed = seed * 1103515245 + 12345;
+        size_t n = bulk ? std::min(bytes.size() - i, size_t(seed >> 16) % 700 + 1) : 1;
+        if (bulk) dos::write(c, dos::out(), p + i, int(n));
+        else dos::putbyte(c, dos::out(), p[i]);
+        i += n;
+    }
+    con::headless::cast().fd = -1;
+    std::string frames;
+    std::rewind(f);
+    char buf[4096];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) frames.append(buf, got);
+    std::fclose(f);
+    return {c.cells, c.x, c.y, dos::out().column, c.clock_us, c.unpaced_us, frames};
+}
+}  // namespace
+
+// Standard output hands runs to the driver in one call: the cells, the
+// kernel's TAB column, the modelled clock and every pacing point stay where
+// a byte at a time puts them, at every line speed.
+TEST(Ansi, BulkStandardOutputMatchesByteAtATime) {
+    std::string all;
+    for (const auto& t : cases) all += t.bytes.size() < 5000 ? t.bytes : t.bytes.substr(0, 5000);
+    for (int i = 0; i < 60; ++i) all += "\x1b[" + std::to_string(30 + i % 8) + "mline " + std::to_string(i) + "\tx\r\n";
+    all += std::string(3000, '\xdb') + "\x1b\x1b[5;5H\ttab\b\b\t!";
+    // A slow line paces every few bytes: a part of the stream shows that.
+    const std::string part = all.substr(all.size() - 6000);
+    for (unsigned cost : {0u, 7u, 20u, 333u, 1500u}) {
+        SCOPED_TRACE("cost " + std::to_string(cost));
+        const std::string& bytes = cost > 100 ? part : all;
+        const Trace want = stdout_trace(bytes, cost, false, 0);
+        for (uint32_t seed : {1u, 2u}) {
+            const Trace got = stdout_trace(bytes, cost, true, seed);
+            ASSERT_EQ(0, memcmp(got.cells.data(), want.cells.data(), sizeof want.cells)) << "seed " << seed;
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.y, want.y);
+            EXPECT_EQ(got.column, want.column);
+            EXPECT_EQ(got.clock, want.clock);
+            EXPECT_EQ(got.unpaced, want.unpaced);
+            ASSERT_EQ(got.frames, want.frames) << "seed " << seed;
+        }
+    }
+}

@@ -1,6 +1,16 @@
 // kyx-render as a command: its output forms and its errors.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <vterm.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "cp437.h"
+#include "psf.h"
 
 #include "tempdir.h"
 #include "tmux.h"
@@ -51,5 +61,430 @@ TEST(Render, ErrorsGiveOneLineAndExitCodeOne) {
                               quote(d.path("LOCKED.KYX")) + " 2>&1 >/dev/null; echo \"exit $?\"");
         EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
         EXPECT_NE(err.find("exit 1"), std::string::npos) << err;
+    }
+}
+
+namespace {
+
+struct Ran {
+    std::string out, err;
+    int code;
+};
+
+// cmd through sh, its standard error kept apart.
+Ran exec(const std::string& cmd) {
+    char tmpl[] = "/tmp/kyx-render-err-XXXXXX";
+    int fd = mkstemp(tmpl);
+    close(fd);
+    Ran r;
+    r.out = run("(" + cmd + ") 2>" + quote(tmpl) + "; echo \" $?\"");
+    size_t sp = r.out.rfind(' ');
+    r.code = std::atoi(r.out.c_str() + sp + 1);
+    r.out.resize(sp);
+    std::ifstream in(tmpl, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(tmpl);
+    return r;
+}
+
+std::string cells_of(const std::string& opts, const std::string& file) {
+    return run(render() + " --cells " + opts + " " + quote(file));
+}
+
+constexpr std::array<uint32_t, 16> vga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+constexpr std::array<int, 8> ansi_order = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Vt {
+    VTerm* vt;
+    VTermScreen* screen;
+    Vt(int cols, int rows) {
+        vt = vterm_new(rows, cols);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Vt() { vterm_free(vt); }
+    Vt(const Vt&) = delete;
+    void push(const std::string& s) { vterm_input_write(vt, s.data(), s.size()); }
+    VTermScreenCell cell(int col, int row) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen, VTermPos{row, col}, &c);
+        return c;
+    }
+};
+
+std::string colour(const VTermColor& c) {
+    char b[32];
+    if (VTERM_COLOR_IS_INDEXED(&c)) std::snprintf(b, sizeof b, "idx %d", c.indexed.idx);
+    else if (VTERM_COLOR_IS_RGB(&c)) std::snprintf(b, sizeof b, "%02X%02X%02X", c.rgb.red, c.rgb.green, c.rgb.blue);
+    else return "default";
+    return b;
+}
+
+std::string want(bool rgb, int vga_colour, bool bg) {
+    char b[32];
+    if (rgb) std::snprintf(b, sizeof b, "%06X", vga[size_t(vga_colour)]);
+    else std::snprintf(b, sizeof b, "idx %d", ansi_order[size_t(vga_colour & 7)] + (vga_colour & 8));
+    (void)bg;
+    return b;
+}
+
+// Empty when the terminal shows rows [0, rows) exactly as the cells have
+// them (blink as the SGR attribute, or with ice a bright background).
+std::string differs(const Vt& v, const std::string& cells, bool rgb, bool ice, bool blink_attr) {
+    const int rows = int(cells.size() / 160);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t ch = uint8_t(cells[size_t(y * 160 + x * 2)]);
+            const uint8_t a = uint8_t(cells[size_t(y * 160 + x * 2 + 1)]);
+            const VTermScreenCell got = v.cell(x, y);
+            const std::string where = "at " + std::to_string(x + 1) + "," + std::to_string(y + 1) + ": ";
+            const char32_t shown = got.chars[0] ? got.chars[0] : U' ';
+            if (shown != cp437::glyph[ch]) return where + "glyph " + std::to_string(unsigned(shown));
+            const int bg = ice ? a >> 4 : (a >> 4) & 7;
+            if (colour(got.fg) != want(rgb, a & 15, false))
+                return where + "fg " + colour(got.fg) + " want " + want(rgb, a & 15, false);
+            if (colour(got.bg) != want(rgb, bg, true))
+                return where + "bg " + colour(got.bg) + " want " + want(rgb, bg, true);
+            const bool blink = blink_attr && !ice && (a & 0x80);
+            if (bool(got.attrs.blink) != blink) return where + "blink " + std::to_string(got.attrs.blink);
+        }
+    return "";
+}
+
+std::string crlf(const std::string& s) {
+    std::string r;
+    for (char c : s) r += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return r;
+}
+
+// Every foreground on every background, blinking and not, and the line
+// that once leaked blink into every later cell of its row.
+const std::string colour_art = [] {
+    std::string s = "\x1b[5;31mA\x1b[0;31mB\r\n";
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg)
+            for (int blink = 0; blink < 2; ++blink)
+                s += "\x1b[0;" + std::string(fg >= 8 ? "1;" : "") + (blink ? "5;" : "") + std::to_string(30 + fg % 8) +
+                     ";" + std::to_string(40 + bg) + "m" + char(blink ? 0xDB : 'a' + fg);
+        s += "\x1b[0m\r\n";
+    }
+    return s + "\x1b[1;44m\xc9\xcd\xbb \x01\x7f\xff\x1b[0m";
+}();
+
+}  // namespace
+
+// The text output, read back by a terminal, is every cell as --cells has
+// it: glyph, colours and blink, in 16 colours and in 24-bit, iCE or not.
+TEST(Render, TextIsWhatTheCellsHold) {
+    TempDir d;
+    d.file("ART.ANS", colour_art);
+    const std::string file = d.path("ART.ANS");
+    for (bool rgb : {false, true})
+        for (bool ice : {false, true}) {
+            SCOPED_TRACE(std::string(rgb ? "24-bit" : "16 colours") + (ice ? ", iCE" : ""));
+            const std::string opt = ice ? "--ice" : "";
+            const std::string text =
+                run(std::string(rgb ? "COLORTERM=truecolor " : "COLORTERM= ") + render() + " " + opt + " " + quote(file));
+            const std::string cells = cells_of(opt, file);
+            ASSERT_EQ(cells.size(), 4000u);
+            Vt v(80, 26);  // the last row's line end moves below the screen
+            v.push(crlf(text));
+            EXPECT_EQ(differs(v, cells, rgb, ice, true), "");
+        }
+}
+
+// --canvas: the rows that scrolled off the top, in order, then the screen,
+// without the blank rows at the end.
+TEST(Render, CanvasIsTheWholePicture) {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "L" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+    struct CanvasCase {
+        const char* name;
+        std::string bytes, opts;
+        std::vector<std::string> rows;  // what each row starts with, all of them
+    };
+    auto numbered = [](int from, int to) {
+        std::vector<std::string> r;
+        for (int i = from; i < to; ++i) r.push_back("L" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        return r;
+    };
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<CanvasCase> canvas_cases = {
+        {"taller than the screen", lines, "--canvas", numbered(0, 30)},
+        {"2J after scrolling keeps what scrolled off", lines + "\x1b[2JX", "--canvas", plus(numbered(0, 6), {"X"})},
+        {"moves cannot reach the rows gone", lines + "\x1b[1;1HTOP\x1b[99A\x1b[uU", "--canvas",
+         plus(numbered(0, 6), plus({"UOP"}, numbered(7, 30)))},
+        {"a picture within the screen", "a\r\nb\r\n\r\n\x1b[44m \x1b[0m\r\n", "--canvas", {"a", "b", " ", " "}},
+        {"an empty file is one blank row", "", "--canvas", {" "}},
+        {"without --canvas the screen alone", lines, "",
+         plus(numbered(6, 30), {" "})},
+    };
+    TempDir d;
+    for (const auto& t : canvas_cases) {
+        SCOPED_TRACE(t.name);
+        d.file("C.ANS", t.bytes);
+        const std::string cells = cells_of(t.opts, d.path("C.ANS"));
+        ASSERT_EQ(cells.size(), t.rows.size() * 160);
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            std::string text;
+            for (size_t x = 0; x < t.rows[r].size(); ++x) text += cells[r * 160 + x * 2];
+            EXPECT_EQ(text, t.rows[r]) << "row " << r;
+        }
+        // Text and PNG take the same rows.
+        const std::string text = run(render() + " " + t.opts + " " + quote(d.path("C.ANS")));
+        EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\n')), t.rows.size());
+    }
+}
+
+namespace {
+const char* font_path = "/usr/share/consolefonts/default8x16.psf.gz";
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[size_t((y * w + x) * 3)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+bool decode(const std::string& path, Image& img, std::string& what) {
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&pi, path.c_str())) return what = pi.message, false;
+    what = (pi.format & PNG_FORMAT_FLAG_COLORMAP) ? "indexed" : "not indexed";
+    pi.format = PNG_FORMAT_RGB;
+    img.w = int(pi.width);
+    img.h = int(pi.height);
+    img.rgb.resize(PNG_IMAGE_SIZE(pi));
+    if (!png_image_finish_read(&pi, nullptr, img.rgb.data(), 0, nullptr)) return what = pi.message, false;
+    return true;
+}
+}  // namespace
+
+// The PNG, decoded, is each cell's glyph from the font in the VGA palette:
+// blink as its "on" phase or with iCE a bright background, and 9-pixel
+// cells with the box-drawing range run on into the ninth column.
+TEST(Render, PngIsTheCellsInTheFont) {
+    psf::Font font;
+    const char* why = "";
+    if (!psf::load(font_path, font, why)) GTEST_SKIP() << font_path << ": " << why << " (Debian's console-data)";
+    TempDir d;
+    d.file("G.ANS", "\x1b[1;31;44mA\x1b[0;5;32;41m\xc4\xb3\x1b[0;36m\xc4\xb3\xda\xdb\r\n\x1b[1;5;33;46mZ");
+    const std::string file = d.path("G.ANS");
+    for (bool nine : {false, true})
+        for (bool ice : {false, true}) {
+            SCOPED_TRACE(std::string(nine ? "9 pixels" : "8 pixels") + (ice ? ", iCE" : ""));
+            const std::string opts = std::string(nine ? "--9 " : "") + (ice ? "--ice " : "--no-ice ");
+            const std::string png = d.path("G.png");
+            Ran r = exec(render() + " " + opts + "--canvas --png " + quote(png) + " " + quote(file));
+            ASSERT_EQ(r.code, 0) << r.err;
+            const std::string cells = cells_of(opts + "--canvas", file);
+            Image img;
+            std::string what;
+            ASSERT_TRUE(decode(png, img, what)) << what;
+            EXPECT_EQ(what, "indexed");
+            const int cw = nine ? 9 : 8;
+            ASSERT_EQ(img.w, 80 * cw);
+            ASSERT_EQ(img.h, int(cells.size() / 160) * 16);
+            for (int cy = 0; cy < 2; ++cy)
+                for (int cx = 0; cx < 7; ++cx) {
+                    const uint8_t ch = uint8_t(cells[size_t(cy * 160 + cx * 2)]);
+                    const uint8_t a = uint8_t(cells[size_t(cy * 160 + cx * 2 + 1)]);
+                    const uint32_t fg = vga[a & 15], bg = vga[ice ? a >> 4 : (a >> 4) & 7];
+                    for (int y = 0; y < 16; ++y)
+                        for (int x = 0; x < cw; ++x) {
+                            const uint8_t bits = font.glyphs[ch][size_t(y)];
+                            const bool on = x < 8 ? (bits >> (7 - x)) & 1 : ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+                            ASSERT_EQ(img.at(cx * cw + x, cy * 16 + y), on ? fg : bg)
+                                << "cell " << cx + 1 << "," << cy + 1 << " pixel " << x << "," << y;
+                        }
+                }
+            // The ninth column of a horizontal line is drawn, of a vertical one not.
+            if (nine) {
+                EXPECT_EQ(img.at(1 * 9 + 8, 7), vga[2]);
+                EXPECT_EQ(img.at(2 * 9 + 8, 7), ice ? vga[12] : vga[4]);
+            }
+        }
+}
+
+TEST(Render, PngDirNamesEachAfterItsFile) {
+    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
+    TempDir d;
+    d.file("ONE.ANS", "1");
+    d.file("TWO.KYX", "2");
+    std::filesystem::create_directory(d.p / "out");
+    Ran r = exec(render() + " --png-dir " + quote(d.path("out")) + " " + quote(d.path("ONE.ANS")) + " " +
+                 quote(d.path("TWO.KYX")));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress line where standard error is no terminal
+    EXPECT_TRUE(std::filesystem::is_regular_file(d.p / "out" / "ONE.ANS.png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(d.p / "out" / "TWO.KYX.png"));
+}
+
+// Usage errors exit 2, input and output errors 1, each with one line; a PNG
+// that cannot be finished leaves nothing under its name or beside it.
+TEST(Render, ErrorTable) {
+    TempDir d;
+    d.file("A.ANS", "hello");
+    const std::string a = quote(d.path("A.ANS"));
+    struct ErrCase {
+        std::string args;
+        int code;
+        const char* says;
+    };
+    const std::vector<ErrCase> err_cases = {
+        {"--bogus " + a, 2, "unknown option"},
+        {"", 2, "no FILE"},
+        {"--png", 2, "missing value"},
+        {"--baud 0 " + a, 2, "line speed"},
+        {"--baud fast " + a, 2, "line speed"},
+        {"--cells --png x.png " + a, 2, "only one of"},
+        {"--png x.png " + a + " " + a, 2, "one FILE"},
+        {"--png " + quote(d.path("x.png")) + " --font " + quote(d.path("NOFONT")) + " " + a, 2, "font"},
+        {"--font " + a + " --png " + quote(d.path("x.png")) + " " + a, 2, "not a PSF font"},
+        {quote(d.path("MISSING.ANS")), 1, "No such file"},
+        {quote(d.p.string()), 1, "not a regular file"},
+        {a + " >/dev/full", 1, "standard output: No space left"},
+        {"--cells " + a + " >/dev/full", 1, "standard output: No space left"},
+        {"--sauce " + a + " >/dev/full", 1, "standard output: No space left"},
+        {a + " >&-", 1, "standard output"},
+        {"--png " + quote(d.path("nodir/x.png")) + " " + a, 1, "x.png"},
+        {"--png-dir " + quote(d.path("nodir")) + " " + a, 1, "nodir"},
+        {"--cast " + quote(d.path("nodir/x.cast")) + " " + a, 1, "x.cast"},
+        {"--cast /dev/full " + a, 1, "No space left"},
+    };
+    const bool have_font = access(font_path, R_OK) == 0;
+    for (const auto& t : err_cases) {
+        SCOPED_TRACE(t.args);
+        if (!have_font && t.args.find("--png") != std::string::npos && t.code == 1) continue;
+        Ran r = exec(render() + " " + t.args);
+        EXPECT_EQ(r.code, t.code);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("kyx-render: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
+    }
+    // Nothing left behind by the failures above, not even a temporary file.
+    for (const auto& e : std::filesystem::directory_iterator(d.p))
+        EXPECT_EQ(e.path().filename(), "A.ANS") << "left behind: " << e.path();
+}
+
+TEST(Render, HelpAndVersion) {
+    Ran h = exec(render() + " --help");
+    EXPECT_EQ(h.code, 0);
+    EXPECT_EQ(h.err, "");
+    for (const char* opt : {"--cells", "--canvas", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice", "--pause",
+                            "--no-pause", "--baud", "--sauce", "--cast", "--help", "--version"})
+        EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
+    Ran v = exec(render() + " --version");
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, std::string("kyx-render ") + KYX_VERSION + "\n");
+    EXPECT_EQ(exec(render() + " --help >/dev/full").code, 1);
+}
+
+namespace {
+// The text of a JSON string starting at s[i] (just past its quote); i ends
+// past the closing quote. Only the escapes a writer of JSON may use.
+std::string json_string(const std::string& s, size_t& i, bool& ok) {
+    std::string r;
+    ok = false;
+    while (i < s.size() && s[i] != '"') {
+        char c = s[i++];
+        if (uint8_t(c) < 0x20) return r;  // raw controls are not JSON
+        if (c != '\\') {
+            r += c;
+            continue;
+        }
+        if (i >= s.size()) return r;
+        c = s[i++];
+        switch (c) {
+        case '"': case '\\': case '/': r += c; break;
+        case 'n': r += '\n'; break;
+        case 'r': r += '\r'; break;
+        case 't': r += '\t'; break;
+        case 'b': r += '\b'; break;
+        case 'f': r += '\f'; break;
+        case 'u': {
+            if (i + 4 > s.size()) return r;
+            unsigned v = unsigned(std::stoul(s.substr(i, 4), nullptr, 16));
+            i += 4;
+            if (v >= 0x80) return r;  // the writer sends UTF-8 as it is
+            r += char(v);
+            break;
+        }
+        default: return r;
+        }
+    }
+    ok = i < s.size();
+    ++i;
+    return r;
+}
+
+struct Cast {
+    std::string header;
+    std::vector<std::pair<double, std::string>> events;
+};
+bool read_cast(const std::string& text, Cast& c, std::string& why) {
+    std::istringstream in(text);
+    std::getline(in, c.header);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t comma = line.find(", \"o\", \"");
+        if (line.empty() || line[0] != '[' || comma == std::string::npos) return why = "bad event: " + line, false;
+        size_t i = comma + 8;
+        bool ok;
+        std::string data = json_string(line, i, ok);
+        if (!ok || line.substr(i) != "]") return why = "bad string: " + line.substr(0, 80), false;
+        c.events.emplace_back(std::stod(line.substr(1, comma - 1)), data);
+    }
+    return true;
+}
+}  // namespace
+
+// The recording, played into a terminal, ends on the screen --cells gives;
+// one event a paced slice, so a slower line takes longer and more events.
+TEST(Render, CastPlaysBackAsTheCells) {
+    std::string art;
+    for (int i = 0; i < 40; ++i)
+        art += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + (i / 8) % 8) + "m\xdb\xb2 \"line\" \\ " +
+               std::to_string(i) + "\x1b[0m\r\n";
+    art += "\x1b[5;10H\x1b[1;33mhere\x1b[s\x1b[20;70H\xc9\xcd\xbb\x1b[u!";
+    TempDir d;
+    d.file("CAST.ANS", art);
+    const std::string cells = cells_of("", d.path("CAST.ANS"));
+    double last_end = 0;
+    size_t last_events = 0;
+    for (const char* baud : {"500000", "9600"}) {
+        SCOPED_TRACE(baud);
+        const std::string out = d.path("a.cast");
+        Ran r = exec(render() + " --baud " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(out, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        Cast c;
+        std::string why;
+        ASSERT_TRUE(read_cast(text, c, why)) << why;
+        EXPECT_EQ(c.header.rfind("{\"version\": 2, \"width\": 80, \"height\": 25", 0), 0u) << c.header;
+        ASSERT_GT(c.events.size(), 2u);
+        Vt v(80, 25);
+        double t = 0;
+        for (const auto& [at, data] : c.events) {
+            EXPECT_GE(at, t);
+            t = at;
+            v.push(data);
+        }
+        EXPECT_EQ(differs(v, cells, true, false, false), "");
+        if (last_events) {
+            EXPECT_GT(t, last_end * 10);
+            EXPECT_GT(c.events.size(), last_events);
+        }
+        last_end = t;
+        last_events = c.events.size();
     }
 }

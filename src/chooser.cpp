@@ -1,0 +1,7 @@
+#include "chooser.h"
+
+namespace kyx {
+
+void choose() {}
+
+}  // namespace kyx

@@ -1,0 +1,38 @@
+#include "picture.h"
+
+namespace render {
+
+namespace {
+bool blank(const con::Cell* r, bool ice) {
+    for (int x = 0; x < con::cols; ++x) {
+        const con::Cell c = r[x];
+        const bool ink = !(c.ch == ' ' || c.ch == 0 || c.ch == 0xFF);
+        const bool paper = (c.attr & (ice ? 0xF0 : 0x70)) != 0;
+        if (ink || paper) return false;
+    }
+    return true;
+}
+}  // namespace
+
+const con::Cell* row(const Picture& p, int i) {
+    const int h = p.history ? p.history->count : 0;
+    if (i < h) return con::row(*p.history, i).data();
+    return p.screen->data() + (i - h) * con::cols;
+}
+
+Picture picture(const con::Console& c, bool canvas) {
+    Picture p;
+    p.screen = &c.cells;
+    p.ice = c.ice;
+    if (!canvas) {
+        p.rows = con::rows;
+        return p;
+    }
+    p.history = c.history;
+    p.rows = (c.history ? c.history->count : 0) + con::rows;
+    // At least one row, so that an empty file is still a picture.
+    while (p.rows > 1 && blank(row(p, p.rows - 1), p.ice)) --p.rows;
+    return p;
+}
+
+}  // namespace render

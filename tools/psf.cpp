@@ -1,0 +1,72 @@
+#include "psf.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace psf {
+
+namespace {
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+}  // namespace
+
+bool load(const char* path, Font& f, const char*& why) {
+    // gzread passes a file that is not gzipped through unchanged.
+    gzFile gz = gzopen(path, "rb");
+    if (!gz) {
+        why = errno ? std::strerror(errno) : "cannot open";
+        return false;
+    }
+    // 256 glyphs of the tallest font, plus a header: the rest (a second
+    // 256 glyphs, the Unicode table) is not needed.
+    static uint8_t data[64 + 256 * max_height];
+    int n = gzread(gz, data, sizeof data);
+    gzclose(gz);
+    if (n < 0) {
+        why = "read error";
+        return false;
+    }
+    const uint8_t* g = nullptr;
+    int height = 0, bytes_per = 0, count = 0;
+    if (n >= 4 && data[0] == 0x36 && data[1] == 0x04) {
+        height = data[3];
+        bytes_per = height;
+        count = (data[2] & 1) ? 512 : 256;
+        g = data + 4;
+    } else if (n >= 32 && le32(data) == 0x864AB572u) {
+        const uint32_t header = le32(data + 8), len = le32(data + 16), size = le32(data + 20);
+        const uint32_t h = le32(data + 24), w = le32(data + 28);
+        if (w > 8) {
+            why = "not an 8-pixel-wide font";
+            return false;
+        }
+        if (header < 32 || header > 64 || size != h) {
+            why = "not a PSF font of one byte a row";
+            return false;
+        }
+        height = int(h);
+        bytes_per = int(size);
+        count = len > 512 ? 512 : int(len);
+        g = data + header;
+    } else {
+        why = "not a PSF font";
+        return false;
+    }
+    if (height < 1 || height > max_height || count < 256) {
+        why = "not a PSF font of 256 glyphs up to 32 rows";
+        return false;
+    }
+    if (g + 256 * bytes_per > data + n) {
+        why = "cut short";
+        return false;
+    }
+    f.height = height;
+    for (int i = 0; i < 256; ++i) {
+        f.glyphs[size_t(i)].fill(0);
+        std::memcpy(f.glyphs[size_t(i)].data(), g + i * bytes_per, size_t(height));
+    }
+    return true;
+}
+
+}  // namespace psf
