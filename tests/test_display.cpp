@@ -65,7 +65,7 @@ TEST(Display, PercentPausesOnlyInKyxFiles) {
         kyx::look_for(t.name, false);
         kyx::options().modern = t.modern;
         c.byte_cost_us = 0;
-        keys(c, {' ', ' ', ' ', ' ', ' '});
+        press(c, {' ', ' ', ' ', ' ', ' '});
         EXPECT_TRUE(kyx::printfile(d.path(t.name).c_str(), 1));
         EXPECT_EQ(5 - c.keys.count, t.prompts);
         EXPECT_EQ(row(c.cells, 1, 1, int(t.row1.size())), t.row1);
@@ -109,7 +109,7 @@ TEST(Display, LookingBackThroughATallPictureReachesItsFirstRow) {
     kyx::look_for("TALL.ANS", false);
     c.byte_cost_us = 0;
     // At the closing prompt: Home, PgDn, Up, Up at the very top, End, then a key.
-    keys(c, {home, pgdn, pgup, up, end, down, 'x'});
+    press(c, {home, pgdn, pgup, up, end, down, 'x'});
     EXPECT_TRUE(kyx::printfile(d.path("TALL.ANS").c_str(), 1));
     EXPECT_EQ(c.keys.count, 0);
     ASSERT_NE(c.history, nullptr);
@@ -137,7 +137,7 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
         return std::ref(c);
     };
     con::Console& c0 = draw();
-    keys(c0, {' '});
+    press(c0, {' '});
     kyx::pause();
     const con::Screen at_prompt = c0.cells;
     std::vector<con::Row> picture;  // every row, the first at [0]
@@ -152,7 +152,7 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
     for (size_t n = 1; n <= steps.size(); ++n) {
         SCOPED_TRACE(n);
         con::Console& c = draw();
-        for (size_t i = 0; i < n; ++i) keys(c, {steps[i].key});
+        for (size_t i = 0; i < n; ++i) press(c, {steps[i].key});
         con::headless::reset();
         kyx::pause();  // then Esc from the headless host ends the look
         const auto& r = con::headless::record();
@@ -180,7 +180,7 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     auto& c = fresh(0x0F);
     kyx::look_for("P.KYX", false);
     c.byte_cost_us = 0;
-    keys(c, {' ', esc, ' '});
+    press(c, {' ', esc, ' '});
     EXPECT_FALSE(kyx::printfile(d.path("P.KYX").c_str(), 1));
     EXPECT_EQ(c.keys.count, 1) << "nothing after the Esc was asked for";
     EXPECT_EQ(row(c.cells, 1), "[PAUSE]" + std::string(73, ' ')) << "the third part is not drawn";
@@ -189,13 +189,13 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     auto& c2 = fresh(0x0F);
     kyx::look_for("T.ANS", false);
     c2.byte_cost_us = 0;
-    keys(c2, {home, esc});
+    press(c2, {home, esc});
     EXPECT_FALSE(kyx::printfile(d.path("T.ANS").c_str(), 1));
     EXPECT_EQ(row(c2.cells, 24, 1, 6), "row 60");
     // Without PATH, Esc is a key like any other.
     kyx::options().modern = false;
     auto& c3 = fresh(0x0F);
-    keys(c3, {esc, esc});
+    press(c3, {esc, esc});
     EXPECT_TRUE(kyx::printfile(d.path("P.KYX").c_str(), 1));
     EXPECT_EQ(con::headless::record().waits, 1) << "the closing prompt waited";
     EXPECT_EQ(row(c3.cells, 1, 1, 8), "thirdE] ");
@@ -209,7 +209,7 @@ TEST(Display, AKeyWhileDrawingFinishesUpToTheNextPrompt) {
     d.file("BIG.ANS", body);
     auto& c = fresh(0x0F);
     kyx::look_for("BIG.ANS", false);
-    keys(c, {'s'});  // typed while the picture is drawn
+    press(c, {'s'});  // typed while the picture is drawn
     kyx::printfile(d.path("BIG.ANS").c_str(), 1);
     const auto& r = con::headless::record();
     ASSERT_EQ(r.waits, 1) << "the skip is not the prompt's answer";
@@ -227,7 +227,7 @@ TEST(Display, IntroSkippedByAKeyWithPathAndByTheOption) {
         WithPath w;
         kyx::options().modern = modern;
         auto& c = fresh();
-        keys(c, {' '});
+        press(c, {' '});
         kyx::intro();
         const auto& r = con::headless::record();
         EXPECT_EQ(c.keys.count, 0);
