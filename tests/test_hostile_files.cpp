@@ -256,15 +256,13 @@ TEST_P(ViewedFile, ShownAndTheListComesBack) {
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for("BAD.KYX")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string list = t.screen(true);
+    const std::string list = t.settled(true);
     t.keys("Enter");
     if (GetParam().compare) {
         // The only prompt is the one after the last byte.
         ASSERT_TRUE(t.wait_for("[PAUSE]", 60000)) << t.screen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::vector<std::string> want = plain_rows(render(d.path("BAD.KYX"), false).out);
-        std::vector<std::string> got = plain_rows(t.screen());
+        std::vector<std::string> got = plain_rows(t.settled(false));
         ASSERT_EQ(want.size(), size_t(con::rows));
         ASSERT_GE(got.size(), size_t(con::rows));
         int prompts = 0;
