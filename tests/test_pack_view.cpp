@@ -351,3 +351,52 @@ TEST(PackView, MoreEntriesThanTheListHoldsSaysItIsCut) {
     EXPECT_NE(status(s).find("16384/16384"), std::string::npos) << status(s);
     EXPECT_TRUE(kyx::entries::list().cut);
 }
+
+// The whole program on a zip pack, as a person uses it: the list, a tall
+// picture looked back through from its prompt, Esc back through the fade,
+// Esc out, the terminal as it was.
+TEST(PackView, TheWholeProgramOnAZipPack) {
+    REQUIRE_TMUX();
+    TempDir src, d;
+    std::string tall;
+    for (int i = 1; i <= 60; ++i) tall += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
+    src.file("TALL.ANS", tall + sauce("Tall one", "Someone", "Crew", "19940301", 80, 1));
+    src.file("FILE_ID.DIZ", "a pack\r\n");
+    src.file("STOP.KYX", "first%second\r\n");
+    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q " + quote(d.path("pack.zip")) + " * && echo ok"), "ok\n");
+    Tmux t(d.p.string(), program() + " pack.zip");
+    ASSERT_TRUE(t.wait_for("KyX", 10000)) << t.screen();
+    t.keys("Space");  // skips the rest of the intro
+    ASSERT_TRUE(t.wait_for("ESC=QUIT", 10000)) << t.screen();
+    ASSERT_TRUE(t.wait_for("1/3")) << t.screen();
+    EXPECT_NE(t.screen().find("FILE_ID.DIZ"), std::string::npos);
+    t.keys("End");
+    ASSERT_TRUE(t.wait_for("Tall one by Someone/Crew  1994-03-01")) << t.screen();
+    EXPECT_NE(t.screen().find("3/3"), std::string::npos);
+    const std::string list = t.settled(true);
+
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+    const std::string prompt = t.settled(true);
+    EXPECT_NE(t.screen().find("line 60"), std::string::npos);
+    EXPECT_EQ(t.screen().find("line 1 "), std::string::npos);
+    t.keys("Home");
+    ASSERT_TRUE(t.wait_for("line 1 ")) << t.screen();
+    EXPECT_EQ(t.screen().find("line 1 "), 0u) << "the picture's first row at the top";
+    t.keys("PageDown");
+    ASSERT_TRUE(t.wait_for("line 25 ")) << t.screen();
+    EXPECT_EQ(t.screen().find("line 25 "), 0u) << "a page on: 24 rows";
+    t.keys("End");
+    EXPECT_EQ(t.settled(true), prompt) << "the prompt's screen exactly";
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    EXPECT_EQ(t.settled(true), list) << "back through the fade to the list as it was";
+
+    t.keys("Escape");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    std::string s = t.screen();
+    EXPECT_EQ(s.substr(0, s.find('\n')), "Coded By Moonreef  KyX '93");
+    EXPECT_TRUE(t.modes_restored());
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+}
