@@ -400,3 +400,23 @@ TEST(PackView, TheWholeProgramOnAZipPack) {
     EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
     EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
 }
+
+// A member that cannot be opened shows as an empty file, as a vanished
+// file always has, and never as some other file of the same name.
+TEST(PackView, AMemberThatCannotBeOpenedShowsEmptyAndSaysWhy) {
+    TempDir src;
+    src.file("SECRET.ANS", "the real art");
+    TempDir here(true);  // the current folder holds a file of the same name
+    here.file("SECRET.ANS", "WRONG FILE");
+    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q -P pw " + quote(here.path("locked.zip")) +
+                  " SECRET.ANS && echo ok"),
+              "ok\n");
+    Paths p({here.path("locked.zip")});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    con::Screen s = choose({keys::enter});
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 1);
+    EXPECT_EQ(row(r.snaps[0], 1), "[PAUSE]" + std::string(73, ' ')) << "an empty view";
+    EXPECT_NE(status(s).find("encrypted: needs a password"), std::string::npos) << status(s);
+}
