@@ -138,12 +138,12 @@ void end_skip() {
     if (skipping) con::active().byte_cost_us = skipped_cost_us;
     skipping = false;
 }
-}  // namespace
 
 bool kyx_name(const char* name) {
     const char* dot = std::strrchr(name, '.');
     return dot && (dot[1] | 0x20) == 'k' && (dot[2] | 0x20) == 'y' && (dot[3] | 0x20) == 'x' && !dot[4];
 }
+}  // namespace
 
 void look_for(const char* name, bool ice) {
     con::Console& c = con::active();
