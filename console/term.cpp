@@ -458,16 +458,19 @@ void pace(con::Console& c) {
     }
 }
 
-void write_credit(const con::Console& c) {
-    // row 1, without the blanks on black at its end
+constexpr int credit_max = con::cols * 48 + 16;  // a full colour change a cell, and the end
+
+// Row 1 of the exit screen as text in the terminal's colours, without the
+// blanks on black at its end: the one place here where cells become text.
+int credit_text(const con::Console& c, char* buf) {
     int end = con::cols;
+    const int bg = c.ice ? 0xF0 : 0x70;
     while (end > 0) {
         con::Cell cell = c.cells[end - 1];
         bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-        if (!blank || (cell.attr & 0x70) != 0) break;
+        if (!blank || (cell.attr & bg) != 0) break;
         --end;
     }
-    char buf[con::cols * 48 + 16];
     int n = 0;
     int pen = -1;
     for (int x = 0; x < end; ++x) {
@@ -483,7 +486,12 @@ void write_credit(const con::Console& c) {
         std::memcpy(buf + n, "\x1b[0m\r\n", 6);
         n += 6;
     }
-    write_all(buf, size_t(n));
+    return n;
+}
+
+void write_credit(const con::Console& c) {
+    char buf[credit_max];
+    write_all(buf, size_t(credit_text(c, buf)));
 }
 
 }  // namespace
