@@ -10,6 +10,7 @@
 #include <set>
 
 #include "harness.h"
+#include "dos_pack.h"
 #include "packs.h"
 
 namespace fs = std::filesystem;
@@ -172,6 +173,9 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
             std::string got;
             for (int ch; (ch = dos::fgetc(fp)) != EOF;) got += char(ch);
             EXPECT_EQ(got, c.want) << p.disk << " " << c.name << " " << c.limit;
+            ASSERT_NE(dos::reader(fp), nullptr);
+            EXPECT_FALSE(dos::reader(fp)->capped);
+            EXPECT_STREQ(dos::reader(fp)->why, "");
             EXPECT_EQ(dos::fclose(fp), 0);
             // fread in runs gives the same bytes.
             fp = dos::fopen(p, c.name, c.limit);
@@ -194,4 +198,7 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         EXPECT_EQ(dos::fclose(fp), 0);
     }
     EXPECT_EQ(dos::fclose(dos::fopen(folder, "GONE.ANS")), EOF);
+    dos::FILE* plain = dos::fopen((d.p / "U.ANS").c_str(), "r");
+    EXPECT_EQ(dos::reader(plain), nullptr);
+    dos::fclose(plain);
 }
