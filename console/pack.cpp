@@ -231,6 +231,11 @@ bool old_method(::archive* a) {
     return false;
 }
 
+// What macOS adds to the zips it makes: resource forks, not art.
+bool mac_extra(const char* name) {
+    return std::strncmp(name, "._", 2) == 0 || std::strcmp(name, "__MACOSX") == 0;
+}
+
 // What a member is in place p: its name there (a folder it is inside of,
 // or itself) and kind. Kind::none when it is not in p or not listed.
 Kind in_place(archive_entry* ae, const Place& p, char* name) {
@@ -242,9 +247,10 @@ Kind in_place(archive_entry* ae, const Place& p, char* name) {
     if (const char* slash = std::strchr(rest, '/')) {
         std::memcpy(name, rest, size_t(slash - rest));
         name[slash - rest] = 0;
-        return Kind::folder;
+        return mac_extra(name) ? Kind::none : Kind::folder;
     }
     std::strcpy(name, rest);  // member_path: no part longer than name_max
+    if (mac_extra(name)) return Kind::none;
     switch (archive_entry_filetype(ae)) {
     case AE_IFDIR: return Kind::folder;
     case AE_IFREG:
@@ -299,7 +305,6 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
         const char* name = d->d_name;
         if (name[0] == '.') continue;  // hidden, and the folder and its parent
         Kind k = Kind::none;
-        uint64_t size = 0;
         if (d->d_type == DT_DIR) {
             k = Kind::folder;
         } else if (d->d_type == DT_REG) {
@@ -309,15 +314,12 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
             struct stat st;
             if (::fstatat(l.fd, name, &st, 0) != 0) continue;
             if (S_ISDIR(st.st_mode)) k = Kind::folder;
-            if (S_ISREG(st.st_mode)) {
-                k = by_name(name);
-                size = uint64_t(st.st_size);
-            }
+            if (S_ISREG(st.st_mode)) k = by_name(name);
         }
         if (k == Kind::none) continue;  // FIFOs, devices, sockets
         std::strcpy(e.name, name);      // the kernel's names are at most 255 bytes
         e.kind = k;
-        e.size = size;
+        e.size = 0;  // not looked up: a stat per file would cost the listing its speed
         e.old_zip = e.encrypted = false;
         return 1;
     }

@@ -213,7 +213,9 @@ TEST(Pack, ArchiveFoldersAreImpliedOnceInStoredOrder) {
                               {"empty/", "", true},
                               {"art/sub/", "", true},
                               {"./dot//x.ans", "x"},
-                              {"pics/inner.zip", "zip in zip"}},
+                              {"pics/inner.zip", "zip in zip"},
+                              {"__MACOSX/art/._one.ans", "resource fork"},
+                              {"art/._three.ans", "resource fork"}},
                           fmt);
         // 7z stores its empty entries last.
         auto top = fmt == "zip" ? std::vector<Listed>{{"FILE_ID.DIZ", file}, {"art", folder}, {"empty", folder},
