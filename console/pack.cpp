@@ -475,6 +475,10 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
     if (k == 0 && r.child >= 0) {
         int status = reap(r.child);
         r.child = -1;
+        if (status == 81) {  // unzip's "unsupported compression": reduce, in most builds
+            say(r.why, "unzip here cannot read this old method either");
+            return -1;
+        }
         if (status != 0) {
             char num[4] = "?";
             if (status > 0) {  // 1 to 255

@@ -486,10 +486,11 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
                             {"BACK\\SL.ANS", "backslash"},  // unzip keeps the '\\', libarchive makes it '/'
                             {"DIR/IN.ANS", "in a folder"},
                             {"\x8eK\x99.ANS", "code page 437"},
-                            {"STORED.ANS", "stored", 0}}));
+                            {"STORED.ANS", "stored", 0},
+                            {"IMPLODED.ANS", "imploded\x90\xff", 6}}));
     std::vector<pack::Entry> es;
     list(in(z), nullptr, &es);
-    ASSERT_EQ(es.size(), 10u);
+    ASSERT_EQ(es.size(), 11u);
     for (auto& e : es)
         EXPECT_EQ(e.old_zip, e.kind == file && std::string(e.name) != "STORED.ANS") << e.name;
     std::string why;
@@ -498,6 +499,7 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
         {"", "STAR*.ANS", "star"},    {"", "STARS.ANS", "stars"},         {"", "-DASH.ANS", "dash"},
         {"BACK/", "SL.ANS", "backslash"}, {"DIR/", "IN.ANS", "in a folder"},
         {"", "\x8eK\x99.ANS", "code page 437"}, {"", "STORED.ANS", "stored"},
+        {"", "IMPLODED.ANS", "imploded\x90\xff"},
     };
     for (auto& c : t) {
         EXPECT_EQ(slurp(in(z, c.inner), c.name, &why), c.want) << c.name;
@@ -509,6 +511,18 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
     EXPECT_EQ(slurp(in(twins), "\x8eK\x99.ANS", &why), "<unopened>");
     EXPECT_EQ(why, "unzip cannot tell this name from another");
     EXPECT_EQ(slurp(in(twins), "XKY.ANS", &why), "twin");
+
+    // Reduce: Debian's unzip is built without it; another may have it.
+    std::string reduced = d.path("reduced.zip");
+    th::put(reduced, th::old_zip({{"R1.ANS", "reduced \x90 art", 2}, {"R4.ANS", "reduced", 5}}));
+    for (auto name : {"R1.ANS", "R4.ANS"}) {
+        std::string got = slurp(in(reduced), name, &why);
+        if (why.empty()) {
+            EXPECT_EQ(got, std::string(name) == "R1.ANS" ? "reduced \x90 art" : "reduced");
+        } else {
+            EXPECT_EQ(why, "unzip here cannot read this old method either");
+        }
+    }
 
     // Damaged data: unzip's failure is the reason.
     std::string bad = th::old_zip({{"BAD.ANS", "some art that will not check out"}});
