@@ -1,6 +1,7 @@
 // Small packs made for a test or a benchmark: zip and 7z through
-// libarchive's writer, and by hand what no tool here writes: an LHA
-// archive (level 0, stored) and a zip in the PKZIP 1.x shrink method.
+// libarchive's writer, and by hand what no tool here writes: LHA (level 0
+// headers) and RAR (version 4) archives of stored members, and zips in the
+// PKZIP 1.x methods.
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
@@ -54,7 +55,7 @@ inline uint32_t crc32(const std::string& s) {
     return ~c;
 }
 
-inline void le(std::string& s, uint32_t v, int n) {
+inline void le(std::string& s, uint64_t v, int n) {
     for (int i = 0; i < n; ++i) s += char(v >> (8 * i) & 0xFF);
 }
 
@@ -199,6 +200,41 @@ inline std::string lha(const std::vector<Member>& ms) {
         out += h + m.data;
     }
     return out + std::string(1, '\0');
+}
+
+// RAR 4: marker, archive header, a stored (0x30) file header and data per
+// member, end of archive. Each header's CRC is the low half of its CRC-32.
+inline std::string rar(const std::vector<Member>& ms) {
+    auto block = [](const std::string& body) {
+        std::string h;
+        le(h, crc32(body) & 0xFFFF, 2);
+        return h + body;
+    };
+    std::string out = std::string("Rar!\x1a\x07\x00", 7);
+    std::string main = "\x73";
+    le(main, 0, 2);   // flags
+    le(main, 13, 2);  // header size
+    le(main, 0, 6);   // reserved
+    out += block(main);
+    for (auto& m : ms) {
+        std::string f = "\x74";
+        le(f, 0x8000, 2);  // a data block follows
+        le(f, uint32_t(32 + m.name.size()), 2);
+        le(f, uint32_t(m.data.size()), 4);  // packed
+        le(f, uint32_t(m.data.size()), 4);  // unpacked
+        f += char(0);                       // made on MS-DOS
+        le(f, crc32(m.data), 4);
+        le(f, 0x00210000, 4);               // DOS time and date
+        f += char(20);                      // version to extract
+        f += char(0x30);                    // stored
+        le(f, uint32_t(m.name.size()), 2);
+        le(f, 0x20, 4);                     // attribute: archive
+        out += block(f + m.name) + m.data;
+    }
+    std::string end = "\x7b";
+    le(end, 0x4000, 2);
+    le(end, 7, 2);
+    return out + block(end);
 }
 
 inline void put(const std::string& path, const std::string& bytes) {

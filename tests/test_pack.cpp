@@ -239,13 +239,21 @@ TEST(Pack, ArchiveFoldersAreImpliedOnceInStoredOrder) {
     }
 }
 
-TEST(Pack, LhaArchive) {
+// The old DOS archivers' formats, made by hand: LHA and RAR, a
+// backslash between folder and name as DOS wrote it.
+TEST(Pack, LhaAndRarArchives) {
     th::TempDir d;
-    th::put(d.path("old.lzh"), th::lha({{"ONE.ANS", "\x1b[1mone\r\n"}, {"TWO.ASC", "two"}}));
-    char why[pack::why_max + 1];
-    EXPECT_EQ(pack::kind_of(d.path("old.lzh").c_str(), why), packed);
-    EXPECT_EQ(list(in(d.path("old.lzh"))), (std::vector<Listed>{{"ONE.ANS", file}, {"TWO.ASC", file}}));
-    EXPECT_EQ(slurp(in(d.path("old.lzh")), "ONE.ANS"), "\x1b[1mone\r\n");
+    const std::vector<th::Member> ms = {{"ONE.ANS", "\x1b[1mone\r\n"}, {"TWO.ASC", "two"}, {"ART\\THREE.ANS", "three"}};
+    th::put(d.path("old.lzh"), th::lha(ms));
+    th::put(d.path("old.rar"), th::rar(ms));
+    for (auto name : {"old.lzh", "old.rar"}) {
+        char why[pack::why_max + 1];
+        EXPECT_EQ(pack::kind_of(d.path(name).c_str(), why), packed) << name;
+        EXPECT_EQ(list(in(d.path(name))), (std::vector<Listed>{{"ONE.ANS", file}, {"TWO.ASC", file}, {"ART", folder}}))
+            << name;
+        EXPECT_EQ(slurp(in(d.path(name)), "ONE.ANS"), "\x1b[1mone\r\n") << name;
+        EXPECT_EQ(slurp(in(d.path(name), "ART/"), "THREE.ANS"), "three") << name;
+    }
 }
 
 // Names in an archive are names: never a path on disk, shown as stored.
