@@ -209,7 +209,7 @@ FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
     fp->packed = true;
     fp->eof = false;
     fp->len = fp->pos = 0;
-    fp->left = limit ? limit : UINT64_MAX;
+    fp->left = limit;
     return fp;
 }
 

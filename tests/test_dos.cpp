@@ -163,9 +163,10 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         struct { const char* name; uint64_t limit; std::string want; } t[] = {
             {"T.ANS", art.size(), std::string("a\nbc\0d", 6)},  // the limit stops before the SUB
             {"T.ANS", 3, "a\n"},
-            {"T.ANS", 0, std::string("a\nbc\0d", 6)},           // no limit: Ctrl-Z ends it
-            {"U.ANS", 0, "before"},
-            {"BIG.ANS", 0, big_text},
+            {"T.ANS", 0, ""},                                    // a file that is all record
+            {"T.ANS", dos::whole, std::string("a\nbc\0d", 6)},  // no limit: Ctrl-Z ends it
+            {"U.ANS", dos::whole, "before"},
+            {"BIG.ANS", dos::whole, big_text},
         };
         for (auto& c : t) {
             dos::FILE* fp = dos::fopen(p, c.name, c.limit);
@@ -187,9 +188,9 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         }
     }
     char why[pack::why_max + 1] = "";
-    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", 0, why), nullptr);
+    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", dos::whole, why), nullptr);
     EXPECT_STREQ(why, "not in the archive");
-    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", 0, why), nullptr);
+    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", dos::whole, why), nullptr);
     EXPECT_STREQ(why, "No such file or directory");
     // Every handle comes back: more files in a row than there are handles.
     for (int i = 0; i < 20; ++i) {
