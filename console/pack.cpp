@@ -5,15 +5,18 @@
 // its place cannot hang the open. Member paths are names, never disk paths:
 // "/" alone separates folders (libarchive reads a zip's "\\" as one too),
 // empty and "." parts are dropped, and ".." or control bytes stay in the
-// name as they are.
+// name as they are. A name stored in Unicode (7z, RAR 5, a flagged zip) is
+// given in code page 437, '?' where it has no glyph; any other keeps its
+// bytes, which in an old DOS zip are code page 437 already.
 //
 // Old zip methods (PKZIP 1.x shrink, reduce, implode, and Deflate64) are
 // named by libarchive in the entry's format name and refused when read:
 // those members come from `unzip -p` instead, started with an argv in a
 // session of its own (no terminal to ask a password on), in the C locale
 // (so it turns a name's high bytes into single bytes), and with the member
-// name as a pattern whose wildcards are escaped and whose high bytes are
-// '?': a pattern that could pick out more than one member is refused.
+// name as a pattern whose wildcards are escaped and whose high bytes and
+// slashes are '?': a pattern that could pick out more than one member is
+// refused.
 #include "pack.h"
 
 #include <archive.h>
@@ -41,6 +44,8 @@ namespace pack {
 namespace {
 
 constexpr size_t block = 16384;  // libarchive's reads of the archive file
+constexpr int max_failures = 16;  // unreadable headers in a row before giving up
+constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get install unzip";
 
 // libarchive turns names into the locale's code: a UTF-8 one for this
 // thread while it works, so Unicode names (7z, rar, flagged zips) arrive
@@ -56,8 +61,6 @@ struct Utf8Names {
     }
     Utf8Names(const Utf8Names&) = delete;
 };
-constexpr int max_failures = 16;  // unreadable headers in a row before giving up
-constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get install unzip";
 
 // why as one line of printable ASCII, the parts one after another, cut to fit.
 void say(char* why, const char* a, const char* b = "", const char* c = "", const char* d = "") {

@@ -299,19 +299,23 @@ TEST(Pack, HostileMemberNamesAreOnlyNames) {
 }
 
 // 7z keeps names in Unicode: what code page 437 has is shown as its glyph.
+// 7z keeps names in Unicode, and zips flag theirs as UTF-8: what code page
+// 437 has is shown as its glyph, the rest as '?'.
 TEST(Pack, UnicodeNamesAsCodePage437) {
     th::TempDir d;
-    std::string z = d.path("u.7z");
-    // The writer takes names in the locale's code; the reader runs in C, as the viewer does.
-    ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
-    th::write_archive(z, {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83.ans", "s"}}, "7zip");
-    setlocale(LC_CTYPE, "C");
-    std::string why;
-    auto got = list(in(z), &why);
-    ASSERT_EQ(got.size(), 2u) << why;
-    EXPECT_EQ(got[0].name, "caf\x82 \xb0.ans");
-    EXPECT_EQ(got[1].name, "snow?.ans");
-    EXPECT_EQ(slurp(in(z), got[0].name), "u");
+    for (std::string fmt : {"7zip", "zip"}) {
+        std::string z = d.path("u." + fmt);
+        // The writer takes names in the locale's code; the reader runs in C, as the viewer does.
+        ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
+        th::write_archive(z, {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83.ans", "s"}}, fmt);
+        setlocale(LC_CTYPE, "C");
+        std::string why;
+        auto got = list(in(z), &why);
+        ASSERT_EQ(got.size(), 2u) << fmt << ": " << why;
+        EXPECT_EQ(got[0].name, "caf\x82 \xb0.ans") << fmt;
+        EXPECT_EQ(got[1].name, "snow?.ans") << fmt;
+        EXPECT_EQ(slurp(in(z), got[0].name), "u") << fmt;
+    }
 }
 
 TEST(Pack, BrokenArchivesGiveAReasonAndNeverHang) {
