@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cp437.h"
@@ -19,25 +20,47 @@ namespace {
 // Box-drawing glyphs run on into the ninth column, as the VGA drew them.
 bool repeats_eighth(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
-// One text row of cells as pixel rows of 4-bit indices, two pixels a byte.
+// A glyph row's 8 bits as 8 nibbles of a word, low byte first, 0xF where a
+// pixel is set: the foreground and background go in by mask, a cell at a time.
+constexpr std::array<uint32_t, 256> make_spread() {
+    std::array<uint32_t, 256> t{};
+    for (int bits = 0; bits < 256; ++bits) {
+        uint32_t m = 0;
+        for (int px = 0; px < 8; ++px)
+            if (bits & (0x80 >> px)) m |= uint32_t(px & 1 ? 0x0F : 0xF0) << (8 * (px / 2));
+        t[size_t(bits)] = m;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> spread = make_spread();
+
+// One pixel row of a text row, as 4-bit indices, two pixels a byte.
 void draw_row(const con::Cell* cells, const psf::Font& font, bool nine, bool ice, int line, uint8_t* out) {
-    const int cw = nine ? 9 : 8;
+    const uint8_t bg_mask = ice ? 0x0F : 0x07;
+    if (!nine) {
+        for (int x = 0; x < con::cols; ++x) {
+            const con::Cell c = cells[x];
+            const uint32_t fg = uint32_t(c.attr & 0x0F) * 0x11111111u;
+            const uint32_t bg = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
+            const uint32_t m = spread[font.glyphs[c.ch][size_t(line)]];
+            const uint32_t v = (fg & m) | (bg & ~m);
+            for (int k = 0; k < 4; ++k) out[4 * x + k] = uint8_t(v >> (8 * k));
+        }
+        return;
+    }
+    // Nine pixels a cell do not fall on byte edges: a pixel at a time.
     int px = 0;
-    uint8_t acc = 0;
-    auto pixel = [&](uint8_t v) {
-        if (px & 1) *out++ = uint8_t(acc | v);
-        else acc = uint8_t(v << 4);
-        ++px;
-    };
     for (int x = 0; x < con::cols; ++x) {
         const con::Cell c = cells[x];
-        const uint8_t fg = c.attr & 0x0F;
-        const uint8_t bg = ice ? c.attr >> 4 : (c.attr >> 4) & 7;
+        const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
         const uint8_t bits = font.glyphs[c.ch][size_t(line)];
-        for (int b = 7; b >= 0; --b) pixel((bits >> b) & 1 ? fg : bg);
-        if (cw == 9) pixel(repeats_eighth(c.ch) && (bits & 1) ? fg : bg);
+        const bool ninth = repeats_eighth(c.ch) && (bits & 1);
+        for (int b = 0; b < 9; ++b, ++px) {
+            const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
+            if (px & 1) out[px / 2] = uint8_t(out[px / 2] | v);
+            else out[px / 2] = uint8_t(v << 4);
+        }
     }
-    if (px & 1) *out = acc;
 }
 
 struct Failure {
