@@ -212,15 +212,27 @@ void cells_instructions(benchmark::State& state) {
     else if (fewer < n) state.SkipWithError("budget FAILS: more instructions than libvterm on some file");
 }
 
-// Peak memory for 1 MB and 100 MB of art: it must not grow with the input.
+// Peak memory of a process, from GNU time: a child's own figure would
+// count the benchmark's pages it was forked with.
+long peak_kb(const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"/usr/bin/time", "-f", "peak %M"};
+    a.insert(a.end(), args.begin(), args.end());
+    Ran r = spawn(a, true);
+    size_t at = r.err.rfind("peak ");
+    return r.ok && at != std::string::npos ? std::atol(r.err.c_str() + at + 5) : -1;
+}
+
+// Peak memory for 10 MB and 100 MB of art (both fill the scrolled-off rows
+// kept for --canvas): it must not grow with the input.
 void memory(benchmark::State& state) {
     const auto files = corpus_files();
     if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
+    if (access("/usr/bin/time", X_OK) != 0) return state.SkipWithError("GNU time is not installed (apt-get install time)");
     Scratch s;
     std::string art;
     for (const auto& f : files) art += text_mode(f);
     long rss[2] = {0, 0};
-    const size_t sizes[2] = {1u << 20, 100u << 20};
+    const size_t sizes[2] = {10u << 20, 100u << 20};
     for (auto _ : state) {
         for (int i = 0; i < 2; ++i) {
             const fs::path p = s.dir / "BIG.ANS";
@@ -228,14 +240,13 @@ void memory(benchmark::State& state) {
                 std::ofstream out(p, std::ios::binary);
                 for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
             }
-            rss[i] = std::max(spawn({render, "--cells", p.string()}).max_rss_kb,
-                              spawn({render, "--cells", "--canvas", p.string()}).max_rss_kb);
+            rss[i] = std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
         }
     }
-    state.counters["rss_1MB_kB"] = double(rss[0]);
+    state.counters["rss_10MB_kB"] = double(rss[0]);
     state.counters["rss_100MB_kB"] = double(rss[1]);
-    std::printf("render/memory: peak %ld kB for 1 MB of art, %ld kB for 100 MB\n", rss[0], rss[1]);
-    if (rss[1] > rss[0] + rss[0] / 10) state.SkipWithError("budget FAILS: memory grows with the input");
+    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB\n", rss[0], rss[1]);
+    if (rss[0] <= 0 || rss[1] > rss[0] + rss[0] / 20) state.SkipWithError("budget FAILS: memory grows with the input");
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
