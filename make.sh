@@ -35,17 +35,17 @@ need)
     need "${@:2}"
     ;;
 run)
-    need cmake ninja-build g++ libpng-dev
+    need cmake ninja-build g++ libpng-dev zlib1g-dev
     build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
     cd "$here/pack" && exec "$here/build/release/kyx-pakv"
     ;;
 test)
-    need cmake ninja-build g++ libpng-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+    need cmake ninja-build g++ libpng-dev zlib1g-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
-    need cmake ninja-build g++ libpng-dev libbenchmark-dev libvterm-dev
+    need cmake ninja-build g++ libpng-dev zlib1g-dev libbenchmark-dev libvterm-dev valgrind ansilove time
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;

@@ -1,6 +1,7 @@
 #include "png_out.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ void on_warning(png_structp, png_const_charp) {}
 bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
+    static z_stream z;
+    z = z_stream{};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
     if (!png) {
         why = "out of memory";
@@ -86,6 +89,7 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(fail.jump)) {
+        deflateEnd(&z);  // nothing to end when it never began
         png_destroy_write_struct(&png, &info);
         why = fail.why ? fail.why : "out of memory";
         return false;
@@ -100,18 +104,43 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
         palette[i] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
     }
     png_set_PLTE(png, info, palette, 16);
-    // Indexed art compresses best unfiltered.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
-    static uint8_t line[(con::cols * 9 + 1) / 2];
+    // The image data is compressed here rather than by libpng, which keeps
+    // its stream to itself, so the match search can be tuned: whole pixel
+    // rows repeat, and taking a match of a whole 258 bytes at once makes the
+    // corpus's PNGs smaller than ansilove's and quicker than libpng's own.
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) png_error(png, "out of memory");
+    deflateTune(&z, 8, 16, 258, 128);  // level 6's, but for the match long enough to stop at
+    static uint8_t line[1 + (con::cols * 9 + 1) / 2];
+    static uint8_t idat[1 << 16];
+    const size_t line_len = 1 + size_t(width + 1) / 2;
+    line[0] = 0;  // filter type none: indexed art compresses best unfiltered
+    z.next_out = idat;
+    z.avail_out = sizeof idat;
+    auto drain = [&](int flush) {
+        for (;;) {
+            const int rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) png_error(png, "compression failed");
+            if (z.avail_out == 0 || (flush == Z_FINISH && z.avail_out < sizeof idat)) {
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat, sizeof idat - z.avail_out);
+                z.next_out = idat;
+                z.avail_out = sizeof idat;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0) return;
+        }
+    };
     for (int r = 0; r < pic.rows; ++r) {
         const con::Cell* cells = row(pic, r);
         for (int y = 0; y < font.height; ++y) {
-            draw_row(cells, font, nine, pic.ice, y, line);
-            png_write_row(png, line);
+            draw_row(cells, font, nine, pic.ice, y, line + 1);
+            z.next_in = line;
+            z.avail_in = unsigned(line_len);
+            drain(Z_NO_FLUSH);
         }
     }
-    png_write_end(png, info);
+    drain(Z_FINISH);
+    deflateEnd(&z);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
 }
