@@ -30,22 +30,35 @@ build() {  # build DIR [cmake options...]
     ninja -C "$dir"
 }
 
+# The same, saying nothing unless it fails: then the whole log.
+quiet_build() {
+    local dir=$1 log
+    log=$(mktemp)
+    if ! build "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "build failed in $dir" >&2
+        exit 1
+    fi
+    rm -f "$log"
+}
+
 case "${1:-}" in
 need)
     need "${@:2}"
     ;;
 run)
-    need cmake ninja-build g++ libpng-dev zlib1g-dev
-    build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
+    need cmake ninja-build g++ libarchive-dev libpng-dev zlib1g-dev libncurses-dev
+    quiet_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
     cd "$here/pack" && exec "$here/build/release/kyx-pakv"
     ;;
 test)
-    need cmake ninja-build g++ libpng-dev zlib1g-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+    need cmake ninja-build g++ libarchive-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
-    need cmake ninja-build g++ libpng-dev zlib1g-dev libbenchmark-dev libvterm-dev valgrind ansilove time
+    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;

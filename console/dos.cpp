@@ -1,6 +1,7 @@
 // The DOS layer over the real file system.
 #include "dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,12 +66,13 @@ struct linux_dirent64 {
     char d_name[];
 };
 
-bool ordinary(const ffblk* ff, const char* name) {
-    char path[256 + 256 + 2];
-    int n = std::snprintf(path, sizeof path, "%s/%s", ff->dir, name);
-    if (n < 0 || n >= int(sizeof path)) return false;
+// Only ordinary files: the folder's own word for it where it gives one, a
+// look through a link (or where the file system does not say) otherwise.
+bool ordinary(const ffblk* ff, const linux_dirent64* d) {
+    if (d->d_type == DT_REG) return true;
+    if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) return false;
     struct stat st;
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(ff->fd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 void close_search(ffblk* ff) {
@@ -143,7 +145,7 @@ int findnext(ffblk* ff) {
         const char* name = d->d_name;
         std::array<char, 11> fcb;
         if (!valid83(name) || !to_fcb(name, fcb, false) || !fcb_match(ff->pattern, fcb)) continue;
-        if (!ordinary(ff, name)) continue;
+        if (!ordinary(ff, d)) continue;
         std::strcpy(ff->ff_name, name);  // valid83: at most 12 characters
         return 0;
     }
@@ -153,16 +155,27 @@ int findnext(ffblk* ff) {
 
 namespace {
 std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+
+FILE* free_file() {
+    for (auto& f : files)
+        if (f.fd < 0 && !f.packed) return &f;
+    return nullptr;
 }
+
+// The next raw bytes into the buffer: 0 at the end or the limit.
+long raw_read(FILE* fp) {
+    size_t want = fp->buf.size();
+    if (fp->left < want) want = size_t(fp->left);
+    if (want == 0) return 0;
+    long n = fp->packed ? pack::read(fp->rd, fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
+    if (n > 0) fp->left -= uint64_t(n);
+    return n;
+}
+}  // namespace
 
 FILE* fopen(const char* name, const char* mode) {
     if (mode[0] != 'r') return nullptr;
-    FILE* fp = nullptr;
-    for (auto& f : files)
-        if (f.fd < 0) {
-            fp = &f;
-            break;
-        }
+    FILE* fp = free_file();
     if (!fp) return nullptr;
     // Non-blocking so a FIFO put in the file's place cannot hang the open.
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -176,6 +189,24 @@ FILE* fopen(const char* name, const char* mode) {
     fp->fd = fd;
     fp->eof = false;
     fp->len = fp->pos = 0;
+    fp->left = UINT64_MAX;
+    return fp;
+}
+
+FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+    FILE* fp = free_file();
+    if (!fp) {
+        if (why) std::strcpy(why, "too many files open");
+        return nullptr;
+    }
+    if (!pack::open(fp->rd, p, name)) {
+        if (why) std::strcpy(why, fp->rd.why);
+        return nullptr;
+    }
+    fp->packed = true;
+    fp->eof = false;
+    fp->len = fp->pos = 0;
+    fp->left = limit ? limit : UINT64_MAX;
     return fp;
 }
 
@@ -184,7 +215,7 @@ namespace {
 // block is cut there and nothing more is read.
 bool refill(FILE* fp) {
     if (fp->eof) return false;
-    ssize_t n = ::read(fp->fd, fp->buf.data(), fp->buf.size());
+    long n = raw_read(fp);
     if (n <= 0) {
         fp->eof = true;
         return false;
@@ -228,7 +259,13 @@ int fread(FILE* fp, uint8_t* out, int n) {
 }
 
 int fclose(FILE* fp) {
-    if (!fp || fp->fd < 0) return EOF;
+    if (!fp) return EOF;
+    if (fp->packed) {
+        pack::close(fp->rd);
+        fp->packed = false;
+        return 0;
+    }
+    if (fp->fd < 0) return EOF;
     ::close(fp->fd);
     fp->fd = -1;
     return 0;

@@ -33,21 +33,31 @@ struct Entry {
     Kind kind = Kind::none;   // file, folder, or an archive that can be opened as a folder
     uint64_t size = 0;
     bool old_zip = false;     // readable only through unzip
+    bool encrypted = false;   // needs a password: listed, never readable here
 };
 
 // What path on the command line names; Kind::none with why when it cannot be read.
 Kind kind_of(const char* path, char* why);
 
+// p moved into the folder or archive e listed there; false (why) when e is
+// neither, or an archive inside an archive, or the path would be too long.
+bool enter(Place& p, const Entry& e, char* why);
+// p moved to the place that lists it; false at the file system's root.
+bool up(Place& p);
+
 // Lists the entries directly in a place, each once, in stored order.
 struct Lister {
     Place place;
-    int fd = -1;                    // the folder on disk
+    int fd = -1;                    // the folder on disk, or the archive file
     ::archive* ar = nullptr;        // the archive
     alignas(8) std::array<uint8_t, 32768> ents{};  // directory entries read ahead
     int ents_len = 0, ents_pos = 0;
-    // Folders of the archive already given (many zips only imply them).
-    std::array<std::array<char, name_max + 1>, 256> seen{};
+    // Hashes of the archive's folders already given (many zips only imply
+    // them), open addressing; past max_seen a folder may be given twice.
+    static constexpr int max_seen = 4096;
+    std::array<uint64_t, 2 * max_seen> seen{};
     int nseen = 0;
+    int failures = 0;               // headers in a row libarchive could not read
 };
 bool open(Lister& l, const Place& p, char* why);
 int next(Lister& l, Entry& e, char* why);  // 1 an entry, 0 no more, -1 an error (why says what)
@@ -55,7 +65,7 @@ void close(Lister& l);
 
 // One file opened for reading, from disk, an archive or unzip's pipe.
 struct Reader {
-    int fd = -1;              // the file on disk, or the pipe from unzip
+    int fd = -1;              // the file on disk, the archive file, or the pipe from unzip
     pid_t child = -1;         // unzip
     ::archive* ar = nullptr;  // positioned at the member
     uint64_t got = 0;         // bytes given so far

@@ -5,10 +5,14 @@
 // - the cells are code page 437 bytes; each goes out as its glyph in UTF-8,
 //   so nothing from a file can reach the terminal as a control;
 // - blink is drawn by us (the foreground turns to the background in the off
-//   half), since many terminals ignore SGR 5;
+//   half), since many terminals ignore SGR 5; with iCE the blink bit is a
+//   bright background instead, as on a VGA with blinking turned off;
 // - a scroll of the whole 80 x 25 screen is sent as a terminal scroll;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
+// - without colours, a bright foreground is bold, any background but black
+//   is reverse video (the chooser's bar stays visible), and a cell whose
+//   colours are the same shows as a blank, as it did in colour;
 // - after a glyph in the terminal's last column the cursor is taken to be
 //   in the pending-wrap state, and only CR, an absolute move or the next
 //   glyph (drawn at the start of the row below) leave it.
@@ -75,17 +79,29 @@ struct Seq {
     }
 };
 
-bool same(con::Cell a, con::Cell b) { return a.ch == b.ch && a.attr == b.attr; }
+bool same(Drawn a, Drawn b) { return a.ch == b.ch && a.pen == b.pen; }
 
-con::Cell drawn(con::Cell c, bool blink_off) {
-    int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
-    if ((c.attr & 0x80) && blink_off) fg = bg;
-    return con::Cell{c.ch, uint8_t(bg << 4 | fg)};
+Pen colours(uint8_t attr, bool blink_off, bool ice) {
+    if (ice) return attr;
+    int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    if ((attr & 0x80) && blink_off) fg = bg;
+    return Pen(bg << 4 | fg);
 }
 
-bool row_same(const con::Cell* a, const con::Cell* b) {
-    return std::memcmp(a, b, sizeof(con::Cell) * con::cols) == 0;
+// Dark grey is bright only in name: on a mono screen it stays plain.
+Pen mono_of(Pen p) {
+    int fg = p & 0x0F, bg = p >> 4;
+    return Pen((fg > 8 ? mono_bold : 0) | (bg != 0 ? mono_reverse : 0));
 }
+
+Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
+    Pen p = colours(c.attr, blink_off, ice);
+    if (colors != Colors::mono) return Drawn{c.ch, p};
+    if ((p & 0x0F) == p >> 4) return Drawn{' ', mono_of(p)};
+    return Drawn{c.ch, mono_of(p)};
+}
+
+bool row_same(const Drawn* a, const Drawn* b) { return std::memcmp(a, b, sizeof(Drawn) * con::cols) == 0; }
 
 void colour_part(Seq& q, Colors colors, int vga, bool bg) {
     switch (colors) {
@@ -103,26 +119,31 @@ void colour_part(Seq& q, Colors colors, int vga, bool bg) {
         q.add(bg ? "48;5;" : "38;5;");
         q.num(cp437::xterm256[vga]);
         break;
-    case Colors::c16:
-        if (bg) q.num(40 + cp437::ansi_of_vga[vga & 7]);
-        else q.num((vga < 8 ? 30 : 90) + cp437::ansi_of_vga[vga & 7]);
+    case Colors::c16:  // 90-97 and 100-107: the bright ones, not bold
+        q.num((bg ? (vga < 8 ? 40 : 100) : (vga < 8 ? 30 : 90)) + cp437::ansi_of_vga[vga & 7]);
         break;
+    case Colors::mono: break;  // never asked: see sgr_seq
     }
 }
 
-// SGR from attribute `from` (or unknown) to `to`, only the colours that change.
-void sgr_seq(Seq& q, Colors colors, uint8_t from, uint8_t to) {
+// SGR from colours `from` (or unknown) to `to`, only the colours that change.
+void sgr_seq(Seq& q, Colors colors, Pen from, Pen to) {
     bool fg = from == unknown || (from & 0x0F) != (to & 0x0F);
-    bool bg = from == unknown || (from & 0x70) != (to & 0x70);
+    bool bg = from == unknown || (from & 0xF0) != (to & 0xF0);
     if (!fg && !bg) return;
+    if (colors == Colors::mono) {
+        q.add(to & mono_bold ? "\x1b[1" : "\x1b[22");
+        q.add(to & mono_reverse ? ";7m" : ";27m");
+        return;
+    }
     q.add("\x1b[");
     if (fg) colour_part(q, colors, to & 0x0F, false);
     if (fg && bg) q.add(';');
-    if (bg) colour_part(q, colors, (to >> 4) & 0x07, true);
+    if (bg) colour_part(q, colors, (to >> 4) & 0x0F, true);
     q.add('m');
 }
 
-void set_pen(Term& t, Out& o, uint8_t a) {
+void set_pen(Term& t, Out& o, Pen a) {
     if (t.pen == a) return;
     Seq q;
     sgr_seq(q, t.colors, t.pen, a);
@@ -167,7 +188,7 @@ void glyph(Out& o, uint8_t ch) {
 // cheapest way known. `row` is the screen row being drawn when the target
 // lies in it, so that a short run of unchanged cells in the current colour
 // can be rewritten instead of jumped over.
-void move(Term& t, Out& o, int x, int y, const con::Cell* row) {
+void move(Term& t, Out& o, int x, int y, const Drawn* row) {
     if (t.cx == x && t.cy == y && !t.wrap) return;
     // Past the last column of a screen as wide as the terminal, the next
     // glyph wraps to the start of the row below by itself.
@@ -197,12 +218,12 @@ void move(Term& t, Out& o, int x, int y, const con::Cell* row) {
             int len = 0;
             bool ok = true;
             for (int i = t.cx; i < x && ok; ++i) {
-                con::Cell c = row[i - t.ox];
-                ok = c.attr == t.pen;
+                Drawn c = row[i - t.ox];
+                ok = c.pen == t.pen;
                 len += cp437::utf8_len(cp437::glyph[c.ch]);
             }
             if (ok && len < best.n) {
-                for (int i = t.cx; i < x; ++i) glyph(o, row[i - t.ox].ch);
+                for (int i = t.cx; i < x; ++i) glyph(o, uint8_t(row[i - t.ox].ch));
                 t.cx = x;
                 return;
             }
@@ -215,7 +236,7 @@ void move(Term& t, Out& o, int x, int y, const con::Cell* row) {
 }
 
 void forget_cells(Term& t) {
-    for (auto& c : t.shown) c = con::Cell{0, unknown};
+    for (auto& c : t.shown) c = Drawn{0, unknown};
 }
 
 // "\e[0m" leaves the terminal's own default colours, which are no VGA colour.
@@ -264,7 +285,7 @@ void draw_notice(Term& t, Out& o) {
 
 // The shift k (rows up) that would leave most rows already right, and how
 // many rows it saves over drawing without it.
-int best_scroll(const Term& t, const con::Screen& eff, int& gain) {
+int best_scroll(const Term& t, const Shown& eff, int& gain) {
     constexpr int R = con::rows, C = con::cols;
     std::array<bool, R> now{};
     for (int y = 0; y < R; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
@@ -314,18 +335,18 @@ void scroll_up(Term& t, Out& o, int k) {
     t.wrap = false;
 
     constexpr int C = con::cols;
-    std::memmove(&t.shown[0], &t.shown[k * C], sizeof(con::Cell) * C * (con::rows - k));
-    for (int i = (con::rows - k) * C; i < con::cells_n; ++i) t.shown[i] = con::Cell{0, unknown};
+    std::memmove(&t.shown[0], &t.shown[k * C], sizeof(Drawn) * C * (con::rows - k));
+    for (int i = (con::rows - k) * C; i < con::cells_n; ++i) t.shown[i] = Drawn{0, unknown};
 }
 
-void draw_row(Term& t, Out& o, const con::Screen& eff, int y) {
-    const con::Cell* row = &eff[y * con::cols];
+void draw_row(Term& t, Out& o, const Shown& eff, int y) {
+    const Drawn* row = &eff[y * con::cols];
     for (int x = 0; x < con::cols; ++x) {
         int i = y * con::cols + x;
         if (same(eff[i], t.shown[i])) continue;
         move(t, o, t.ox + x, t.oy + y, row);
-        set_pen(t, o, eff[i].attr);
-        glyph(o, eff[i].ch);
+        set_pen(t, o, eff[i].pen);
+        glyph(o, uint8_t(eff[i].ch));
         t.shown[i] = eff[i];
         if (++t.cx >= t.cols) {
             t.cx = t.cols - 1;
@@ -337,12 +358,12 @@ void draw_row(Term& t, Out& o, const con::Screen& eff, int y) {
 // A changed row whose first change is in the colour the terminal already
 // has: drawn first, it saves a colour change. A highlight bar moving over
 // a list costs one colour change instead of two this way.
-int first_row(const Term& t, const con::Screen& eff) {
+int first_row(const Term& t, const Shown& eff) {
     for (int y = 0; y < con::rows; ++y)
         for (int x = 0; x < con::cols; ++x) {
             int i = y * con::cols + x;
             if (same(eff[i], t.shown[i])) continue;
-            if (eff[i].attr == t.pen) return y;
+            if (eff[i].pen == t.pen) return y;
             break;
         }
     return -1;
@@ -390,14 +411,16 @@ void invalidate(Term& t) {
 bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= con::rows; }
 
 bool has_blink(const con::Console& c) {
+    if (c.ice) return false;
     for (const auto& cell : c.cells)
         if (cell.attr & 0x80) return true;
     return false;
 }
 
-int sgr(Colors colors, uint8_t a, char* out) {
+int sgr(Colors colors, uint8_t a, char* out, bool ice) {
     Seq q;
-    sgr_seq(q, colors, unknown, uint8_t(a & 0x7F));
+    Pen p = colours(a, false, ice);
+    sgr_seq(q, colors, unknown, colors == Colors::mono ? mono_of(p) : p);
     std::memcpy(out, q.s, size_t(q.n));
     return q.n;
 }
@@ -414,8 +437,8 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             t.full = false;
             t.notice = false;
         }
-        con::Screen eff;
-        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off);
+        Shown eff;
+        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off, c.ice, t.colors);
 
         int gain = 0;
         int k = best_scroll(t, eff, gain);

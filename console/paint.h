@@ -2,25 +2,42 @@
 // It remembers what the terminal shows and sends only the difference, as
 // bytes into the caller's buffer; it never touches a file descriptor.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "console.h"
 
 namespace paint {
 
-enum class Colors : uint8_t { rgb, c256, c16 };
+// mono: a terminal without colours, bold for bright, reverse for a background.
+enum class Colors : uint8_t { rgb, c256, c16, mono };
 
-inline constexpr uint8_t unknown = 0xFF;  // never an attribute as drawn (bit 7 is folded in)
 inline constexpr unsigned blink_half_ms = 250;  // about the VGA rate
 
+// Colours as the terminal draws them: foreground in bits 0-3, background in
+// bits 4-7 (8-15 only with iCE), blink already applied; in mono only the
+// mono_bold and mono_reverse bits. Every 8-bit value is a real pair of
+// colours, so "not known" lies above them.
+using Pen = uint16_t;
+inline constexpr Pen unknown = 0x100;
+inline constexpr Pen mono_bold = 1, mono_reverse = 2;
+
+// A cell as the terminal shows it. No padding: rows compare with memcmp.
+struct Drawn {
+    uint16_t ch;
+    Pen pen;
+};
+static_assert(sizeof(Drawn) == 4);
+using Shown = std::array<Drawn, con::cells_n>;
+
 struct Term {
-    con::Screen shown{};       // cells as drawn: blink already applied, attr < 0x80
+    Shown shown{};             // what each cell of the screen shows
     Colors colors = Colors::c16;
     int cols = con::cols, rows = con::rows;  // the terminal's size
     int ox = 0, oy = 0;        // where the 80 x 25 screen starts in it, 0-based
     int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
     bool wrap = false;         // cursor sits past the last column, wrap pending
-    uint8_t pen = unknown;     // attribute of the current SGR
+    Pen pen = unknown;         // colours of the current SGR
     int cursor_on = -1;        // -1 unknown, 0 hidden, 1 shown
     bool blink_off = false;    // blinking cells show their background only
     bool full = true;          // clear and redraw everything next time
@@ -35,6 +52,7 @@ void resize(Term& t, int cols, int rows);  // also asks for a full repaint
 void invalidate(Term& t);                  // the terminal's contents are lost
 bool fits(const Term& t);                  // large enough for 80 x 25
 
+// Cells that blink: with iCE there are none, bit 7 being a bright background.
 bool has_blink(const con::Console& c);
 inline bool blink_phase_off(uint64_t ms) { return (ms / blink_half_ms) % 2 == 1; }
 
@@ -43,8 +61,9 @@ inline bool blink_phase_off(uint64_t ms) { return (ms / blink_half_ms) % 2 == 1;
 // the next one repaints fully.
 int paint(Term& t, const con::Console& c, char* buf, int cap);
 
-// SGR for attribute a, blink ignored, setting both colours; returns the length.
-int sgr(Colors colors, uint8_t a, char* out);
+// SGR for attribute a setting both colours, bit 7 ignored or, with ice, a
+// bright background; returns the length.
+int sgr(Colors colors, uint8_t a, char* out, bool ice = false);
 
 }  // namespace paint
 

@@ -1,15 +1,22 @@
 // The terminal host: the console on /dev/tty. Raw mode after kilo, frames
 // from paint.cpp sent with one write() each, keys through keys.cpp. Real
 // time is paced against the console's modelled clock so that the build-up
-// of a picture is seen at the speed it had on the PC.
+// of a picture is seen at the speed it had on the PC. What the terminal can
+// do comes from terminfo: one that cannot address its cursor is refused
+// before anything is drawn.
 //
 // Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end
-// with 128 + the signal's number; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT) restores it and dies of the signal as it would have. SIGTSTP
+// with 128 + the signal's number; every other signal whose default ends the
+// process (a crash, SIGPIPE, SIGUSR1, the timers, the real-time ones...)
+// restores it and dies of the signal as it would have. Crashes run on a
+// stack of their own, so that running out of stack still restores. SIGTSTP
 // hands the terminal back before stopping, SIGCONT takes it again and the
 // next frame repaints everything; SIGWINCH repaints at the new size. These
 // handlers only write and set flags; a frame is written with them blocked
-// so that the restore never lands inside an escape sequence.
+// so that the restore never lands inside an escape sequence, unless the
+// terminal stops reading: then a pending signal that ends the program cuts
+// the frame short, and the restore itself gives up after a few seconds of
+// a terminal that takes nothing.
 #include "term.h"
 
 #include <fcntl.h>
@@ -28,6 +35,7 @@
 #include "host.h"
 #include "keys.h"
 #include "paint.h"
+#include "terminfo.h"
 
 namespace term {
 
@@ -38,7 +46,7 @@ termios saved{};
 int wake[2] = {-1, -1};  // self-pipe: signal handlers wake a sleeping poll
 volatile sig_atomic_t owned = 0;    // raw mode and the alternate screen are ours
 volatile sig_atomic_t redraw = 0;   // size or contents of the terminal may have changed
-bool hung = false;                  // the terminal is gone
+volatile sig_atomic_t hung = 0;     // the terminal is gone
 
 paint::Term shown;
 keys::Decoder decoder;
@@ -53,8 +61,16 @@ constexpr uint64_t frame_us = 1'000'000 / 60;
 constexpr uint64_t slice_us = 4'000;     // do not sleep for less
 constexpr uint64_t max_lag_us = 50'000;  // behind by more: stop trying to catch up
 
-constexpr char enter_seq[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
-constexpr char leave_seq[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
+constexpr int stall_ms = 2000;           // a terminal silent this long on the way out is left
+alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one may be what ran out
+
+// Taking the terminal and handing it back: terminfo's alternate screen
+// around these, filled in at start.
+constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
+constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
+constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
+char enter_seq[80], leave_seq[96];
+size_t enter_len = 0, leave_len = 0;
 
 uint64_t now_us() {
     timespec ts;
@@ -63,23 +79,63 @@ uint64_t now_us() {
 }
 uint64_t now_ms() { return now_us() / 1000; }
 
-// Async-signal-safe: only write(2).
-void write_all(const char* p, size_t n) {
+// Signals whose default action ends the process, apart from the four that
+// end it with an exit code. The real-time ones are added where used.
+constexpr int deadly[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,
+                          SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                          SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Synchronous faults: blocking them would turn a crash into a silent death.
+bool synchronous(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
+}
+
+// Async-signal-safe.
+bool ending_pending() {
+    sigset_t p;
+    if (::sigpending(&p) != 0) return false;
+    for (int sig : ending)
+        if (sigismember(&p, sig)) return true;
+    for (int sig : deadly)
+        if (sigismember(&p, sig)) return true;
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (sigismember(&p, sig)) return true;
+    return false;
+}
+
+enum class Stall { give_up, give_up_if_ending };
+
+// Writes all of p to the non-blocking terminal, waiting while it takes
+// nothing. give_up: stop after stall_ms without progress (the way out must
+// not hang on a terminal nobody reads); give_up_if_ending: stop as soon as
+// a signal that ends the program is waiting behind the write. Returns
+// false when cut short. Async-signal-safe.
+bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
+    uint64_t since = 0;
     while (n > 0) {
         ssize_t w = ::write(tty, p, n);
         if (w > 0) {
             p += w;
             n -= size_t(w);
+            since = 0;
         } else if (w < 0 && errno == EINTR) {
             continue;
         } else if (w < 0 && errno == EAGAIN) {
+            if (stall == Stall::give_up_if_ending && ending_pending()) return false;
+            if (stall == Stall::give_up) {
+                uint64_t t = now_us();
+                if (since == 0) since = t;
+                else if (t - since >= uint64_t(stall_ms) * 1000) return false;
+            }
             pollfd pf{tty, POLLOUT, 0};
             ::poll(&pf, 1, 100);
         } else {
-            hung = true;
-            return;
+            hung = 1;
+            return false;
         }
     }
+    return true;
 }
 
 bool raw_mode() {
@@ -104,7 +160,7 @@ bool raw_mode() {
 // Async-signal-safe.
 void take_tty() {
     raw_mode();
-    write_all(enter_seq, sizeof enter_seq - 1);
+    write_all(enter_seq, enter_len);
     owned = 1;
     redraw = 1;
     if (wake[1] >= 0) {
@@ -117,8 +173,10 @@ void take_tty() {
 void give_tty() {
     if (!owned) return;
     owned = 0;
-    write_all(leave_seq, sizeof leave_seq - 1);
-    ::tcsetattr(tty, TCSADRAIN, &saved);
+    write_all(leave_seq, leave_len);
+    // TCSANOW: what was written is already processed, and a drain could
+    // wait for good on a terminal that stopped reading.
+    ::tcsetattr(tty, TCSANOW, &saved);
 }
 
 void install(int sig, void (*fn)(int), int flags = 0);
@@ -128,7 +186,7 @@ void on_exit_signal(int sig) {
     _exit(128 + sig);
 }
 
-void on_crash(int sig) {
+void on_deadly(int sig) {
     give_tty();
     raise(sig);  // SA_RESETHAND: delivered with the default action on return
 }
@@ -171,7 +229,11 @@ void on_winch(int) {
 sigset_t handled() {
     sigset_t s;
     sigemptyset(&s);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&s, sig);
+    for (int sig : ending) sigaddset(&s, sig);
+    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&s, sig);
+    for (int sig : deadly)
+        if (!synchronous(sig)) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
     return s;
 }
 
@@ -179,7 +241,9 @@ void install(int sig, void (*fn)(int), int flags) {
     struct sigaction sa{};
     sa.sa_handler = fn;
     sa.sa_mask = handled();
-    sa.sa_flags = flags;
+    // Only a fault may have run out of stack; the others stay on the main
+    // one, where the sanitizers' exit path expects them.
+    sa.sa_flags = flags | (synchronous(sig) ? SA_ONSTACK : 0);
     sigaction(sig, &sa, nullptr);
 }
 
@@ -196,19 +260,45 @@ void size(int& cols, int& rows) {
     }
 }
 
-paint::Colors colors_from_env() {
-    const char* ct = std::getenv("COLORTERM");
-    if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
-        return paint::Colors::rgb;
-    const char* t = std::getenv("TERM");
-    if (t && std::strstr(t, "256color")) return paint::Colors::c256;
-    return paint::Colors::c16;
+size_t append(char* to, size_t at, size_t cap, const char* s) {
+    size_t n = std::strlen(s);
+    if (at + n >= cap) return at;
+    std::memcpy(to + at, s, n);
+    to[at + n] = 0;
+    return at + n;
 }
+
+void frame_sequences(const terminfo::Caps& caps) {
+    enter_len = append(enter_seq, 0, sizeof enter_seq, caps.smcup.data());
+    enter_len = append(enter_seq, enter_len, sizeof enter_seq, enter_tail);
+    leave_len = append(leave_seq, 0, sizeof leave_seq, leave_head);
+    if (caps.rmcup[0]) leave_len = append(leave_seq, leave_len, sizeof leave_seq, caps.rmcup.data());
+    else leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_clear);
+}
+
+// One line on standard error; TERM is shown with its unprintable bytes as '?'.
+void refuse(const char* term) {
+    char name[40];
+    int n = 0;
+    for (; term && term[n] && n < int(sizeof name) - 1; ++n)
+        name[n] = term[n] > ' ' && term[n] < 0x7F ? term[n] : '?';
+    name[n] = 0;
+    if (!term || !*term)
+        std::fprintf(stderr, "kyx-pakv: TERM is not set; it needs a terminal that can move its cursor\n");
+    else
+        std::fprintf(stderr,
+                     "kyx-pakv: TERM=%s%s: no terminfo entry that can move the cursor; "
+                     "run it in a full-screen terminal\n",
+                     name, term[n] ? "..." : "");
+}
+
+// What the terminal shows after a frame cut short is unknown.
+void invalidate_after_cut() { paint::invalidate(shown); }
 
 void send(const char* p, int n) {
     sigset_t block = handled(), old;
     sigprocmask(SIG_BLOCK, &block, &old);
-    write_all(p, size_t(n));
+    if (!write_all(p, size_t(n), Stall::give_up_if_ending)) invalidate_after_cut();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -244,9 +334,11 @@ void feed_input(con::Console& c) {
 }
 
 // Reads what has been typed into c.keys, waiting up to timeout_ms (-1: until
-// something happens) for input, a signal or the timeout.
-void pump(con::Console& c, int timeout_ms) {
+// something happens) for input, a signal or the timeout. A key wait returns
+// at once when keys are buffered, decoded from bytes an earlier read left.
+void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
     feed_input(c);
+    if (key_wait && c.keys.count > 0) timeout_ms = 0;
     // With the key buffer full the rest stays in the terminal, but the wait
     // still happens.
     bool take = !hung && in_len == 0;
@@ -264,7 +356,7 @@ void pump(con::Console& c, int timeout_ms) {
             in_len = int(n);
             feed_input(c);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            hung = true;  // end of input: the terminal hung up
+            hung = 1;  // end of input: the terminal hung up
         }
     }
     push(c, keys::idle(decoder, now_ms()));
@@ -331,6 +423,15 @@ bool start(con::Console& c) {
                      std::strerror(errno));
         return false;
     }
+    const char* term_name = std::getenv("TERM");
+    terminfo::Caps caps = terminfo::probe(nullptr, tty);
+    if (!caps.found) {
+        refuse(term_name);
+        ::close(tty);
+        tty = -1;
+        return false;
+    }
+    frame_sequences(caps);
     if (::pipe(wake) == 0) {
         for (int fd : wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -339,10 +440,19 @@ bool start(con::Console& c) {
     }
     int cols, rows;
     size(cols, rows);
-    paint::init(shown, colors_from_env(), cols, rows);
+    paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
 
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(sig, on_exit_signal);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, on_crash, SA_RESETHAND);
+    // Writes never block: a terminal that stops reading must not hold the
+    // way out (this open file description is ours alone).
+    ::fcntl(tty, F_SETFL, ::fcntl(tty, F_GETFL) | O_NONBLOCK);
+
+    stack_t ss{};
+    ss.ss_sp = alt_stack;
+    ss.ss_size = sizeof alt_stack;
+    ::sigaltstack(&ss, nullptr);
+    for (int sig : ending) install(sig, on_exit_signal);
+    for (int sig : deadly) install(sig, on_deadly, SA_RESETHAND);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_deadly, SA_RESETHAND);
     install(SIGTSTP, on_tstp);
     install(SIGCONT, on_cont);
     install(SIGWINCH, on_winch);
@@ -365,7 +475,7 @@ bool wait_key(Console& c) {
         if (hung) return false;
         uint64_t t = now_ms();
         int wait = sooner(keys::wait_ms(decoder, t), blink_wait_ms(c));
-        pump(c, wait);
+        pump(c, wait, true);
         present(c);
     }
     sync_clock(c);  // waiting for a key costs no modelled time

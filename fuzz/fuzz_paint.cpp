@@ -1,5 +1,5 @@
-// Any screens, changes, scrolls, cursor moves and terminal sizes through the
-// renderer: a frame never outgrows its buffer, and whatever the cells hold,
+// Any screens, changes, scrolls, cursor moves, terminal sizes and iCE
+// through the renderer: a frame never outgrows its buffer, and whatever the cells hold,
 // the bytes are well-formed UTF-8 with no C1 control and no C0 byte but
 // ESC and the moves the renderer makes itself.
 #include <cstdint>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static con::Console c;
     c = con::make_console();
     paint::Term t;
-    paint::init(t, paint::Colors(data[0] % 3), 60 + data[1] % 80, 15 + data[2] % 30);
+    paint::init(t, paint::Colors(data[0] % 4), 60 + data[1] % 80, 15 + data[2] % 30);
     size_t i = 3;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
     while (i < size) {
@@ -64,7 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: c.cursortype = next() % 3; break;
         case 4: paint::resize(t, next() % 200, next() % 70); break;
         case 5: paint::invalidate(t); break;
-        case 6: t.blink_off = next() & 1; break;
+        case 6: {  // the blink phase, and iCE: bit 7 a bright background
+            uint8_t b = next();
+            t.blink_off = b & 1;
+            c.ice = b & 2;
+            break;
+        }
         default: {
             // A small buffer now and then: the frame is dropped, never cut.
             int cap = next() & 1 ? paint::frame_max : 1 + next() * 16;

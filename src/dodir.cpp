@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bar.h"
 #include "kyx-pakv.h"
 #include "platform.h"
 
@@ -16,31 +17,8 @@ namespace kyx {
 
 namespace {
 
-// The names listed. Static: at 213 KB the table is too big for a small stack.
-char filenames[max_files][13];
-
 // Why the folder could not be read, for standard error once the exit screen is up.
 char failure[160];
-
-// Where the highlight bar stands in the list window (35,6)-(46,17).
-struct Bar {
-    int16_t numf = 0;   // names in the table
-    int16_t count = 0;  // the highlighted name's index
-    int16_t where = 1;  // the bar's row in the window, 1-11
-    int16_t lastf = 0;  // the name the bar just left, to draw again in normal colours
-    int16_t last = 1;   // the row that name stands on now
-    int showit = 1;     // 0: the last key redrew the page or moved nothing: no old bar to clear
-};
-
-// Rewrites list rows 1-11 with the names from first on, in normal colours.
-void show_page(int16_t numf, int16_t first) {
-    textcolor(WHITE);
-    textbackground(BLACK);
-    for (int r = 0; r < 11 && first + r < numf; ++r) {
-        gotoxy(1, r + 1);
-        cprintf("%-12s", filenames[first + r]);
-    }
-}
 
 void say_failure() {
     if (failure[0]) {
@@ -82,103 +60,6 @@ int16_t list_kyx(const char* path) {
         ++n;
     }
     return n;
-}
-
-// The old bar's name in normal colours (unless there is none to clear),
-// then the bar on the highlighted name.
-void draw_bar(Bar& b) {
-    if (b.showit == 1) {
-        gotoxy(1, b.last);
-        textcolor(WHITE);
-        textbackground(BLACK);
-        cprintf("%-12s", filenames[b.lastf]);
-    } else {
-        b.showit = 1;
-    }
-    gotoxy(1, b.where);
-    textbackground(BLUE);
-    cprintf("%-12s", filenames[b.count]);
-    textbackground(BLACK);
-}
-
-// Scrolls the list's eleven rows by one, leaving row 12 of the window alone.
-void scroll_list(bool down) {
-    window(35, 6, 46, 16);
-    gotoxy(1, 1);
-    textbackground(BLACK);
-    if (down) insline();
-    else delline();
-    window(35, 6, 46, 17);
-}
-
-void bar_up(Bar& b) {
-    if (b.count == 0) {
-        b.showit = 0;
-    } else if (b.where > 1) {
-        b.lastf = b.count;
-        b.last = b.where;
-        --b.where;
-        --b.count;
-    } else {
-        b.lastf = b.count;
-        --b.count;
-        b.last = 2;  // the old name moves down a row with the list
-        scroll_list(true);
-    }
-}
-
-void bar_down(Bar& b) {
-    if (b.count == b.numf - 1) {
-        b.showit = 0;
-    } else if (b.where <= 10) {
-        b.lastf = b.count;
-        b.last = b.where;
-        ++b.where;
-        ++b.count;
-    } else {
-        b.lastf = b.count;
-        ++b.count;
-        b.last = 10;
-        scroll_list(false);
-    }
-}
-
-// To the top row first; at the top, a page further up.
-void page_up(Bar& b) {
-    if (b.where != 1) {
-        b.last = b.where;
-        b.lastf = b.count;
-        b.where = 1;
-        b.count = int16_t(b.count + 1 - b.last);
-    } else if (b.count == 0) {
-        b.showit = 0;
-    } else {
-        b.count = b.count - 11 > 0 ? int16_t(b.count - 11) : int16_t(0);
-        show_page(b.numf, b.count);
-        b.lastf = b.count;
-        b.last = 1;
-        b.showit = 0;
-    }
-}
-
-// To the bottom row (or the last name) first; there, a page further down.
-void page_down(Bar& b) {
-    if (b.where != 11) {
-        b.last = b.where;
-        b.lastf = b.count;
-        int16_t to = int16_t(b.count + 11 - b.where);
-        if (to > b.numf - 1) to = int16_t(b.numf - 1);
-        b.where = int16_t(b.where + (to - b.count));
-        b.count = to;
-    } else if (b.count == b.numf - 1) {
-        b.showit = 0;
-    } else {
-        b.count = b.count + 11 < b.numf ? int16_t(b.count + 11) : int16_t(b.numf - 1);
-        show_page(b.numf, int16_t(b.count - 10));
-        b.lastf = b.count;
-        b.last = 11;
-        b.showit = 0;
-    }
 }
 
 // Shows a file over the whole screen, then fades it and puts the list back.

@@ -3,17 +3,48 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chooser.h"
 #include "dodir.h"
+#include "options.h"
 #include "platform.h"
 #include "screens.h"
+#include "scrollback.h"
 
 namespace kyx {
 
+namespace {
+// With PATH, how the file being shown behaves (set by look_for).
+bool percent_pauses = true;  // "%" is a prompt, not a glyph
+bool skipping = false;       // a key asked for the rest up to the next prompt at once
+unsigned skipped_cost_us = 0;  // the line speed given back there
+bool left = false;           // Esc at a prompt: the rest is not shown
+bool intro_skipped = false;
+con::History history;  // with PATH, the rows of the file being shown that left the screen
+
+bool modern() { return options().modern; }
+
+// The key word, both halves of an extended key at once.
+int take_key() {
+    int k = getch();
+    return k == 0 ? getch() << 8 : k;
+}
+
+// With PATH, a key during the intro ends it; the key is used up.
+bool skip_intro() {
+    if (!intro_skipped && modern() && con::kbhit(con::active())) {
+        take_key();
+        intro_skipped = true;
+    }
+    return intro_skipped;
+}
+}  // namespace
+
 void main() {
     _setcursortype(0);
-    intro();
+    if (!options().no_intro) intro();
     puttext(1, 1, 80, 24, IMAGEDATA.data());
-    do_dir(".");
+    if (modern()) choose();
+    else do_dir(".");
     early_exit();
 }
 
@@ -36,21 +67,23 @@ void early_exit() {
 void intro() {
     char string[44];
     std::strcpy(string, "KyX ANSi Viewing Utility - Moonreef KyX '93");
+    intro_skipped = false;
     clrscr();
     textcolor(MAGENTA);
-    for (int i = 0; i < 43; ++i) drop(string[i], 15 + i);
+    for (int i = 0; i < 43 && !skip_intro(); ++i) drop(string[i], 15 + i);
     textcolor(LIGHTMAGENTA);
-    for (int i = 0; i < 43; ++i) color(string[i], DARKGRAY, 15 + i);
-    for (int n = 80; n >= 1; --n) {
+    for (int i = 0; i < 43 && !skip_intro(); ++i) color(string[i], DARKGRAY, 15 + i);
+    for (int n = 80; n >= 1 && !skip_intro(); --n) {
         puttext(n, 3, 80, 22, HELP.data());
         delay(10);
     }
+    if (intro_skipped) return;
     gotoxy(1, 24);
     pause();
 }
 
 void drop(char letter, int x) {
-    for (int y = 1; y <= 11; ++y) {
+    for (int y = 1; y <= 11 && !skip_intro(); ++y) {
         if (y > 1) {
             gotoxy(x, y - 1);
             putch(' ');
@@ -62,7 +95,7 @@ void drop(char letter, int x) {
 }
 
 void color(char letter, int color, int x) {
-    for (int y = 12; y >= 2; --y) {
+    for (int y = 12; y >= 2 && !skip_intro(); --y) {
         gotoxy(x, y + 1);
         putch(' ');
         textcolor(color);
@@ -78,28 +111,79 @@ void color(char letter, int color, int x) {
 
 namespace {
 // Standard output, a run of bytes at a time: the same as a printf("%c") a byte.
-void out(const uint8_t* p, int n) { dos::write(con::active(), dos::out(), p, n); }
+// With PATH a key typed meanwhile is looked for every few milliseconds of
+// drawing, and makes the rest up to the next prompt cost nothing.
+void out(const uint8_t* p, int n) {
+    con::Console& c = con::active();
+    if (!modern()) {
+        dos::write(c, dos::out(), p, n);
+        return;
+    }
+    while (n > 0) {
+        constexpr unsigned look_us = 16'000;  // a frame
+        int piece = c.byte_cost_us ? int(look_us / c.byte_cost_us) + 1 : n;
+        if (piece > n) piece = n;
+        dos::write(c, dos::out(), p, piece);
+        p += piece;
+        n -= piece;
+        if (c.byte_cost_us && con::kbhit(c)) {
+            take_key();
+            skipping = true;
+            skipped_cost_us = c.byte_cost_us;
+            c.byte_cost_us = 0;
+        }
+    }
+}
+// The line speed as it was before a skip.
+void end_skip() {
+    if (skipping) con::active().byte_cost_us = skipped_cost_us;
+    skipping = false;
+}
 }  // namespace
 
-void printfile(const char* filename, int wait) {
+void look_for(const char* name, bool ice) {
+    con::Console& c = con::active();
+    const char* dot = std::strrchr(name, '.');
+    const bool kyx = dot && (dot[1] | 0x20) == 'k' && (dot[2] | 0x20) == 'y' && (dot[3] | 0x20) == 'x' && !dot[4];
+    const Options& o = options();
+    percent_pauses = o.pause == Pause::always || (o.pause == Pause::by_name && kyx);
+    c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
+    dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
+    if (o.instant) c.byte_cost_us = 0;
+    else if (o.byte_cost_us) c.byte_cost_us = o.byte_cost_us;
+}
+
+bool printfile(const char* filename, int wait) {
+    // A file gone or unreadable since the listing reads as an empty one.
+    return show(nullptr, filename, wait);
+}
+
+bool show(FILE* opened, const char* filename, int wait) {
     gotoxy(1, 1);
     clrscr();
-    // A file gone or unreadable since the listing reads as an empty one.
-    FILE* fp = fopen(filename, "r");
+    left = false;
+    if (modern()) {
+        con::active().history = &history;
+        con::clear(history);
+    }
+    FILE* fp = opened ? opened : fopen(filename, "r");
+    const bool pauses = percent_pauses || !modern();
     uint8_t buf[512];
     int n;
-    while ((n = fread(fp, buf, int(sizeof buf))) > 0) {
+    while (!left && (n = fread(fp, buf, int(sizeof buf))) > 0) {
         int from = 0;
-        for (int i = 0; i < n; ++i) {
-            if (buf[i] != '%') continue;
+        for (int i = 0; i < n && !left; ++i) {
+            if (buf[i] != '%' || !pauses) continue;
             out(buf + from, i - from);
             pause();
             from = i + 1;
         }
-        out(buf + from, n - from);
+        if (!left) out(buf + from, n - from);
     }
-    if (wait) pause();
+    if (wait && !left) pause();
+    end_skip();
     fclose(fp);
+    return !left;
 }
 
 void pause() {
@@ -107,7 +191,15 @@ void pause() {
     std::strcpy(pause, "\x1b[255D\x1b[0;1m[P\x1b[0mAU\x1b[1;30mSE]\x1b[0m");
     _setcursortype(0);
     printf("%s", pause);
-    getch();
+    if (!modern()) {
+        getch();
+    } else {
+        con::Console& c = con::active();
+        end_skip();
+        int key = take_key();
+        if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
+        left = key == 27;
+    }
     for (int i = 0; i < 33; ++i) printf("\b");
 }
 

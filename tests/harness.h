@@ -1,14 +1,39 @@
-// Shared helpers for tests: a fresh headless console, screens as text.
+// Shared helpers for tests: a fresh headless console, screens as text, the
+// art corpus that lives outside the repository.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "dos.h"
 #include "headless.h"
+#include "keys.h"
 
 namespace th {
+
+// The art corpus: $KYX_CORPUS, else ../shared/corpus beside the source tree.
+// It is never copied in, so a bare clone runs without it.
+inline std::filesystem::path corpus_dir() {
+    if (const char* e = std::getenv("KYX_CORPUS"); e && *e) return e;
+    return (std::filesystem::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus").lexically_normal();
+}
+inline bool have_corpus() { return std::filesystem::is_directory(corpus_dir()); }
+
+// Skips a test that needs the corpus where there is none; CI sets
+// KYX_CORPUS_REQUIRED so that a corpus gone missing there fails instead.
+#define REQUIRE_CORPUS()                                                                         \
+    do {                                                                                         \
+        if (!th::have_corpus()) {                                                                \
+            if (std::getenv("KYX_CORPUS_REQUIRED"))                                              \
+                FAIL() << "art corpus not found at " << th::corpus_dir().string();               \
+            GTEST_SKIP() << "art corpus not found (set KYX_CORPUS or put it at ../shared/corpus): skipped"; \
+        }                                                                                        \
+    } while (0)
 
 // A fresh console bound as the active one, standard output reset.
 inline con::Console& fresh(uint8_t attr = 0x07) {
@@ -21,12 +46,12 @@ inline con::Console& fresh(uint8_t attr = 0x07) {
     return c;
 }
 
-inline void keys(con::Console& c, std::initializer_list<uint16_t> ks) {
+// Keys typed ahead, in order, as BIOS key words.
+inline void press(con::Console& c, std::initializer_list<uint16_t> ks) {
     for (auto k : ks) con::push_key(c.keys, k);
 }
-inline constexpr uint16_t up = 72 << 8, down = 80 << 8, pgup = 73 << 8, pgdn = 81 << 8,
-                          home = 71 << 8, end = 79 << 8, left = 75 << 8, right = 77 << 8,
-                          enter = 13, esc = 27;
+using keys::up, keys::down, keys::pgup, keys::pgdn, keys::home, keys::end, keys::left, keys::right,
+    keys::enter, keys::esc;
 
 // Row y (1-based) of a screen as its character bytes.
 inline std::string row(const con::Screen& s, int y, int x0 = 1, int x1 = con::cols) {

@@ -131,7 +131,7 @@ TEST(Alloc, TheWholeProgramViewingOneFileAllocatesNothing) {
     th::TempDir d(true);
     d.file("ONE.KYX", "\x1b[1;33;44mfirst part\x1b[0m\r\n%\x1b[5msecond\x1b[0m part\r\n");
     auto& c = th::fresh();
-    th::keys(c, {' ', th::enter, ' ', ' ', th::esc});  // intro, view, its two prompts, leave
+    th::press(c, {' ', th::enter, ' ', ' ', th::esc});  // intro, view, its two prompts, leave
     EXPECT_EQ(allocations_in(run_main), 0);
     EXPECT_EQ(con::headless::record().exit_code, 0);
     EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
@@ -142,12 +142,25 @@ TEST(Alloc, ViewingTwentyMovingPagingAndFadingAllocateNothing) {
     for (int i = 0; i < 20; ++i)
         d.file("ART" + std::to_string(i) + ".KYX",
                "\x1b[2J\x1b[1;3" + std::to_string(i % 8) + "mPicture " + std::to_string(i) + "\x1b[0m\r\n");
+    // The list's last name, in the directory's order, as the chooser has it.
+    std::string last;
+    dos::ffblk ff;
+    for (int r = dos::findfirst("*.KYX", &ff, 0); r == 0; r = dos::findnext(&ff)) last = ff.ff_name;
+    ASSERT_EQ(last.substr(0, 3), "ART");
+    const std::string twentieth = "Picture " + last.substr(3, last.find('.') - 3);
+
     auto& c = th::fresh();
-    for (int i = 0; i < 20; ++i) th::keys(c, {th::enter, ' ', th::down});  // view, its prompt, move on
-    th::keys(c, {th::pgup, th::pgup, th::pgdn});
-    ASSERT_EQ(c.keys.count, 63);
+    th::press(c, {th::pgdn, th::pgup, th::pgup});
+    for (int i = 0; i < 19; ++i) th::press(c, {th::enter, ' ', th::down});  // view, its prompt, move on
+    th::press(c, {th::enter});  // the last view's prompt is the first wait for a key
+    ASSERT_EQ(c.keys.count, 61);
     EXPECT_EQ(allocations_in([] { kyx::do_dir("."); }), 0);
     EXPECT_EQ(c.keys.count, 0) << "every key was used";
+    // A file handle not given back would leave the later pictures empty.
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 1);
+    EXPECT_EQ(th::row(r.snaps[0], 1, 1, int(twentieth.size())), twentieth);
+    EXPECT_EQ(th::row(r.snaps[0], 2, 1, 7), "[PAUSE]");
 }
 
 }  // namespace

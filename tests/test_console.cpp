@@ -111,7 +111,7 @@ TEST(Console, GettextAndPuttextShearWithTheRectangleWidth) {
 
 TEST(Console, GetchSplitsExtendedKeysAndKeepsOrder) {
     auto& c = fresh();
-    keys(c, {'a', up, enter});
+    press(c, {'a', up, enter});
     EXPECT_EQ(con::getch(c), 'a');
     EXPECT_EQ(con::getch(c), 0);
     EXPECT_EQ(con::getch(c), 72);

@@ -1,7 +1,8 @@
 // Every corpus file through the art display, compared cell by cell with the
 // screen the DOS console showed (tests/corpus/*.txt, made by make-expected
 // there from dosref's dumps; its README says how and where they were
-// corrected). A blank, 0x00, 0x20 or 0xFF, shows only its background and
+// corrected). The demo pack and the fixtures of tests/fixtures/art, which a
+// clone holds, are checked the same way against tests/fixtures/screens. A blank, 0x00, 0x20 or 0xFF, shows only its background and
 // blink bit, so that is all of it that is compared.
 #include <gtest/gtest.h>
 
@@ -22,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus_dir = fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
 const fs::path expected_dir = fs::path(KYX_SOURCE_DIR) / "tests" / "corpus";
+const fs::path own_expected_dir = fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "screens";
+const fs::path own_dirs[] = {fs::path(KYX_SOURCE_DIR) / "pack", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
 
 // CP437 as the VGA font draws it, control bytes included.
 constexpr std::array<char16_t, 256> cp437{
@@ -210,33 +212,32 @@ std::string report(const con::Screen& got, const con::Screen& want) {
     return o.str();
 }
 
-std::vector<std::string> expected_names() {
+std::vector<std::string> expected_names(const fs::path& dir = expected_dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(expected_dir, ec))
+    for (const auto& e : fs::directory_iterator(dir, ec))
         if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::string corpus_missing() {
-    return "the art corpus is not at " + corpus_dir.lexically_normal().string() +
-           " (it lives beside the repository, in ../shared/corpus, and is never copied in)";
+void expect_dos_screen(const fs::path& file, const fs::path& expected) {
+    con::Screen want;
+    std::string err;
+    ASSERT_TRUE(load(expected, want, err)) << err;
+    const con::Screen got = render(file);
+    bool equal = true;
+    for (int i = 0; i < con::cells_n; ++i) equal = equal && same(got[i], want[i]);
+    EXPECT_TRUE(equal) << file.filename().string() << ": " << report(got, want);
 }
 
 class Corpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, MatchesTheDosScreen) {
-    const fs::path file = corpus_dir / GetParam();
-    ASSERT_TRUE(fs::is_directory(corpus_dir)) << corpus_missing();
+    REQUIRE_CORPUS();
+    const fs::path file = th::corpus_dir() / GetParam();
     ASSERT_TRUE(fs::is_regular_file(file)) << file.string() << " is missing from the corpus";
-    con::Screen want;
-    std::string err;
-    ASSERT_TRUE(load(expected_dir / (GetParam() + ".txt"), want, err)) << err;
-    const con::Screen got = render(file);
-    bool equal = true;
-    for (int i = 0; i < con::cells_n; ++i) equal = equal && same(got[i], want[i]);
-    EXPECT_TRUE(equal) << GetParam() << ": " << report(got, want);
+    expect_dos_screen(file, expected_dir / (GetParam() + ".txt"));
 }
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
@@ -247,11 +248,41 @@ std::string test_name(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(expected_names()), test_name);
 
+fs::path own_file(const std::string& name) {
+    for (const fs::path& d : own_dirs)
+        if (fs::is_regular_file(d / name)) return d / name;
+    return {};
+}
+
+class OwnArt : public testing::TestWithParam<std::string> {};
+
+TEST_P(OwnArt, MatchesTheDosScreen) {
+    const fs::path file = own_file(GetParam());
+    ASSERT_FALSE(file.empty()) << GetParam() << " is in neither pack/ nor tests/fixtures/art/";
+    expect_dos_screen(file, own_expected_dir / (GetParam() + ".txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnArt, testing::ValuesIn(expected_names(own_expected_dir)), test_name);
+
+TEST(OwnArtSet, EveryFileHasAnExpectedScreen) {
+    const auto names = expected_names(own_expected_dir);
+    int art = 0;
+    for (const fs::path& d : own_dirs)
+        for (const auto& e : fs::directory_iterator(d))
+            if (e.path().extension() == ".KYX") {
+                ++art;
+                EXPECT_TRUE(std::binary_search(names.begin(), names.end(), e.path().filename().string()))
+                    << e.path() << " has no expected screen; run tests/corpus/make-expected --out "
+                    << "tests/fixtures/screens pack/*.KYX tests/fixtures/art/*.KYX";
+            }
+    EXPECT_EQ(size_t(art), names.size()) << "an expected screen without its file";
+}
+
 TEST(CorpusSet, EveryFileHasAnExpectedScreen) {
-    ASSERT_TRUE(fs::is_directory(corpus_dir)) << corpus_missing();
+    REQUIRE_CORPUS();
     const auto names = expected_names();
     int art = 0;
-    for (const auto& e : fs::directory_iterator(corpus_dir)) {
+    for (const auto& e : fs::directory_iterator(th::corpus_dir())) {
         const std::string name = e.path().filename().string();
         if (name == "SOURCES.md") continue;
         ++art;

@@ -310,7 +310,6 @@ TEST(Dirs, TenThousandFiles) {
     ASSERT_EQ(first.size(), 11u) << t.screen();
     for (auto& n : first) EXPECT_TRUE(n.size() == 12 && n[0] == 'F' && n.substr(8) == ".KYX") << n;
     for (int i = 0; i < 30; ++i) t.keys("PageDown");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<std::string> later = listed(t.settled(false));
     ASSERT_EQ(later.size(), 11u) << t.screen();
     EXPECT_NE(later, first);

@@ -4,27 +4,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "harness.h"
+#include "packs.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDirD {
-    fs::path p;
-    TempDirD() {
-        char tmpl[] = "/tmp/kyx-dos-XXXXXX";
-        p = mkdtemp(tmpl);
-    }
-    ~TempDirD() { fs::remove_all(p); }
-    void file(const std::string& name, const std::string& body = "x") {
-        std::ofstream(p / name, std::ios::binary) << body;
-    }
-};
 
 std::vector<std::string> find_all(const std::string& pattern) {
     std::vector<std::string> names;
@@ -57,7 +48,7 @@ TEST(Dos, Valid83) {
 }
 
 TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
-    TempDirD d;
+    th::TempDir d;
     d.file("ONE.KYX");
     d.file("two.kyx");
     d.file("THREE.TXT");
@@ -86,7 +77,7 @@ TEST(Dos, FindsOrdinaryMatchingFilesOnly) {
 }
 
 TEST(Dos, FindsInTheDirectorysOwnOrder) {
-    TempDirD d;
+    th::TempDir d;
     for (auto n : {"C.KYX", "A.KYX", "B.KYX", "E.KYX", "D.KYX"}) d.file(n);
     std::vector<std::string> order;
     for (auto& e : fs::directory_iterator(d.p)) order.push_back(e.path().filename());
@@ -94,7 +85,7 @@ TEST(Dos, FindsInTheDirectorysOwnOrder) {
 }
 
 TEST(Dos, NoMatchAndNoDirectory) {
-    TempDirD d;
+    th::TempDir d;
     dos::ffblk ff;
     EXPECT_NE(dos::findfirst((d.p.string() + "/*.KYX").c_str(), &ff, 0), 0);
     EXPECT_NE(dos::findfirst("/nonexistent-kyx/*.KYX", &ff, 0), 0);
@@ -102,7 +93,7 @@ TEST(Dos, NoMatchAndNoDirectory) {
 }
 
 TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
-    TempDirD d;
+    th::TempDir d;
     d.file("T.KYX", std::string("a\r\nb\rc\0d\x1a" "after", 11));
     auto* fp = dos::fopen((d.p / "T.KYX").c_str(), "r");
     ASSERT_NE(fp, nullptr);
@@ -114,7 +105,7 @@ TEST(Dos, TextModeDropsCRAndStopsAtCtrlZ) {
 }
 
 TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
-    TempDirD d;
+    th::TempDir d;
     mkfifo((d.p / "P.KYX").c_str(), 0644);
     fs::create_directory(d.p / "D.KYX");
     EXPECT_EQ(dos::fopen((d.p / "P.KYX").c_str(), "r"), nullptr);
@@ -124,7 +115,7 @@ TEST(Dos, OpenRefusesWhatIsNotAFileWithoutHanging) {
 }
 
 TEST(Dos, LargeFileReadsEveryByte) {
-    TempDirD d;
+    th::TempDir d;
     std::string body;
     for (int i = 0; i < 100000; ++i) body += char('a' + i % 26);
     d.file("BIG.KYX", body);
@@ -137,11 +128,68 @@ TEST(Dos, LargeFileReadsEveryByte) {
     dos::fclose(fp);
 }
 
+// A pack's file through the same text mode, from a folder and from a zip,
+// up to a limit of raw bytes so a SAUCE record is never shown.
+TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
+    th::TempDir d;
+    const std::string art("a\r\nb\rc\0d", 8), rec = "\x1a" "SAUCE00 the record";
+    const std::string body = art + rec;
+    d.file("T.ANS", body);
+    d.file("U.ANS", "before\x1a" "after");
+    std::string big;
+    for (int i = 0; i < 50000; ++i) big += char('a' + i % 26) + std::string(i % 9 == 0 ? "\r" : "");
+    d.file("BIG.ANS", big);
+    th::write_archive((d.p / "p.zip").string(), {{"T.ANS", body}, {"U.ANS", "before\x1a" "after"}, {"BIG.ANS", big}});
+    pack::Place folder, zip;
+    std::strcpy(folder.disk, d.p.c_str());
+    std::strcpy(zip.disk, (d.p / "p.zip").c_str());
+    zip.in_archive = true;
+    std::string big_text;
+    for (char c : big)
+        if (c != '\r') big_text += c;
+    for (auto& p : {folder, zip}) {
+        struct { const char* name; uint64_t limit; std::string want; } t[] = {
+            {"T.ANS", art.size(), std::string("a\nbc\0d", 6)},  // the limit stops before the SUB
+            {"T.ANS", 3, "a\n"},
+            {"T.ANS", 0, std::string("a\nbc\0d", 6)},           // no limit: Ctrl-Z ends it
+            {"U.ANS", 0, "before"},
+            {"BIG.ANS", 0, big_text},
+        };
+        for (auto& c : t) {
+            dos::FILE* fp = dos::fopen(p, c.name, c.limit);
+            ASSERT_NE(fp, nullptr) << c.name;
+            std::string got;
+            for (int ch; (ch = dos::fgetc(fp)) != EOF;) got += char(ch);
+            EXPECT_EQ(got, c.want) << p.disk << " " << c.name << " " << c.limit;
+            EXPECT_EQ(dos::fclose(fp), 0);
+            // fread in runs gives the same bytes.
+            fp = dos::fopen(p, c.name, c.limit);
+            std::string runs;
+            uint8_t buf[777];
+            for (int n; (n = dos::fread(fp, buf, sizeof buf)) > 0;) runs.append(reinterpret_cast<char*>(buf), size_t(n));
+            EXPECT_EQ(runs, c.want) << p.disk << " " << c.name;
+            dos::fclose(fp);
+        }
+    }
+    char why[pack::why_max + 1] = "";
+    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", 0, why), nullptr);
+    EXPECT_STREQ(why, "not in the archive");
+    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", 0, why), nullptr);
+    EXPECT_STREQ(why, "No such file or directory");
+    // Every handle comes back: more files in a row than there are handles.
+    for (int i = 0; i < 20; ++i) {
+        dos::FILE* fp = dos::fopen(i % 2 ? zip : folder, "U.ANS");
+        ASSERT_NE(fp, nullptr) << i;
+        EXPECT_EQ(dos::fclose(fp), 0);
+    }
+    EXPECT_EQ(dos::fclose(dos::fopen(folder, "GONE.ANS")), EOF);
+}
+
 // fread copies the spans between CRs whole: it must give what fgetc gives,
 // whatever the piece size, with CRs and the Ctrl-Z on and across the
 // read-ahead's block edges.
 TEST(Dos, FreadInPiecesIsFgetc) {
-    TempDirD d;
+    th::TempDir d;
     std::string body;
     for (int i = 0; i < 20000; ++i) body += i % 37 == 0 || i % 4095 == 0 || i % 4096 == 0 ? '\r' : char('a' + i % 26);
     body += "\r\r\x1a" "after";

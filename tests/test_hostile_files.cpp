@@ -256,15 +256,13 @@ TEST_P(ViewedFile, ShownAndTheListComesBack) {
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for("BAD.KYX")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string list = t.screen(true);
+    const std::string list = t.settled(true);
     t.keys("Enter");
     if (GetParam().compare) {
         // The only prompt is the one after the last byte.
         ASSERT_TRUE(t.wait_for("[PAUSE]", 60000)) << t.screen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::vector<std::string> want = plain_rows(render(d.path("BAD.KYX"), false).out);
-        std::vector<std::string> got = plain_rows(t.screen());
+        std::vector<std::string> got = plain_rows(t.settled(false));
         ASSERT_EQ(want.size(), size_t(con::rows));
         ASSERT_GE(got.size(), size_t(con::rows));
         int prompts = 0;
@@ -297,28 +295,24 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewedFile, testing::ValuesIn(viewed_files()),
 
 namespace {
 
-// The corpus and the demo pack, which are art, run clean under the
-// sanitizers the test build has: through kyx-render, and through the whole
-// program file by file.
+// The corpus, the demo pack and the fixtures, which are art, run clean under
+// the sanitizers the test build has: through kyx-render, and through the
+// whole program file by file. What the repository holds runs on any clone.
 namespace fs = std::filesystem;
 
-const fs::path corpus_dir = fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
-const fs::path pack_dir = fs::path(KYX_SOURCE_DIR) / "pack";
-
-std::vector<fs::path> art_files() {
+std::vector<fs::path> art_files(bool corpus) {
+    std::vector<fs::path> dirs = {fs::path(KYX_SOURCE_DIR) / "pack", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
+    if (corpus) dirs = {th::corpus_dir(), fs::path(KYX_SOURCE_DIR) / "pack"};
     std::vector<fs::path> v;
     std::error_code ec;
-    for (const fs::path& dir : {corpus_dir, pack_dir})
+    for (const fs::path& dir : dirs)
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.is_regular_file()) v.push_back(e.path());
     std::sort(v.begin(), v.end());
     return v;
 }
 
-TEST(CleanRun, EveryArtFileThroughKyxRender) {
-    ASSERT_TRUE(fs::is_directory(corpus_dir)) << "the art corpus is not at " << corpus_dir.lexically_normal();
-    auto files = art_files();
-    ASSERT_GT(files.size(), 60u);
+void through_kyx_render(const std::vector<fs::path>& files) {
     for (const auto& f : files) {
         Rendered r = render(f.string());
         EXPECT_EQ(r.code, 0) << f << "\n" << r.err;
@@ -327,17 +321,24 @@ TEST(CleanRun, EveryArtFileThroughKyxRender) {
     }
 }
 
-constexpr int shards = 4;
+TEST(CleanRun, EveryArtFileThroughKyxRender) {
+    REQUIRE_CORPUS();
+    auto files = art_files(true);
+    ASSERT_GT(files.size(), 60u);
+    through_kyx_render(files);
+}
 
-class CleanRunShard : public testing::TestWithParam<int> {};
+TEST(CleanRun, OwnArtThroughKyxRender) {
+    auto files = art_files(false);
+    ASSERT_GT(files.size(), 13u);
+    through_kyx_render(files);
+}
 
-TEST_P(CleanRunShard, EveryArtFileThroughTheProgram) {
-    REQUIRE_TMUX();
-    ASSERT_TRUE(fs::is_directory(corpus_dir)) << "the art corpus is not at " << corpus_dir.lexically_normal();
+// Every file of files whose index is shard modulo shards, viewed in turn.
+void through_the_program(const std::vector<fs::path>& files, size_t shard, size_t shards) {
     TempDir d, logs;
-    auto files = art_files();
     int n = 0;
-    for (size_t i = size_t(GetParam()); i < files.size(); i += shards) {
+    for (size_t i = shard; i < files.size(); i += shards) {
         char name[32];
         std::snprintf(name, sizeof name, "A%03u.KYX", unsigned(i % 1000));
         fs::copy_file(files[i], d.p / name);
@@ -350,8 +351,7 @@ TEST_P(CleanRunShard, EveryArtFileThroughTheProgram) {
     t.keys("Space");
     ASSERT_TRUE(t.wait_for(".KYX")) << t.screen();
     for (int i = 0; i < n; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::string list = t.screen(true);
+        const std::string list = t.settled(true);
         t.keys("Enter");
         ASSERT_TRUE(press_until(t, list, "Space", 120000)) << "file " << i << " of the list\n" << t.screen();
         t.keys("Down");
@@ -362,6 +362,21 @@ TEST_P(CleanRunShard, EveryArtFileThroughTheProgram) {
     EXPECT_TRUE(fs::is_empty(logs.p)) << "sanitizer reports in " << logs.p;
 }
 
+constexpr int shards = 4;
+
+class CleanRunShard : public testing::TestWithParam<int> {};
+
+TEST_P(CleanRunShard, EveryArtFileThroughTheProgram) {
+    REQUIRE_TMUX();
+    REQUIRE_CORPUS();
+    through_the_program(art_files(true), size_t(GetParam()), shards);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, CleanRunShard, testing::Range(0, shards));
+
+TEST(CleanRun, OwnArtThroughTheProgram) {
+    REQUIRE_TMUX();
+    through_the_program(art_files(false), 0, 1);
+}
 
 }  // namespace

@@ -278,8 +278,7 @@ TEST(Injection, NothingReachesTheRealTerminal) {
     // C1 bytes in names show as their glyphs: 0x9B is a cent sign.
     EXPECT_NE(t.screen().find("\u00a26n.KYX"), std::string::npos) << t.screen();
     for (size_t i = 0; i < listed_names.size() + 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::string list = t.screen(true);
+        const std::string list = t.settled(true);
         t.keys("Enter");
         ASSERT_TRUE(press_until(t, list)) << "file " << i << "\n" << t.screen();
         t.keys("Down");

@@ -63,7 +63,7 @@ TEST(Limits, AFolderThatCannotBeOpenedIsNamedAsTheReason) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.folder);
         auto& c = fresh();
-        keys(c, {down, enter});
+        press(c, {down, enter});
         kyx::do_dir(t.folder.c_str());
         EXPECT_EQ(kyx::list_failure(), t.failure);
     }

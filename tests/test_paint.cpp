@@ -72,15 +72,18 @@ std::string want_colour(paint::Colors m, int v, bool bg) {
     switch (m) {
     case paint::Colors::rgb: std::snprintf(b, sizeof b, "rgb %06X", vga[v]); break;
     case paint::Colors::c256: std::snprintf(b, sizeof b, "idx %d", x256[v]); break;
-    case paint::Colors::c16:
-        std::snprintf(b, sizeof b, "idx %d", bg ? ansi[v & 7] : (v < 8 ? ansi[v] : 8 + ansi[v - 8]));
+    case paint::Colors::c16:  // bright backgrounds only with iCE
+        (void)bg;
+        std::snprintf(b, sizeof b, "idx %d", v < 8 ? ansi[v] : 8 + ansi[v - 8]);
         break;
+    case paint::Colors::mono: return "default";
     }
     return b;
 }
 
 // Empty when the emulator shows exactly the console (blink in the given
-// phase), and nothing outside the centred 80 x 25; else the first difference.
+// phase, or with iCE bright backgrounds), and nothing outside the centred
+// 80 x 25; else the first difference.
 std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
     for (int y = 0; y < v.rows; ++y)
         for (int x = 0; x < v.cols; ++x) {
@@ -102,8 +105,8 @@ std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
                               unsigned(g), cell.ch);
                 return where + std::string(b);
             }
-            int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
-            if ((cell.attr & 0x80) && t.blink_off) fg = bg;
+            int fg = cell.attr & 15, bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
+            if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg;
             std::string gf = colour_text(got.fg), gb = colour_text(got.bg);
             std::string wf = want_colour(t.colors, fg, false), wb = want_colour(t.colors, bg, true);
             if (gf != wf) return where + ("fg " + gf + ", want " + wf);
@@ -142,10 +145,10 @@ size_t full_budget(const con::Console& c, paint::Colors m) {
     int pen = -1;
     for (int i = 0; i < con::cells_n; ++i) {
         n += size_t(cp437::utf8_len(cp437::glyph[c.cells[i].ch]));
-        int a = c.cells[i].attr & 0x7F;
+        int a = c.ice ? c.cells[i].attr : c.cells[i].attr & 0x7F;
         if (a != pen) {
             char s[64];
-            n += size_t(paint::sgr(m, uint8_t(a), s));
+            n += size_t(paint::sgr(m, uint8_t(a), s, c.ice));
             pen = a;
         }
     }
@@ -342,6 +345,157 @@ TEST(Paint, HighlightMoveIsSmall) {
             EXPECT_LE(out.size(), 64u) << "moving " << move << " to row " << where << ": " << testing::PrintToString(out);
         }
     }
+}
+
+// --- iCE: bit 7 a bright background -------------------------------------
+
+TEST(Paint, IceDrawsBrightBackgroundsWithinBudget) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        con::Console c = con::make_console();
+        c.ice = true;
+        art(c, 11);
+        for (int i = 0; i < 256; ++i) c.cells[1200 + i].attr = uint8_t(i);  // every pair of colours
+        for (int i = 1600; i < 1700; ++i) c.cells[i] = con::Cell{0, 0xFF};  // blank on bright white
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        std::string out = paint_once(t, c);
+        v.push(out);
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_LE(out.size(), full_budget(c, s.colors));
+        EXPECT_EQ(colour_text(v.cell(t.ox + 1600 % 80, t.oy + 1600 / 80).bg), want_colour(s.colors, 15, true));
+        EXPECT_EQ(paint_once(t, c), "");
+        t.blink_off = true;  // no blink phase with iCE
+        EXPECT_EQ(paint_once(t, c), "");
+    }
+}
+
+TEST(Paint, IceBackgroundsInSixteenColoursAreSgr100To107) {
+    struct Case {
+        uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x8F, "\x1b[97;100m"}, {0xF0, "\x1b[30;107m"}, {0x9E, "\x1b[93;104m"},
+        {0xC1, "\x1b[34;101m"}, {0x70, "\x1b[30;47m"},
+    };
+    for (const Case& k : cases) {
+        char b[64];
+        EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::c16, k.attr, b, true))), k.sgr) << int(k.attr);
+    }
+    char b[64];  // without iCE bit 7 is no colour
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::c16, 0x9E, b))), "\x1b[93;44m");
+}
+
+TEST(Paint, IceChangesAndSwitchingItStayInStep) {
+    for (const Term_size& s : setups) {
+        SCOPED_TRACE(name(s));
+        std::mt19937 rng(12);
+        con::Console c = con::make_console();
+        c.ice = true;
+        art(c, 13);
+        Vt v(s.cols, s.rows);
+        paint::Term t;
+        paint::init(t, s.colors, s.cols, s.rows);
+        v.push(paint_once(t, c));
+        for (int step = 0; step < 200; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 4) {
+            case 0:  // scattered cells in any attribute
+                for (int k = int(rng() % 20); k >= 0; --k)
+                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                break;
+            case 1:  // a scroll, the new row in bright backgrounds
+                con::scroll(c, 1, 1, 80, 25, 1, 0x07);
+                for (int x = 1; x <= 80; ++x) c.cells[con::at(x, 25)] = con::Cell{'#', uint8_t(0x80 | rng())};
+                break;
+            case 2: c.ice = !c.ice; break;
+            case 3: t.blink_off = !t.blink_off; break;
+            }
+            v.push(paint_once(t, c));
+            ASSERT_EQ(differs(v, t, c), "");
+        }
+    }
+}
+
+TEST(Paint, IceMeansNothingBlinks) {
+    con::Console c = con::make_console();
+    c.cells[5].attr = 0x8E;
+    EXPECT_TRUE(paint::has_blink(c));
+    c.ice = true;
+    EXPECT_FALSE(paint::has_blink(c));  // so no timer wakes the program for it
+}
+
+// --- no colours: bold and reverse ----------------------------------------
+
+// Empty when the emulator shows the console as a mono terminal should:
+// default colours, bold for a bright foreground, reverse for a background,
+// blank where the colours are the same; else the first difference.
+std::string mono_differs(const Vt& v, const paint::Term& t, const con::Console& c) {
+    for (int y = 0; y < con::rows; ++y)
+        for (int x = 0; x < con::cols; ++x) {
+            VTermScreenCell got = v.cell(t.ox + x, t.oy + y);
+            con::Cell cell = c.cells[y * con::cols + x];
+            int fg = cell.attr & 15, bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
+            if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg;
+            char32_t want = fg == bg ? U' ' : cp437::glyph[cell.ch];
+            char32_t shown = got.chars[0] ? got.chars[0] : U' ';
+            char where[64];
+            std::snprintf(where, sizeof where, "at (%d,%d) attr %02X: ", x, y, cell.attr);
+            if (shown != want) return where + std::string("glyph");
+            if (colour_text(got.fg) != "default" || colour_text(got.bg) != "default")
+                return where + std::string("a colour");
+            if (bool(got.attrs.bold) != (fg > 8)) return where + std::string("bold");
+            if (bool(got.attrs.reverse) != (bg != 0)) return where + std::string("reverse");
+        }
+    return "";
+}
+
+TEST(Paint, MonoDrawsBoldAndReverseOnly) {
+    for (bool ice : {false, true}) {
+        SCOPED_TRACE(ice ? "iCE" : "blink");
+        std::mt19937 rng(21);
+        con::Console c = con::make_console();
+        c.ice = ice;
+        art(c, 22);
+        for (int i = 0; i < 256; ++i) c.cells[1200 + i].attr = uint8_t(i);
+        Vt v(80, 25);
+        paint::Term t;
+        paint::init(t, paint::Colors::mono, 80, 25);
+        v.push(paint_once(t, c));
+        ASSERT_EQ(mono_differs(v, t, c), "");
+        for (int step = 0; step < 100; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 3) {
+            case 0:
+                for (int k = int(rng() % 20); k >= 0; --k)
+                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                break;
+            case 1: con::scroll(c, 1, 1, 80, 25, 1, 0x07); break;
+            case 2: t.blink_off = !t.blink_off; break;
+            }
+            v.push(paint_once(t, c));
+            ASSERT_EQ(mono_differs(v, t, c), "");
+        }
+    }
+}
+
+TEST(Paint, MonoKeepsTheChoosersBarVisible) {
+    con::Console c = con::make_console();
+    c.cursortype = 0;
+    for (int r = 1; r <= 11; ++r) bar(c, r, 0x0F);
+    bar(c, 3, 0x1F);
+    paint::Term t;
+    paint::init(t, paint::Colors::mono, 80, 25);
+    Vt v(80, 25);
+    v.push(paint_once(t, c));
+    EXPECT_TRUE(v.cell(34, 7).attrs.reverse);
+    EXPECT_FALSE(v.cell(34, 6).attrs.reverse);
+    char b[64];
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x1F, b))), "\x1b[1;7m");
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x07, b))), "\x1b[22;27m");
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x08, b))), "\x1b[22;27m");
 }
 
 TEST(Paint, SmallTerminalGetsANoticeUntilResized) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "harness.h"
 #include "sauce.h"
 
 namespace fs = std::filesystem;
@@ -160,9 +161,8 @@ TEST(Sauce, WidthAndFlags) {
 // Real files: every one whose last 128 bytes are a record, read as the
 // viewer reads them, from a tail no longer than tail_max.
 TEST(Sauce, CorpusFiles) {
-    const char* env = std::getenv("KYX_CORPUS");
-    fs::path dir = env && *env ? fs::path(env) : fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no art corpus at " << dir.lexically_normal().string();
+    REQUIRE_CORPUS();
+    const fs::path dir = th::corpus_dir();
     struct { const char* name; const char* title; int ncomments; bool ice; } known[] = {
         {"PO-HELP.ANS", "po-help.ans", 1, false},
         {"US-CIA.LGO", "i used icecolor prst.", 0, true},

@@ -56,8 +56,7 @@ TEST_P(Runs, OnTheTerminalWhateverTheStreams) {
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for("ART.KYX")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string list = t.screen(true);
+    const std::string list = t.settled(true);
     t.keys("Enter");
     ASSERT_TRUE(press_until(t, list)) << t.screen();
     t.keys("Escape");

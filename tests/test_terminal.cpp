@@ -140,6 +140,18 @@ const Way ways[] = {
     // A crash hands the terminal back too, then dies of its signal.
     {"Segv", nullptr, SIGSEGV, 128 + SIGSEGV, Phase::chooser, "Segmentation fault"},
     {"AbrtWhileDrawing", nullptr, SIGABRT, 128 + SIGABRT, Phase::drawing, "Aborted"},
+    // Every other signal that ends a process by default does the same (a
+    // broken pipe is the one the shell does not name).
+    {"Pipe", nullptr, SIGPIPE, 128 + SIGPIPE, Phase::chooser},
+    {"Usr1", nullptr, SIGUSR1, 128 + SIGUSR1, Phase::chooser, "User defined signal 1"},
+    {"Usr2WhileDrawing", nullptr, SIGUSR2, 128 + SIGUSR2, Phase::drawing, "User defined signal 2"},
+    {"Alrm", nullptr, SIGALRM, 128 + SIGALRM, Phase::chooser, "Alarm clock"},
+    {"VtalrmInIntro", nullptr, SIGVTALRM, 128 + SIGVTALRM, Phase::intro, "Virtual timer expired"},
+    {"Prof", nullptr, SIGPROF, 128 + SIGPROF, Phase::prompt, "Profiling timer expired"},
+    {"Xcpu", nullptr, SIGXCPU, 128 + SIGXCPU, Phase::chooser, "CPU time limit exceeded"},
+    {"Xfsz", nullptr, SIGXFSZ, 128 + SIGXFSZ, Phase::chooser, "File size limit exceeded"},
+    {"Poll", nullptr, SIGPOLL, 128 + SIGPOLL, Phase::chooser, "I/O possible"},
+    {"Realtime", nullptr, SIGRTMIN + 3, 128 + SIGRTMIN + 3, Phase::chooser, "Real-time signal 3"},
 };
 INSTANTIATE_TEST_SUITE_P(Terminal, WayOut, ::testing::ValuesIn(ways),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -223,6 +235,25 @@ TEST(Terminal, EndOfInputEndsTheProgram) {
         EXPECT_EQ(code, 0);  // as after Esc, less the credit: there is nowhere to write it
         if (!gone(pid, 0)) kill(pid, SIGKILL);
     }
+}
+
+// Out of stack on the way to the chooser: it either gets there, or the
+// crash, handled on a stack of its own, still hands the terminal back.
+TEST(Terminal, ASmallStackReachesTheChooserOrHandsTheTerminalBack) {
+    REQUIRE_TMUX();
+    TempDir d;
+    short_pack(d);
+    Tmux t(d.p.string(), "ulimit -s 200; " + program());
+    ASSERT_TRUE(t.wait_for(prompt)) << t.screen();
+    t.keys("Space");
+    for (int ms = 0; ms < 10000 && t.screen().find(chooser) == std::string::npos; ms += 50) {
+        if (std::ifstream(t.dir / "code")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (t.screen().find(chooser) != std::string::npos) t.keys("Escape");
+    int code = t.wait_exit(10000);
+    EXPECT_TRUE(code == 0 || code == 128 + SIGSEGV) << code;
+    expect_restored(t);
 }
 
 // --- Ctrl-Z and fg -------------------------------------------------------
@@ -449,6 +480,103 @@ TEST(Resize, DuringTheFade) {
     p.keys("Escape");
     EXPECT_EQ(p.hit->wait_exit(), 0);
     expect_restored(*p.hit);
+}
+
+// --- what the terminal can do -------------------------------------------
+
+// No cursor addressing: one line on standard error, exit 1, and the
+// terminal as it was (no alternate screen, no mode changed, nothing drawn).
+TEST(Terminals, WithoutCursorAddressingTheProgramRefusesAtOnce) {
+    REQUIRE_TMUX();
+    struct Case {
+        const char* env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"TERM=dumb", "TERM=dumb: no terminfo entry that can move the cursor"},
+        {"TERM=kyx-no-such-terminal", "TERM=kyx-no-such-terminal: no terminfo entry"},
+        {"TERM=$(printf 'x\\033]0;y')", "TERM=x?]0;y: no terminfo entry"},  // shown, never sent
+        {"-u TERM", "TERM is not set"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.env);
+        TempDir d, scratch;
+        short_pack(d);
+        Tmux t(d.p.string(), "env " + std::string(k.env) + " " + program() + " 2> " + scratch.path("err"));
+        EXPECT_EQ(t.wait_exit(), 1);
+        expect_restored(t);
+        EXPECT_TRUE(blank(t.screen())) << t.screen();
+        std::ifstream f(scratch.path("err"));
+        std::string line, more;
+        std::getline(f, line);
+        EXPECT_NE(line.find(k.says), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("kyx-pakv: ", 0), 0u) << line;
+        EXPECT_FALSE(std::getline(f, more)) << "one line only";
+    }
+}
+
+// A terminal without colours (vt100's entry has none): bold and reverse,
+// never a colour, and the chooser's bar still shows where it is.
+TEST(Terminals, WithoutColoursBoldAndReverse) {
+    REQUIRE_TMUX();
+    TempDir d;
+    short_pack(d);
+    d.file("OTHER.KYX", "other\r\n");
+    Tmux t(d.p.string(), "env -u COLORTERM TERM=vt100 " + program());
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    std::string s = t.settled(true);
+    // Every SGR parameter tmux reports: 39 and 49 are its own "default".
+    bool reverse = false;
+    for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1)) {
+        size_t end = s.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || s[end] != 'm') continue;
+        std::istringstream ps(s.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(ps, p, ';');) {
+            int v = p.empty() ? 0 : std::stoi(p);
+            reverse = reverse || v == 7;
+            bool colour = (v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 107);
+            EXPECT_FALSE(colour) << "SGR " << v;
+        }
+    }
+    EXPECT_TRUE(reverse) << s;
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_restored(t);
+}
+
+// --- bursts of keys ------------------------------------------------------
+
+// More keys in one read than the key buffer holds, as a paste gives: the
+// rest is decoded as the buffer empties, and the key after still counts.
+TEST(Burst, APasteAtTheChooserThenEscLeaves) {
+    REQUIRE_TMUX();
+    TempDir d;
+    short_pack(d);
+    Tmux t(d.p.string(), program());
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    t.literal(std::string(300, 'x'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(5000), 0) << t.screen();
+    expect_restored(t);
+}
+
+TEST(Burst, APasteAtAPausePromptAnswersAPromptAKey) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("PAUSES.KYX", "first\r\n" + std::string(300, '%') + "after the pauses\r\n");
+    Tmux t(d.p.string(), program());
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("first")) << t.screen();
+    ASSERT_TRUE(t.wait_for(prompt)) << t.screen();
+    t.literal(std::string(300, 'x'));
+    ASSERT_TRUE(t.wait_for("after the pauses", 5000)) << t.screen();
+    t.keys("Escape");  // the closing prompt
+    ASSERT_TRUE(t.wait_for(chooser, 5000)) << t.screen();
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(5000), 0) << t.screen();
+    expect_restored(t);
 }
 
 }  // namespace

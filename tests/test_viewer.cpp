@@ -133,7 +133,7 @@ TEST(Chooser, NoMatchingFileLeavesTheListEmpty) {
     d.file("OTHER.TXT");
     auto& c = fresh();
     main_screen(c);
-    keys(c, {down, up, pgdn, pgup, enter, 'a'});
+    press(c, {down, up, pgdn, pgup, enter, 'a'});
     kyx::do_dir(d.p.c_str());
     expect_list(con::headless::record().last, {}, 0, -1);
     EXPECT_EQ(con::headless::record().waits, 1);  // only the Esc wait: every key did nothing
@@ -145,13 +145,13 @@ TEST(Chooser, ViewingAFileGivesBackTheListExactly) {
     auto& c = fresh();
     main_screen(c);
     // Wait 0: the list; Enter; 1: the "%" prompt; 2: the closing prompt; then back.
-    keys(c, {down, down, pgdn, up});
+    press(c, {down, down, pgdn, up});
     kyx::do_dir(".");
     const con::Screen before = con::headless::record().last;
 
     fresh();
     main_screen(con::active());
-    keys(con::active(), {down, down, pgdn, up, enter, 'k', 'k'});
+    press(con::active(), {down, down, pgdn, up, enter, 'k', 'k'});
     kyx::do_dir(".");
     const auto& r = con::headless::record();
     EXPECT_EQ(0, memcmp(r.last.data(), before.data(), sizeof before));
@@ -163,7 +163,7 @@ TEST(Chooser, AnArrowAtTheLastPromptReachesTheChooserAsAPlainKey) {
     auto names = dir_order(d.p);
     auto& c = fresh();
     main_screen(c);
-    keys(c, {enter, up});  // 0 answers the prompt; 72 then arrives as "H"
+    press(c, {enter, up});  // 0 answers the prompt; 72 then arrives as "H"
     kyx::do_dir(".");
     expect_list(con::headless::record().last, names, 0, 0);
 }
@@ -290,7 +290,7 @@ TEST(Frame, MainEndsOnTheCreditLine) {
         if (with_files)
             for (int i = 0; i < 3; ++i) d.file("M" + std::to_string(i) + ".KYX", "x");
         auto& c = fresh();
-        keys(c, {' ', down, enter, 'k', esc});
+        press(c, {' ', down, enter, 'k', esc});
         run_main();
         EXPECT_EQ(con::headless::record().exit_code, 0);
         const std::string credit = "Coded By Moonreef  KyX '93";

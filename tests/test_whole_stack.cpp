@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "cp437.h"
+#include "harness.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -22,23 +23,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus_dir = fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
-
 struct Art {
-    const char* file;  // in the corpus
+    const char* file;  // in its folder
     const char* as;    // its name in the pack
 };
 
 // Taller than the screen (355 rows); blink and tall; blink with iCE colours
 // and a control glyph; six "%" pauses, control glyphs and bare line feeds;
 // NULs as glyphs.
-const std::array<Art, 5> arts = {{
+const std::vector<Art> corpus_arts = {
     {"TI-NEX7.ANS", "TI-NEX7.KYX"},
     {"BOTEEL.ANS", "BOTEEL.KYX"},
     {"US-CIA.LGO", "US-CIA.KYX"},
     {"MSGLIST.ANS", "MSGLIST.KYX"},
     {"ANDYH-AL.ANS", "ANDYH-AL.KYX"},
-}};
+};
+
+// What the repository holds, for a clone without the corpus: scrolls with
+// three pauses; cursor moves, 2J and blink; save and restore; a Ctrl-Z with
+// junk after it; every drawable glyph; and the fixture of lines that wrap at
+// column 80, tabs and control glyphs.
+const std::vector<Art> own_arts = {
+    {"pack/TOWER.KYX", "TOWER.KYX"},
+    {"pack/NEON.KYX", "NEON.KYX"},
+    {"pack/CRT.KYX", "CRT.KYX"},
+    {"pack/NOTE.KYX", "NOTE.KYX"},
+    {"pack/CHARSET.KYX", "CHARSET.KYX"},
+    {"tests/fixtures/art/EDGES.KYX", "EDGES.KYX"},
+};
 
 enum class Mode { rgb, c256, c16 };
 
@@ -357,12 +369,12 @@ int pauses(const fs::path& file) {
 }
 
 // The names in the chooser, top down: the order of the directory.
-std::vector<std::string> listed(const th::Tmux& t, int ox, int oy) {
+std::vector<std::string> listed(const th::Tmux& t, int ox, int oy, int n) {
     std::vector<std::string> names;
     std::istringstream s(t.screen());
     std::string line;
     for (int ty = 0; std::getline(s, line); ++ty) {
-        if (ty < oy + 5 || ty >= oy + 5 + int(arts.size())) continue;
+        if (ty < oy + 5 || ty >= oy + 5 + n) continue;
         // the list sits at column 35 after 34 cells of the main screen's glyphs
         size_t at = 0;
         for (int cells = 0; cells < ox + 34 && at < line.size(); ++cells)
@@ -374,30 +386,24 @@ std::vector<std::string> listed(const th::Tmux& t, int ox, int oy) {
     return names;
 }
 
-class WholeStack : public testing::TestWithParam<Case> {};
-
-TEST_P(WholeStack, TheTerminalShowsTheConsole) {
-    REQUIRE_TMUX();
-    const Case& k = GetParam();
-    ASSERT_TRUE(fs::is_directory(corpus_dir))
-        << "the art corpus is not at " << corpus_dir.lexically_normal().string()
-        << " (it lives beside the repository, in ../shared/corpus, and is never copied in)";
+// Every file of arts, from folder from, viewed in turn in a pack of them all.
+void view_all(const Case& k, const fs::path& from, const std::vector<Art>& arts) {
     th::TempDir d;
     for (const Art& a : arts) {
-        ASSERT_TRUE(fs::is_regular_file(corpus_dir / a.file)) << a.file << " is missing from the corpus";
-        fs::copy_file(corpus_dir / a.file, d.p / a.as);
+        ASSERT_TRUE(fs::is_regular_file(from / a.file)) << a.file << " is missing from " << from;
+        fs::copy_file(from / a.file, d.p / a.as);
     }
     const int ox = (k.w - con::cols) / 2, oy = (k.h - con::rows) / 2;
     th::Tmux t(d.p.string(), th::program(), k.w, k.h, k.env);
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     t.keys("Space");
     ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
-    auto known = [](const std::string& n) {
+    auto known = [&](const std::string& n) {
         return std::any_of(arts.begin(), arts.end(), [&](const Art& a) { return n == a.as; });
     };
     std::vector<std::string> order;
     for (int i = 0; i < 100; ++i) {
-        order = listed(t, ox, oy);
+        order = listed(t, ox, oy, int(arts.size()));
         if (std::all_of(order.begin(), order.end(), known)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -407,12 +413,12 @@ TEST_P(WholeStack, TheTerminalShowsTheConsole) {
         SCOPED_TRACE(a->file);
         con::Screen want;
         std::string err;
-        ASSERT_TRUE(render(corpus_dir / a->file, want, err)) << err;
+        ASSERT_TRUE(render(from / a->file, want, err)) << err;
 
         if (i > 0) t.keys("Down");
         t.keys("Enter");
         // Typed ahead: each "%" pause takes one key, the closing prompt waits.
-        for (int p = pauses(corpus_dir / a->file); p > 0; --p) t.keys("Space");
+        for (int p = pauses(from / a->file); p > 0; --p) t.keys("Space");
 
         // capture-pane -e prints the pane's own cells: with no client attached
         // nothing has reduced the colours to what some outer terminal can show.
@@ -443,8 +449,24 @@ TEST_P(WholeStack, TheTerminalShowsTheConsole) {
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WholeStack, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+class WholeStack : public testing::TestWithParam<Case> {};
+
+TEST_P(WholeStack, TheTerminalShowsTheConsole) {
+    REQUIRE_TMUX();
+    REQUIRE_CORPUS();
+    view_all(GetParam(), th::corpus_dir(), corpus_arts);
+}
+
+class WholeStackOwnArt : public testing::TestWithParam<Case> {};
+
+TEST_P(WholeStackOwnArt, TheTerminalShowsTheConsole) {
+    REQUIRE_TMUX();
+    view_all(GetParam(), KYX_SOURCE_DIR, own_arts);
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& i) { return i.param.name; }
+INSTANTIATE_TEST_SUITE_P(Modes, WholeStack, testing::ValuesIn(cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Modes, WholeStackOwnArt, testing::ValuesIn(cases), case_name);
 
 // The comparison itself, on a capture made by hand.
 TEST(WholeStackCompare, ReadsTmuxSgrAndFindsTheWrongCell) {

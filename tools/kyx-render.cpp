@@ -219,6 +219,7 @@ void show(const Args& a, const char* file, bool cast) {
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
+    con::headless::dry_key = ' ';
 
     kyx::Options& o = kyx::options();
     o.modern = true;

@@ -1,0 +1,64 @@
+#include "scrollback.h"
+
+#include <cstring>
+
+namespace kyx {
+
+namespace {
+
+constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79;
+constexpr int page = con::rows - 1;  // a page keeps one row of the last in sight
+
+con::Screen saved;  // the screen as the prompt left it
+
+// Draws the picture from row top (0: the oldest row kept) down.
+void draw(con::Console& c, int top) {
+    const int kept = c.history ? c.history->count : 0;
+    for (int y = 0; y < con::rows; ++y) {
+        int i = top + y;
+        const con::Cell* from = i < kept ? con::row(*c.history, i).data() : saved.data() + (i - kept) * con::cols;
+        std::memcpy(c.cells.data() + y * con::cols, from, sizeof(con::Row));
+    }
+}
+
+// The next key word, both halves of an extended key at once.
+int key_word(con::Console& c) {
+    int k = con::getch(c);
+    return k == 0 ? con::getch(c) << 8 : k;
+}
+
+}  // namespace
+
+bool scrolls(int scan) {
+    return scan == up || scan == down || scan == pgup || scan == pgdn || scan == home || scan == end;
+}
+
+int look_back(con::Console& c, int scan) {
+    saved = c.cells;
+    const int x = c.x, y = c.y, cursor = c.cursortype;
+    const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
+    int top = bottom;
+    c.cursortype = 0;
+    int key = scan << 8;
+    for (;;) {
+        switch (key >> 8) {
+        case up: top = top > 0 ? top - 1 : 0; break;
+        case down: top = top < bottom ? top + 1 : bottom; break;
+        case pgup: top = top > page ? top - page : 0; break;
+        case pgdn: top = top + page < bottom ? top + page : bottom; break;
+        case home: top = 0; break;
+        case end: top = bottom; break;
+        default: break;
+        }
+        if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
+        draw(c, top);
+        key = key_word(c);
+    }
+    c.cells = saved;
+    c.x = x;
+    c.y = y;
+    c.cursortype = cursor;
+    return key;
+}
+
+}  // namespace kyx

@@ -1,0 +1,238 @@
+// How a file shows with PATH given, on the headless console: "%" by the
+// file's name, iCE, the line speed, looking back through a tall picture at
+// its prompt, Esc at a prompt, a key that skips the drawing, the intro skip.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "harness.h"
+#include "kyx-pakv.h"
+#include "options.h"
+#include "screens.h"
+#include "tempdir.h"
+
+using namespace th;
+
+namespace {
+
+// The options of a run with a PATH, for as long as it lives.
+struct WithPath {
+    WithPath() {
+        kyx::options() = {};
+        kyx::options().modern = true;
+    }
+    ~WithPath() { kyx::options() = {}; }
+};
+
+// A picture of n numbered rows, each row a line.
+std::string tall(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "\x1b[1;3" + std::to_string(i % 8) + "mrow " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+std::string text(const con::Row& r, int n) {
+    std::string s;
+    for (int x = 0; x < n; ++x) s += char(r[size_t(x)].ch);
+    return s;
+}
+
+bool same(const con::Screen& a, const con::Screen& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
+}  // namespace
+
+TEST(Display, PercentPausesOnlyInKyxFiles) {
+    struct Case {
+        const char* name;
+        bool modern;
+        int prompts;  // the closing one included
+        std::string row1;
+    };
+    const std::vector<Case> cases = {
+        {"A.ANS", true, 1, "100% 50%"},
+        {"A.NFO", true, 1, "100% 50%"},
+        {"A.KYX", true, 3, "[PAUSE]"},
+        {"a.kyx", true, 3, "[PAUSE]"},
+        {"A.KYXX", true, 1, "100% 50%"},
+        {"A.ANS", false, 3, "[PAUSE]"},  // without PATH every file is the 1993 kind
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.name) + (t.modern ? " with PATH" : ""));
+        WithPath w;
+        TempDir d;
+        d.file(t.name, "100% 50%\r\n");
+        auto& c = fresh(0x0F);
+        kyx::look_for(t.name, false);
+        kyx::options().modern = t.modern;
+        c.byte_cost_us = 0;
+        press(c, {' ', ' ', ' ', ' ', ' '});
+        EXPECT_TRUE(kyx::printfile(d.path(t.name).c_str(), 1));
+        EXPECT_EQ(5 - c.keys.count, t.prompts);
+        EXPECT_EQ(row(c.cells, 1, 1, int(t.row1.size())), t.row1);
+        EXPECT_EQ(row(c.cells, 2, 1, 7), "[PAUSE]");
+    }
+}
+
+TEST(Display, IceAndLineSpeedFromTheFileAndTheOptions) {
+    struct Case {
+        const char* name;
+        bool sauce_ice;
+        unsigned option_cost;
+        bool instant;
+        bool ice;
+        unsigned cost;
+    };
+    const std::vector<Case> cases = {
+        {"A.ANS", true, 0, false, true, con::ansi_byte_cost_us},
+        {"A.ANS", false, 0, false, false, con::ansi_byte_cost_us},
+        {"A.KYX", true, 0, false, false, con::ansi_byte_cost_us},  // a .KYX file is the 1993 kind
+        {"A.ICE", true, 4166, false, true, 4166},
+        {"A.ANS", false, 4166, true, false, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        WithPath w;
+        kyx::options().byte_cost_us = t.option_cost;
+        kyx::options().instant = t.instant;
+        auto& c = fresh();
+        kyx::look_for(t.name, t.sauce_ice);
+        EXPECT_EQ(c.ice, t.ice);
+        EXPECT_EQ(c.byte_cost_us, t.cost);
+    }
+}
+
+TEST(Display, LookingBackThroughATallPictureReachesItsFirstRow) {
+    WithPath w;
+    TempDir d;
+    d.file("TALL.ANS", tall(100));
+    auto& c = fresh(0x0F);
+    kyx::look_for("TALL.ANS", false);
+    c.byte_cost_us = 0;
+    // At the closing prompt: Home, PgDn, Up, Up at the very top, End, then a key.
+    press(c, {home, pgdn, pgup, up, end, down, 'x'});
+    EXPECT_TRUE(kyx::printfile(d.path("TALL.ANS").c_str(), 1));
+    EXPECT_EQ(c.keys.count, 0);
+    ASSERT_NE(c.history, nullptr);
+    EXPECT_EQ(c.history->count, 100 - 24);
+    EXPECT_EQ(text(con::row(*c.history, 0), 6), "row 1 ");
+    EXPECT_EQ(row(c.cells, 24, 1, 7), "row 100");
+    EXPECT_EQ(row(c.cells, 25, 1, 7), "[PAUSE]");
+}
+
+TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
+    WithPath w;
+    TempDir d;
+    d.file("TALL.ANS", tall(100));
+    struct Step {
+        uint16_t key;
+        int first_row;  // the picture's row at screen row 1; 77 is the screen as the prompt left it
+    };
+    const std::vector<Step> steps = {{home, 1}, {up, 1}, {down, 2}, {pgdn, 26}, {end, 77}, {pgup, 53}, {pgdn, 77}};
+    // The screen a plain key leaves at the prompt.
+    auto draw = [&] {
+        auto& c = fresh(0x0F);
+        kyx::look_for("TALL.ANS", false);
+        c.byte_cost_us = 0;
+        kyx::printfile(d.path("TALL.ANS").c_str(), 0);
+        return std::ref(c);
+    };
+    con::Console& c0 = draw();
+    press(c0, {' '});
+    kyx::pause();
+    const con::Screen at_prompt = c0.cells;
+    std::vector<con::Row> picture;  // every row, the first at [0]
+    for (int i = 0; i < c0.history->count; ++i) picture.push_back(con::row(*c0.history, i));
+    for (int y = 0; y < con::rows; ++y) {
+        con::Row r;
+        std::memcpy(r.data(), at_prompt.data() + y * con::cols, sizeof r);
+        picture.push_back(r);
+    }
+    ASSERT_EQ(picture.size(), 101u);
+    // One run a step count: the headless host records the screen at each key wait.
+    for (size_t n = 1; n <= steps.size(); ++n) {
+        SCOPED_TRACE(n);
+        con::Console& c = draw();
+        for (size_t i = 0; i < n; ++i) press(c, {steps[i].key});
+        con::headless::reset();
+        kyx::pause();  // then Esc from the headless host ends the look
+        const auto& r = con::headless::record();
+        ASSERT_EQ(r.waits, 1);
+        const int want = steps[n - 1].first_row;
+        if (want == 77) {
+            EXPECT_TRUE(same(r.last, at_prompt));
+        } else {
+            EXPECT_EQ(row(r.last, 1, 1, 8), ("row " + std::to_string(want) + "    ").substr(0, 8));
+            for (int y = 0; y < con::rows; ++y)
+                EXPECT_EQ(std::memcmp(r.last.data() + y * con::cols, picture[size_t(want - 1 + y)].data(),
+                                      sizeof(con::Row)),
+                          0)
+                    << "row " << y + 1 << ", colours and all";
+        }
+        EXPECT_TRUE(same(c.cells, at_prompt)) << "leaving the look puts back the prompt's screen";
+        EXPECT_EQ(c.cursortype, 0);
+    }
+}
+
+TEST(Display, EscAtAPromptLeavesTheFile) {
+    WithPath w;
+    TempDir d;
+    d.file("P.KYX", "first%second%third\r\n");
+    auto& c = fresh(0x0F);
+    kyx::look_for("P.KYX", false);
+    c.byte_cost_us = 0;
+    press(c, {' ', esc, ' '});
+    EXPECT_FALSE(kyx::printfile(d.path("P.KYX").c_str(), 1));
+    EXPECT_EQ(c.keys.count, 1) << "nothing after the Esc was asked for";
+    EXPECT_EQ(row(c.cells, 1), "[PAUSE]" + std::string(73, ' ')) << "the third part is not drawn";
+    // Esc in the look-back view leaves too, and the screen is the prompt's again.
+    d.file("T.ANS", tall(60));
+    auto& c2 = fresh(0x0F);
+    kyx::look_for("T.ANS", false);
+    c2.byte_cost_us = 0;
+    press(c2, {home, esc});
+    EXPECT_FALSE(kyx::printfile(d.path("T.ANS").c_str(), 1));
+    EXPECT_EQ(row(c2.cells, 24, 1, 6), "row 60");
+    // Without PATH, Esc is a key like any other.
+    kyx::options().modern = false;
+    auto& c3 = fresh(0x0F);
+    press(c3, {esc, esc});
+    EXPECT_TRUE(kyx::printfile(d.path("P.KYX").c_str(), 1));
+    EXPECT_EQ(con::headless::record().waits, 1) << "the closing prompt waited";
+    EXPECT_EQ(row(c3.cells, 1, 1, 8), "thirdE] ");
+    EXPECT_EQ(row(c3.cells, 2, 1, 8), "[PAUSE] ");
+}
+
+TEST(Display, AKeyWhileDrawingFinishesUpToTheNextPrompt) {
+    WithPath w;
+    TempDir d;
+    const std::string body = tall(400);
+    d.file("BIG.ANS", body);
+    auto& c = fresh(0x0F);
+    kyx::look_for("BIG.ANS", false);
+    press(c, {'s'});  // typed while the picture is drawn
+    kyx::printfile(d.path("BIG.ANS").c_str(), 1);
+    const auto& r = con::headless::record();
+    ASSERT_EQ(r.waits, 1) << "the skip is not the prompt's answer";
+    EXPECT_EQ(row(r.snaps[0], 24, 1, 7), "row 400");
+    EXPECT_EQ(row(r.snaps[0], 25, 1, 7), "[PAUSE]");
+    EXPECT_EQ(c.byte_cost_us, con::ansi_byte_cost_us) << "the speed comes back at the prompt";
+    // A frame's worth at full cost, the rest free: the whole would cost over 100 ms.
+    EXPECT_LT(c.clock_us, 20'000u);
+    EXPECT_GT(body.size() * con::ansi_byte_cost_us, 100'000u);
+}
+
+TEST(Display, IntroSkippedByAKeyWithPathAndByTheOption) {
+    for (bool modern : {true, false}) {
+        SCOPED_TRACE(modern ? "with PATH" : "without");
+        WithPath w;
+        kyx::options().modern = modern;
+        auto& c = fresh();
+        press(c, {' '});
+        kyx::intro();
+        const auto& r = con::headless::record();
+        EXPECT_EQ(c.keys.count, 0);
+        EXPECT_EQ(r.waits, 0);
+        if (modern) EXPECT_LT(r.slept_ms, 10u) << "ended at the first step";
+        else EXPECT_EQ(r.slept_ms, 43u * (11 * 5 + 11 * 2) + 80 * 10) << "the key answers the prompt";
+    }
+}
