@@ -1,6 +1,7 @@
 // The headless host: no terminal, no real time. Keys come from the console's
 // key buffer as a test or tool fills it; once it runs dry every wait is
-// answered with Esc, so any run of the viewer ends. Time is only modelled.
+// answered with dry_key (Esc, so any run of the viewer ends). Time is only
+// modelled.
 #pragma once
 #include <array>
 #include <csetjmp>
@@ -27,6 +28,11 @@ void reset();  // clears the record and disarms the exit jump
 // When armed, quit() jumps here instead of ending the process, so a test
 // can run the program's frame to its end and look at the console.
 extern std::jmp_buf* exit_jump;
+
+// The key a wait gets once the buffer is dry; reset() makes it Esc again.
+// kyx-render answers pauses with a space, since Esc at a prompt with PATH
+// leaves the file.
+extern uint16_t dry_key;
 
 // An asciicast v2 recording of the screen as the viewer would draw it: a
 // frame wherever the viewer's host would show one (a paced slice, a delay,

@@ -205,6 +205,7 @@ void show(const Args& a, const char* file, bool cast) {
 
     kyx::Options& o = kyx::options();
     o.modern = true;
+    con::headless::dry_key = ' ';  // every pause answered at once, the file drawn to its end
     o.pause = a.pause == kyx::Pause::by_name ? (ends_kyx(file) ? kyx::Pause::always : kyx::Pause::never) : a.pause;
     o.ice = a.ice;
     o.byte_cost_us = console.byte_cost_us;
