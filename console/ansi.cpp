@@ -228,15 +228,11 @@ void full(Console& c, State& s, uint8_t b) {
     }
 }
 
-}  // namespace
-
-void put(Console& c, State& s, uint8_t b) {
-    if (!quick(c, s, b)) full(c, s, b);
-}
-
 // Runs of glyphs and of parameter digits go through tight loops; every other
-// byte takes put's way.
-void write(Console& c, State& s, const uint8_t* p, size_t n) {
+// byte takes put's way. With stop, a control byte other than ESC ends the
+// run before it: the kernel has its own work to do for those.
+template <bool stop>
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
     size_t i = 0;
     while (i < n) {
         if (s.mode == State::ground) {
@@ -247,6 +243,7 @@ void write(Console& c, State& s, const uint8_t* p, size_t n) {
             c.x = x;
             if (i + 1 < n && p[i] == 0x1B && p[i + 1] == '[') {
                 start_csi(s);
+                ++escs;
                 i += 2;
                 continue;
             }
@@ -263,10 +260,31 @@ void write(Console& c, State& s, const uint8_t* p, size_t n) {
             }
         }
         if (i < n) {
-            put(c, s, p[i]);
+            const uint8_t b = p[i];
+            if (b < 0x20) {
+                if (b == 0x1B) ++escs;
+                else if (stop) return i;
+            }
+            put(c, s, b);
             ++i;
         }
     }
+    return i;
+}
+
+}  // namespace
+
+void put(Console& c, State& s, uint8_t b) {
+    if (!quick(c, s, b)) full(c, s, b);
+}
+
+void write(Console& c, State& s, const uint8_t* p, size_t n) {
+    size_t escs = 0;
+    run<false>(c, s, p, n, escs);
+}
+
+size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
+    return run<true>(c, s, p, n, escs);
 }
 
 }  // namespace ansi

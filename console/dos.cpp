@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -162,7 +163,7 @@ FILE* free_file() {
 }
 
 // The next raw bytes into the buffer: 0 at the end or the limit.
-long refill(FILE* fp) {
+long raw_read(FILE* fp) {
     size_t want = fp->buf.size();
     if (fp->left < want) want = size_t(fp->left);
     if (want == 0) return 0;
@@ -209,51 +210,50 @@ FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
     return fp;
 }
 
+namespace {
+// The next block of fp; false at the end. A Ctrl-Z ends the file: the
+// block is cut there and nothing more is read.
+bool refill(FILE* fp) {
+    if (fp->eof) return false;
+    long n = raw_read(fp);
+    if (n <= 0) {
+        fp->eof = true;
+        return false;
+    }
+    fp->pos = 0;
+    fp->len = int(n);
+    if (const void* sub = std::memchr(fp->buf.data(), 0x1A, size_t(n))) {
+        fp->len = int(static_cast<const uint8_t*>(sub) - fp->buf.data());
+        fp->eof = true;
+    }
+    return true;
+}
+}  // namespace
+
 int fgetc(FILE* fp) {
     if (!fp) return EOF;
-    while (!fp->eof) {
-        if (fp->pos == fp->len) {
-            long n = refill(fp);
-            if (n <= 0) {
-                fp->eof = true;
-                break;
-            }
-            fp->len = int(n);
-            fp->pos = 0;
-        }
+    for (;;) {
+        while (fp->pos == fp->len)
+            if (!refill(fp)) return EOF;
         uint8_t b = fp->buf[fp->pos++];
-        if (b == 0x0D) continue;
-        if (b == 0x1A) {
-            fp->eof = true;
-            break;
-        }
-        return b;
+        if (b != 0x0D) return b;
     }
-    return EOF;
 }
 
+// Spans between CRs are copied whole: art is read at memcpy speed.
 int fread(FILE* fp, uint8_t* out, int n) {
     if (!fp) return 0;
     int got = 0;
-    while (got < n && !fp->eof) {
-        if (fp->pos == fp->len) {
-            long r = refill(fp);
-            if (r <= 0) {
-                fp->eof = true;
-                break;
-            }
-            fp->len = int(r);
-            fp->pos = 0;
-        }
-        while (got < n && fp->pos < fp->len) {
-            uint8_t b = fp->buf[fp->pos++];
-            if (b == 0x0D) continue;
-            if (b == 0x1A) {
-                fp->eof = true;
-                break;
-            }
-            out[got++] = b;
-        }
+    while (got < n) {
+        while (fp->pos == fp->len)
+            if (!refill(fp)) return got;
+        const uint8_t* from = fp->buf.data() + fp->pos;
+        const int avail = std::min(fp->len - fp->pos, n - got);
+        const void* cr = std::memchr(from, 0x0D, size_t(avail));
+        const int take = cr ? int(static_cast<const uint8_t*>(cr) - from) : avail;
+        std::memcpy(out + got, from, size_t(take));
+        got += take;
+        fp->pos += take + (cr ? 1 : 0);  // the CR dropped
     }
     return got;
 }
@@ -310,10 +310,6 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
     pace(c);
 }
 
-// Bytes the kernel passes on as they are: all but the controls, with ESC,
-// which it does not count as a column either.
-inline bool plain(uint8_t b) { return b >= 0x20 || b == 0x1B; }
-
 // Bytes until the host is next told of the time, counting the one that tells it.
 inline size_t to_pace(const con::Console& c) {
     if (c.byte_cost_us == 0) return ~size_t(0);
@@ -321,29 +317,32 @@ inline size_t to_pace(const con::Console& c) {
     return (left + c.byte_cost_us - 1) / c.byte_cost_us;
 }
 
-// A run of plain bytes as conout would take them one by one: the same
-// cells, column, clock and pacing points, with the driver called once a slice.
-void plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
-    while (n > 0) {
+// Plain bytes (all but the controls, with ESC, which the kernel passes on
+// without counting a column) as conout would take them one by one: the
+// same cells, column, clock and pacing points, with the driver called once
+// a slice. Returns the bytes taken: up to the first other control byte.
+size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
         size_t k = to_pace(c);
-        const bool paces = k <= n;
-        if (!paces) k = n;
+        const bool paces = k <= n - done;
+        if (!paces) k = n - done;
         size_t escs = 0;
-        for (size_t i = 0; i < k; ++i) escs += p[i] == 0x1B;
-        o.column = int((size_t(o.column) + k - escs) & (column_wrap - 1));
-        ansi::write(c, o.ansi, p, k);
-        const unsigned cost = unsigned(k) * c.byte_cost_us;
+        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, escs);
+        o.column = int((size_t(o.column) + took - escs) & (column_wrap - 1));
+        const unsigned cost = unsigned(took) * c.byte_cost_us;
         c.clock_us += cost;
-        if (paces) {
+        done += took;
+        if (paces && took == k) {
             const unsigned us = c.unpaced_us + cost;
             c.unpaced_us = 0;
             con::host::spend(c, us);
         } else {
             c.unpaced_us += cost;
         }
-        p += k;
-        n -= k;
+        if (took < k) break;
     }
+    return done;
 }
 }  // namespace
 
@@ -356,13 +355,10 @@ void putbyte(con::Console& c, Stdout& o, uint8_t b) {
 }
 
 void write(con::Console& c, Stdout& o, const uint8_t* p, int n) {
-    int i = 0;
-    while (i < n) {
-        int j = i;
-        while (j < n && plain(p[j])) ++j;
-        if (j > i) plain_run(c, o, p + i, size_t(j - i));
-        if (j < n) putbyte(c, o, p[j++]);
-        i = j;
+    size_t i = 0;
+    while (i < size_t(n)) {
+        i += plain_run(c, o, p + i, size_t(n) - i);
+        if (i < size_t(n)) putbyte(c, o, p[i++]);
     }
 }
 

@@ -1,7 +1,6 @@
 // The headless host: no terminal, no real time. Keys come from the console's
 // key buffer as a test or tool fills it; once it runs dry every wait is
-// answered with dry_key (Esc, so any run of the viewer ends). Time is only
-// modelled.
+// answered with Esc, so any run of the viewer ends. Time is only modelled.
 #pragma once
 #include <array>
 #include <csetjmp>
@@ -29,9 +28,9 @@ void reset();  // clears the record and disarms the exit jump
 // can run the program's frame to its end and look at the console.
 extern std::jmp_buf* exit_jump;
 
-// The key a wait gets once the buffer is dry; reset() makes it Esc again.
-// kyx-render answers pauses with a space, since Esc at a prompt with PATH
-// leaves the file.
+// The key that answers a wait once the scripted keys run out: Esc, so any
+// run of the viewer ends; kyx-render answers with a blank, so a prompt goes
+// on to the rest of the file instead of leaving it.
 extern uint16_t dry_key;
 
 // An asciicast v2 recording of the screen as the viewer would draw it: a

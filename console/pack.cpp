@@ -3,8 +3,9 @@
 // for links and file systems that do not say. An archive is read through
 // libarchive from a file descriptor opened here, so a FIFO or a device in
 // its place cannot hang the open. Member paths are names, never disk paths:
-// "/" alone separates folders, empty and "." parts are dropped, and "..",
-// backslashes or control bytes stay in the name as they are.
+// "/" alone separates folders (libarchive reads a zip's "\\" as one too),
+// empty and "." parts are dropped, and ".." or control bytes stay in the
+// name as they are.
 //
 // Old zip methods (PKZIP 1.x shrink, reduce, implode, and Deflate64) are
 // named by libarchive in the entry's format name and refused when read:
@@ -19,6 +20,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -39,6 +41,21 @@ namespace pack {
 namespace {
 
 constexpr size_t block = 16384;  // libarchive's reads of the archive file
+
+// libarchive turns names into the locale's code: a UTF-8 one for this
+// thread while it works, so Unicode names (7z, rar, flagged zips) arrive
+// whole, and an old zip's bytes, which are not UTF-8, stay as stored.
+struct Utf8Names {
+    locale_t old = nullptr;
+    Utf8Names() {
+        static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (utf8) old = uselocale(utf8);
+    }
+    ~Utf8Names() {
+        if (old) uselocale(old);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+};
 constexpr int max_failures = 16;  // unreadable headers in a row before giving up
 constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get install unzip";
 
@@ -173,17 +190,18 @@ void from_utf8(const char* u, char* out, int cap) {
     out[n] = 0;
 }
 
-// A member's path: libarchive's bytes where it has them (as stored, for
-// old zips), else its UTF-8 as code page 437. Empty and "." parts dropped,
-// no slash at the end. False when there is nothing left or it is too long.
+// A member's path: its Unicode name as code page 437 where it has one,
+// else its bytes as stored (an old zip's, in code page 437 already). Empty
+// and "." parts dropped, no slash at the end. False when nothing is left or
+// it is too long.
 bool member_path(archive_entry* ae, char* out) {
     char raw[path_max + 1];
-    if (const char* p = archive_entry_pathname(ae)) {
+    if (const char* u = archive_entry_pathname_utf8(ae)) {
+        from_utf8(u, raw, path_max);
+    } else if (const char* p = archive_entry_pathname(ae)) {
         size_t len = std::strlen(p);
         if (len > size_t(path_max)) return false;
         std::memcpy(raw, p, len + 1);
-    } else if (const char* u = archive_entry_pathname_utf8(ae)) {
-        from_utf8(u, raw, path_max);
     } else {
         return false;
     }
@@ -339,14 +357,19 @@ bool find_member(::archive* a, const Place& p, const char* name, archive_entry*&
     }
 }
 
+// Bytes of a name that unzip may hold otherwise than libarchive gives
+// them: high bytes (unzip converts them) and '/' (stored as '\\' by some
+// DOS and Windows zippers, which libarchive turns into '/').
+bool unsure(uint8_t c) { return c >= 0x80 || c == '/'; }
+
 // unzip's pattern for exactly this name: its wildcards and a leading '-'
-// escaped, high bytes (which unzip converts) as '?'.
+// escaped, the unsure bytes as '?'.
 void unzip_pattern(const char* member, char* out) {
     int n = 0;
     for (const char* s = member; *s; ++s) {
         uint8_t c = uint8_t(*s);
         if (std::strchr("\\*?[]", c) || (s == member && c == '-')) out[n++] = '\\';
-        out[n++] = c >= 0x80 ? '?' : char(c);
+        out[n++] = unsure(c) ? '?' : char(c);
     }
     out[n] = 0;
 }
@@ -354,7 +377,7 @@ void unzip_pattern(const char* member, char* out) {
 // Whether the pattern made for member would also pick out name.
 bool loose_match(const char* member, const char* name) {
     for (; *member && *name; ++member, ++name)
-        if (uint8_t(*member) < 0x80 && *member != *name) return false;
+        if (!unsure(uint8_t(*member)) && *member != *name) return false;
     return *member == *name;
 }
 
@@ -469,6 +492,7 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
 }  // namespace
 
 Kind kind_of(const char* path, char* why) {
+    Utf8Names names;
     struct stat st;
     if (::stat(path, &st) != 0) {
         say(why, "cannot read ", path_end(path), ": ", std::strerror(errno));
@@ -564,12 +588,15 @@ bool up(Place& p) {
     while (n > 1 && p.disk[n - 1] == '/') --n;
     p.disk[n] = 0;
     if (std::strcmp(p.disk, "/") == 0) return false;
+    if (n == 0 || std::strcmp(p.disk, ".") == 0) {
+        std::strcpy(p.disk, "..");
+        return true;
+    }
     const char* slash = std::strrchr(p.disk, '/');
     const char* last = slash ? slash + 1 : p.disk;
-    if (n == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+    if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
         if (n + 3 > size_t(path_max)) return false;
-        std::strcpy(p.disk + n, n == 0 ? "." : "/..");
-        if (std::strcmp(p.disk, ".") == 0) std::strcpy(p.disk, "..");
+        std::strcpy(p.disk + n, "/..");
         return true;
     }
     if (!slash) std::strcpy(p.disk, ".");
@@ -579,6 +606,7 @@ bool up(Place& p) {
 }
 
 bool open(Lister& l, const Place& p, char* why) {
+    Utf8Names names;
     close(l);
     l.place = p;
     l.ents_len = l.ents_pos = 0;
@@ -597,17 +625,20 @@ bool open(Lister& l, const Place& p, char* why) {
 }
 
 int next(Lister& l, Entry& e, char* why) {
+    Utf8Names names;
     if (l.fd < 0) return 0;
     return l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
 }
 
 void close(Lister& l) {
+    Utf8Names names;
     if (l.ar) close_archive(l.ar, l.fd);
     if (l.fd >= 0) ::close(l.fd);
     l.fd = -1;
 }
 
 bool open(Reader& r, const Place& p, const char* name) {
+    Utf8Names names;
     close(r);
     r.why[0] = 0;
     if (!p.in_archive) {
@@ -656,6 +687,7 @@ bool open(Reader& r, const Place& p, const char* name) {
 }
 
 long read(Reader& r, uint8_t* buf, size_t n) {
+    Utf8Names names;
     if (r.got >= read_cap) {
         // More after the cap is what makes it capped; a file of exactly
         // read_cap bytes is whole.
@@ -670,6 +702,7 @@ long read(Reader& r, uint8_t* buf, size_t n) {
 }
 
 void close(Reader& r) {
+    Utf8Names names;
     if (r.ar) archive_read_free(r.ar);
     r.ar = nullptr;
     if (r.fd >= 0) ::close(r.fd);

@@ -10,6 +10,9 @@
 // - a scroll of the whole 80 x 25 screen is sent as a terminal scroll;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
+// - without colours, a bright foreground is bold, any background but black
+//   is reverse video (the chooser's bar stays visible), and a cell whose
+//   colours are the same shows as a blank, as it did in colour;
 // - after a glyph in the terminal's last column the cursor is taken to be
 //   in the pending-wrap state, and only CR, an absolute move or the next
 //   glyph (drawn at the start of the row below) leave it.
@@ -85,7 +88,18 @@ Pen colours(uint8_t attr, bool blink_off, bool ice) {
     return Pen(bg << 4 | fg);
 }
 
-Drawn drawn(con::Cell c, bool blink_off, bool ice) { return Drawn{c.ch, colours(c.attr, blink_off, ice)}; }
+// Dark grey is bright only in name: on a mono screen it stays plain.
+Pen mono_of(Pen p) {
+    int fg = p & 0x0F, bg = p >> 4;
+    return Pen((fg > 8 ? mono_bold : 0) | (bg != 0 ? mono_reverse : 0));
+}
+
+Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
+    Pen p = colours(c.attr, blink_off, ice);
+    if (colors != Colors::mono) return Drawn{c.ch, p};
+    if ((p & 0x0F) == p >> 4) return Drawn{' ', mono_of(p)};
+    return Drawn{c.ch, mono_of(p)};
+}
 
 bool row_same(const Drawn* a, const Drawn* b) { return std::memcmp(a, b, sizeof(Drawn) * con::cols) == 0; }
 
@@ -108,6 +122,7 @@ void colour_part(Seq& q, Colors colors, int vga, bool bg) {
     case Colors::c16:  // 90-97 and 100-107: the bright ones, not bold
         q.num((bg ? (vga < 8 ? 40 : 100) : (vga < 8 ? 30 : 90)) + cp437::ansi_of_vga[vga & 7]);
         break;
+    case Colors::mono: break;  // never asked: see sgr_seq
     }
 }
 
@@ -116,6 +131,11 @@ void sgr_seq(Seq& q, Colors colors, Pen from, Pen to) {
     bool fg = from == unknown || (from & 0x0F) != (to & 0x0F);
     bool bg = from == unknown || (from & 0xF0) != (to & 0xF0);
     if (!fg && !bg) return;
+    if (colors == Colors::mono) {
+        q.add(to & mono_bold ? "\x1b[1" : "\x1b[22");
+        q.add(to & mono_reverse ? ";7m" : ";27m");
+        return;
+    }
     q.add("\x1b[");
     if (fg) colour_part(q, colors, to & 0x0F, false);
     if (fg && bg) q.add(';');
@@ -399,7 +419,8 @@ bool has_blink(const con::Console& c) {
 
 int sgr(Colors colors, uint8_t a, char* out, bool ice) {
     Seq q;
-    sgr_seq(q, colors, unknown, colours(a, false, ice));
+    Pen p = colours(a, false, ice);
+    sgr_seq(q, colors, unknown, colors == Colors::mono ? mono_of(p) : p);
     std::memcpy(out, q.s, size_t(q.n));
     return q.n;
 }
@@ -417,7 +438,7 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             t.notice = false;
         }
         Shown eff;
-        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off, c.ice);
+        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off, c.ice, t.colors);
 
         int gain = 0;
         int k = best_scroll(t, eff, gain);

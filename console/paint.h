@@ -9,15 +9,18 @@
 
 namespace paint {
 
-enum class Colors : uint8_t { rgb, c256, c16 };
+// mono: a terminal without colours, bold for bright, reverse for a background.
+enum class Colors : uint8_t { rgb, c256, c16, mono };
 
 inline constexpr unsigned blink_half_ms = 250;  // about the VGA rate
 
 // Colours as the terminal draws them: foreground in bits 0-3, background in
-// bits 4-7 (8-15 only with iCE), blink already applied. Every 8-bit value
-// is a real pair of colours, so "not known" lies above them.
+// bits 4-7 (8-15 only with iCE), blink already applied; in mono only the
+// mono_bold and mono_reverse bits. Every 8-bit value is a real pair of
+// colours, so "not known" lies above them.
 using Pen = uint16_t;
 inline constexpr Pen unknown = 0x100;
+inline constexpr Pen mono_bold = 1, mono_reverse = 2;
 
 // A cell as the terminal shows it. No padding: rows compare with memcmp.
 struct Drawn {

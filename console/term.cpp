@@ -1,7 +1,9 @@
 // The terminal host: the console on /dev/tty. Raw mode after kilo, frames
 // from paint.cpp sent with one write() each, keys through keys.cpp. Real
 // time is paced against the console's modelled clock so that the build-up
-// of a picture is seen at the speed it had on the PC.
+// of a picture is seen at the speed it had on the PC. What the terminal can
+// do comes from terminfo: one that cannot address its cursor is refused
+// before anything is drawn.
 //
 // Signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end
 // with 128 + the signal's number; every other signal whose default ends the
@@ -33,6 +35,7 @@
 #include "host.h"
 #include "keys.h"
 #include "paint.h"
+#include "terminfo.h"
 
 namespace term {
 
@@ -61,8 +64,13 @@ constexpr uint64_t max_lag_us = 50'000;  // behind by more: stop trying to catch
 constexpr int stall_ms = 2000;           // a terminal silent this long on the way out is left
 alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one may be what ran out
 
-constexpr char enter_seq[] = "\x1b[?1049h\x1b[0m\x1b[H\x1b[2J";
-constexpr char leave_seq[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
+// Taking the terminal and handing it back: terminfo's alternate screen
+// around these, filled in at start.
+constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
+constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
+constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
+char enter_seq[80], leave_seq[96];
+size_t enter_len = 0, leave_len = 0;
 
 uint64_t now_us() {
     timespec ts;
@@ -152,7 +160,7 @@ bool raw_mode() {
 // Async-signal-safe.
 void take_tty() {
     raw_mode();
-    write_all(enter_seq, sizeof enter_seq - 1);
+    write_all(enter_seq, enter_len);
     owned = 1;
     redraw = 1;
     if (wake[1] >= 0) {
@@ -165,7 +173,7 @@ void take_tty() {
 void give_tty() {
     if (!owned) return;
     owned = 0;
-    write_all(leave_seq, sizeof leave_seq - 1);
+    write_all(leave_seq, leave_len);
     // TCSANOW: what was written is already processed, and a drain could
     // wait for good on a terminal that stopped reading.
     ::tcsetattr(tty, TCSANOW, &saved);
@@ -252,13 +260,36 @@ void size(int& cols, int& rows) {
     }
 }
 
-paint::Colors colors_from_env() {
-    const char* ct = std::getenv("COLORTERM");
-    if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
-        return paint::Colors::rgb;
-    const char* t = std::getenv("TERM");
-    if (t && std::strstr(t, "256color")) return paint::Colors::c256;
-    return paint::Colors::c16;
+size_t append(char* to, size_t at, size_t cap, const char* s) {
+    size_t n = std::strlen(s);
+    if (at + n >= cap) return at;
+    std::memcpy(to + at, s, n);
+    to[at + n] = 0;
+    return at + n;
+}
+
+void frame_sequences(const terminfo::Caps& caps) {
+    enter_len = append(enter_seq, 0, sizeof enter_seq, caps.smcup.data());
+    enter_len = append(enter_seq, enter_len, sizeof enter_seq, enter_tail);
+    leave_len = append(leave_seq, 0, sizeof leave_seq, leave_head);
+    if (caps.rmcup[0]) leave_len = append(leave_seq, leave_len, sizeof leave_seq, caps.rmcup.data());
+    else leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_clear);
+}
+
+// One line on standard error; TERM is shown with its unprintable bytes as '?'.
+void refuse(const char* term) {
+    char name[40];
+    int n = 0;
+    for (; term && term[n] && n < int(sizeof name) - 1; ++n)
+        name[n] = term[n] > ' ' && term[n] < 0x7F ? term[n] : '?';
+    name[n] = 0;
+    if (!term || !*term)
+        std::fprintf(stderr, "kyx-pakv: TERM is not set; it needs a terminal that can move its cursor\n");
+    else
+        std::fprintf(stderr,
+                     "kyx-pakv: TERM=%s%s: no terminfo entry that can move the cursor; "
+                     "run it in a full-screen terminal\n",
+                     name, term[n] ? "..." : "");
 }
 
 // What the terminal shows after a frame cut short is unknown.
@@ -392,6 +423,15 @@ bool start(con::Console& c) {
                      std::strerror(errno));
         return false;
     }
+    const char* term_name = std::getenv("TERM");
+    terminfo::Caps caps = terminfo::probe(nullptr, tty);
+    if (!caps.found) {
+        refuse(term_name);
+        ::close(tty);
+        tty = -1;
+        return false;
+    }
+    frame_sequences(caps);
     if (::pipe(wake) == 0) {
         for (int fd : wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -400,7 +440,7 @@ bool start(con::Console& c) {
     }
     int cols, rows;
     size(cols, rows);
-    paint::init(shown, colors_from_env(), cols, rows);
+    paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
 
     // Writes never block: a terminal that stops reading must not hold the
     // way out (this open file description is ours alone).

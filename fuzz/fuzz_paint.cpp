@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static con::Console c;
     c = con::make_console();
     paint::Term t;
-    paint::init(t, paint::Colors(data[0] % 3), 60 + data[1] % 80, 15 + data[2] % 30);
+    paint::init(t, paint::Colors(data[0] % 4), 60 + data[1] % 80, 15 + data[2] % 30);
     size_t i = 3;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
     while (i < size) {

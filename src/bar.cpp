@@ -148,6 +148,8 @@ void jump(Bar& b, int16_t to) {
     show_page(b.numf, first);
     b.count = to;
     b.where = int16_t(to - first + 1);
+    b.lastf = b.count;
+    b.last = b.where;
     b.showit = 0;
 }
 

@@ -4,6 +4,9 @@
 
 namespace kyx {
 
+// Looks at every PATH of the options; false, with one line in why, when
+// one cannot be read. Before the terminal is touched.
+bool prepare(char* why, int cap);
 void choose();
 
 }  // namespace kyx

@@ -148,6 +148,7 @@ void look_for(const char* name, bool ice) {
     const Options& o = options();
     percent_pauses = o.pause == Pause::always || (o.pause == Pause::by_name && kyx);
     c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
+    dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
     if (o.instant) c.byte_cost_us = 0;
     else if (o.byte_cost_us) c.byte_cost_us = o.byte_cost_us;
 }

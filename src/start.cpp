@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "chooser.h"
 #include "console.h"
 #include "kyx-pakv.h"
 #include "options.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
         return printed();
     case kyx::Parsed::run:
         break;
+    }
+    if (!kyx::prepare(why, int(sizeof why))) {
+        std::fprintf(stderr, "kyx-pakv: %s\n", why);
+        return 2;
     }
 
     static con::Console c = con::make_console();

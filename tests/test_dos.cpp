@@ -4,11 +4,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "harness.h"
+#include "packs.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -124,4 +126,88 @@ TEST(Dos, LargeFileReadsEveryByte) {
     EXPECT_EQ(n, body.size());
     EXPECT_TRUE(same);
     dos::fclose(fp);
+}
+
+// A pack's file through the same text mode, from a folder and from a zip,
+// up to a limit of raw bytes so a SAUCE record is never shown.
+TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
+    th::TempDir d;
+    const std::string art("a\r\nb\rc\0d", 8), rec = "\x1a" "SAUCE00 the record";
+    const std::string body = art + rec;
+    d.file("T.ANS", body);
+    d.file("U.ANS", "before\x1a" "after");
+    std::string big;
+    for (int i = 0; i < 50000; ++i) big += char('a' + i % 26) + std::string(i % 9 == 0 ? "\r" : "");
+    d.file("BIG.ANS", big);
+    th::write_archive((d.p / "p.zip").string(), {{"T.ANS", body}, {"U.ANS", "before\x1a" "after"}, {"BIG.ANS", big}});
+    pack::Place folder, zip;
+    std::strcpy(folder.disk, d.p.c_str());
+    std::strcpy(zip.disk, (d.p / "p.zip").c_str());
+    zip.in_archive = true;
+    std::string big_text;
+    for (char c : big)
+        if (c != '\r') big_text += c;
+    for (auto& p : {folder, zip}) {
+        struct { const char* name; uint64_t limit; std::string want; } t[] = {
+            {"T.ANS", art.size(), std::string("a\nbc\0d", 6)},  // the limit stops before the SUB
+            {"T.ANS", 3, "a\n"},
+            {"T.ANS", 0, std::string("a\nbc\0d", 6)},           // no limit: Ctrl-Z ends it
+            {"U.ANS", 0, "before"},
+            {"BIG.ANS", 0, big_text},
+        };
+        for (auto& c : t) {
+            dos::FILE* fp = dos::fopen(p, c.name, c.limit);
+            ASSERT_NE(fp, nullptr) << c.name;
+            std::string got;
+            for (int ch; (ch = dos::fgetc(fp)) != EOF;) got += char(ch);
+            EXPECT_EQ(got, c.want) << p.disk << " " << c.name << " " << c.limit;
+            EXPECT_EQ(dos::fclose(fp), 0);
+            // fread in runs gives the same bytes.
+            fp = dos::fopen(p, c.name, c.limit);
+            std::string runs;
+            uint8_t buf[777];
+            for (int n; (n = dos::fread(fp, buf, sizeof buf)) > 0;) runs.append(reinterpret_cast<char*>(buf), size_t(n));
+            EXPECT_EQ(runs, c.want) << p.disk << " " << c.name;
+            dos::fclose(fp);
+        }
+    }
+    char why[pack::why_max + 1] = "";
+    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", 0, why), nullptr);
+    EXPECT_STREQ(why, "not in the archive");
+    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", 0, why), nullptr);
+    EXPECT_STREQ(why, "No such file or directory");
+    // Every handle comes back: more files in a row than there are handles.
+    for (int i = 0; i < 20; ++i) {
+        dos::FILE* fp = dos::fopen(i % 2 ? zip : folder, "U.ANS");
+        ASSERT_NE(fp, nullptr) << i;
+        EXPECT_EQ(dos::fclose(fp), 0);
+    }
+    EXPECT_EQ(dos::fclose(dos::fopen(folder, "GONE.ANS")), EOF);
+}
+
+// fread copies the spans between CRs whole: it must give what fgetc gives,
+// whatever the piece size, with CRs and the Ctrl-Z on and across the
+// read-ahead's block edges.
+TEST(Dos, FreadInPiecesIsFgetc) {
+    th::TempDir d;
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += i % 37 == 0 || i % 4095 == 0 || i % 4096 == 0 ? '\r' : char('a' + i % 26);
+    body += "\r\r\x1a" "after";
+    d.file("CR.KYX", body);
+    std::string want;
+    auto* fp = dos::fopen((d.p / "CR.KYX").c_str(), "r");
+    for (int ch; (ch = dos::fgetc(fp)) != EOF;) want += char(ch);
+    dos::fclose(fp);
+    EXPECT_EQ(want.find('\r'), std::string::npos);
+    EXPECT_EQ(want.find("after"), std::string::npos);
+    for (int piece : {1, 2, 7, 512, 4096, 5000, 100000}) {
+        SCOPED_TRACE(piece);
+        fp = dos::fopen((d.p / "CR.KYX").c_str(), "r");
+        std::string got;
+        std::vector<uint8_t> buf(static_cast<size_t>(piece));
+        for (int n; (n = dos::fread(fp, buf.data(), piece)) > 0;) got.append(buf.begin(), buf.begin() + n);
+        EXPECT_EQ(dos::fread(fp, buf.data(), piece), 0);
+        dos::fclose(fp);
+        EXPECT_EQ(got, want);
+    }
 }

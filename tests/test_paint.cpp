@@ -76,6 +76,7 @@ std::string want_colour(paint::Colors m, int v, bool bg) {
         (void)bg;
         std::snprintf(b, sizeof b, "idx %d", v < 8 ? ansi[v] : 8 + ansi[v - 8]);
         break;
+    case paint::Colors::mono: return "default";
     }
     return b;
 }
@@ -424,6 +425,77 @@ TEST(Paint, IceMeansNothingBlinks) {
     EXPECT_TRUE(paint::has_blink(c));
     c.ice = true;
     EXPECT_FALSE(paint::has_blink(c));  // so no timer wakes the program for it
+}
+
+// --- no colours: bold and reverse ----------------------------------------
+
+// Empty when the emulator shows the console as a mono terminal should:
+// default colours, bold for a bright foreground, reverse for a background,
+// blank where the colours are the same; else the first difference.
+std::string mono_differs(const Vt& v, const paint::Term& t, const con::Console& c) {
+    for (int y = 0; y < con::rows; ++y)
+        for (int x = 0; x < con::cols; ++x) {
+            VTermScreenCell got = v.cell(t.ox + x, t.oy + y);
+            con::Cell cell = c.cells[y * con::cols + x];
+            int fg = cell.attr & 15, bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
+            if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg;
+            char32_t want = fg == bg ? U' ' : cp437::glyph[cell.ch];
+            char32_t shown = got.chars[0] ? got.chars[0] : U' ';
+            char where[64];
+            std::snprintf(where, sizeof where, "at (%d,%d) attr %02X: ", x, y, cell.attr);
+            if (shown != want) return where + std::string("glyph");
+            if (colour_text(got.fg) != "default" || colour_text(got.bg) != "default")
+                return where + std::string("a colour");
+            if (bool(got.attrs.bold) != (fg > 8)) return where + std::string("bold");
+            if (bool(got.attrs.reverse) != (bg != 0)) return where + std::string("reverse");
+        }
+    return "";
+}
+
+TEST(Paint, MonoDrawsBoldAndReverseOnly) {
+    for (bool ice : {false, true}) {
+        SCOPED_TRACE(ice ? "iCE" : "blink");
+        std::mt19937 rng(21);
+        con::Console c = con::make_console();
+        c.ice = ice;
+        art(c, 22);
+        for (int i = 0; i < 256; ++i) c.cells[1200 + i].attr = uint8_t(i);
+        Vt v(80, 25);
+        paint::Term t;
+        paint::init(t, paint::Colors::mono, 80, 25);
+        v.push(paint_once(t, c));
+        ASSERT_EQ(mono_differs(v, t, c), "");
+        for (int step = 0; step < 100; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 3) {
+            case 0:
+                for (int k = int(rng() % 20); k >= 0; --k)
+                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                break;
+            case 1: con::scroll(c, 1, 1, 80, 25, 1, 0x07); break;
+            case 2: t.blink_off = !t.blink_off; break;
+            }
+            v.push(paint_once(t, c));
+            ASSERT_EQ(mono_differs(v, t, c), "");
+        }
+    }
+}
+
+TEST(Paint, MonoKeepsTheChoosersBarVisible) {
+    con::Console c = con::make_console();
+    c.cursortype = 0;
+    for (int r = 1; r <= 11; ++r) bar(c, r, 0x0F);
+    bar(c, 3, 0x1F);
+    paint::Term t;
+    paint::init(t, paint::Colors::mono, 80, 25);
+    Vt v(80, 25);
+    v.push(paint_once(t, c));
+    EXPECT_TRUE(v.cell(34, 7).attrs.reverse);
+    EXPECT_FALSE(v.cell(34, 6).attrs.reverse);
+    char b[64];
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x1F, b))), "\x1b[1;7m");
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x07, b))), "\x1b[22;27m");
+    EXPECT_EQ(std::string(b, size_t(paint::sgr(paint::Colors::mono, 0x08, b))), "\x1b[22;27m");
 }
 
 TEST(Paint, SmallTerminalGetsANoticeUntilResized) {

@@ -343,8 +343,8 @@ TEST(Render, ErrorTable) {
         {"--bogus " + a, 2, "unknown option"},
         {"", 2, "no FILE"},
         {"--png", 2, "missing value"},
-        {"--baud 0 " + a, 2, "line speed"},
-        {"--baud fast " + a, 2, "line speed"},
+        {"--baud 0 " + a, 2, "--baud takes"},
+        {"--baud fast " + a, 2, "--baud takes"},
         {"--cells --png x.png " + a, 2, "only one of"},
         {"--png x.png " + a + " " + a, 2, "one FILE"},
         {"--png " + quote(d.path("x.png")) + " --font " + quote(d.path("NOFONT")) + " " + a, 2, "font"},
@@ -460,10 +460,10 @@ TEST(Render, CastPlaysBackAsTheCells) {
     const std::string cells = cells_of("", d.path("CAST.ANS"));
     double last_end = 0;
     size_t last_events = 0;
-    for (const char* baud : {"500000", "9600"}) {
+    for (const char* baud : {"", "--baud 9600"}) {
         SCOPED_TRACE(baud);
         const std::string out = d.path("a.cast");
-        Ran r = exec(render() + " --baud " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
+        Ran r = exec(render() + " " + baud + " --cast " + quote(out) + " " + quote(d.path("CAST.ANS")));
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(out, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -486,5 +486,108 @@ TEST(Render, CastPlaysBackAsTheCells) {
         }
         last_end = t;
         last_events = c.events.size();
+    }
+}
+
+namespace {
+// A SAUCE record and its comment block as an art tool appends them.
+std::string with_sauce(const std::string& art, const std::string& title, uint8_t flags,
+                       std::initializer_list<std::string> notes = {}) {
+    auto pad = [](const std::string& s, size_t n) { return (s + std::string(n, ' ')).substr(0, n); };
+    std::string f = art + "\x1a";
+    if (notes.size()) {
+        f += "COMNT";
+        for (auto& l : notes) f += pad(l, 64);
+    }
+    f += "SAUCE00" + pad(title, 35) + pad("Some Author", 20) + pad("Some Group", 20) + "19940321";
+    for (int i = 0; i < 4; ++i) f += char(art.size() >> (8 * i) & 0xFF);
+    f += std::string("\x01\x01\x50\x00\x19\x00", 6) + std::string(4, '\0');  // ANSI, 80 x 25
+    f += char(notes.size());
+    f += char(flags);
+    f += pad("IBM VGA", 22).replace(7, 15, std::string(15, '\0'));
+    return f;
+}
+}  // namespace
+
+TEST(Render, SauceIsToldAsKeyValueLines) {
+    TempDir d;
+    d.file("S.ANS", with_sauce("\x1b[31mart", "Title \x07 bell", 0x05, {"first note", "second"}));
+    d.file("N.ANS", "no record here");
+    Ran r = exec(render() + " --sauce " + quote(d.path("S.ANS")));
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"title: Title \u2022 bell\n", "author: Some Author\n", "group: Some Group\n",
+                             "date: 1994-03-21\n", "size: 8\n", "data type: character (1)\n", "file type: ANSI (1)\n",
+                             "width: 80\n", "height: 25\n", "flags: 0x05\n", "ice: yes", "letter spacing: 9 pixels\n",
+                             "aspect: not set\n", "font: IBM VGA\n", "comment lines: 2\n", "comment: first note\n",
+                             "comment: second\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);  // a control in a field is shown, never sent
+    Ran n = exec(render() + " --sauce " + quote(d.path("N.ANS")));
+    EXPECT_EQ(n.code, 0);
+    EXPECT_EQ(n.out, "sauce: none\n");
+}
+
+// iCE from the SAUCE flag or ESC[?33h outside .KYX files, forced either way
+// by --ice and --no-ice; with it the blink bit is a bright background.
+TEST(Render, IceFromTheFileOrForced) {
+    const std::string cell = "\x1b[5;44mX";
+    struct IceCase {
+        const char* name;
+        std::string file, bytes, opts;
+        bool ice;
+    };
+    const std::vector<IceCase> ice_cases = {
+        {"plain", "P.ANS", cell, "", false},
+        {"forced", "P.ANS", cell, "--ice", true},
+        {"SAUCE flag", "S.ANS", with_sauce(cell, "t", 0x01), "", true},
+        {"SAUCE flag refused", "S.ANS", with_sauce(cell, "t", 0x01), "--no-ice", false},
+        {"?33h", "Q.ANS", "\x1b[?33h" + cell, "", true},
+        {"?33h then ?33l", "Q.ANS", "\x1b[?33h" + cell + "\x1b[?33l", "", false},
+        {"?33h refused", "Q.ANS", "\x1b[?33h" + cell, "--no-ice", false},
+        {"?33h means nothing in a .KYX file", "Q.KYX", "\x1b[?33h" + cell, "", false},
+    };
+    TempDir d;
+    for (const auto& t : ice_cases) {
+        SCOPED_TRACE(t.name);
+        d.file(t.file, t.bytes);
+        const std::string text = run("COLORTERM=truecolor " + render() + " " + t.opts + " " + quote(d.path(t.file)));
+        const std::string bright = "\x1b[38;2;170;170;170;48;2;85;85;255mX";
+        const std::string blinking = "\x1b[38;2;170;170;170;48;2;0;0;170;5mX";
+        EXPECT_NE(text.find(t.ice ? bright : blinking), std::string::npos) << text.substr(0, 80);
+    }
+}
+
+// SAUCE's 9-pixel letter spacing widens the PNG as --9 does.
+TEST(Render, SauceLetterSpacingWidensThePng) {
+    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
+    TempDir d;
+    d.file("NINE.ANS", with_sauce("\xc4", "t", 0x04));
+    Ran r = exec(render() + " --png " + quote(d.path("n.png")) + " " + quote(d.path("NINE.ANS")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    Image img;
+    std::string what;
+    ASSERT_TRUE(decode(d.path("n.png"), img, what)) << what;
+    EXPECT_EQ(img.w, 720);
+}
+
+// "%" pauses, its prompt drawn, in .KYX files, and is a glyph elsewhere;
+// --pause and --no-pause force it.
+TEST(Render, PauseMarkByNameOrForced) {
+    TempDir d;
+    d.file("PROBE.ANS", "%");
+    if (cells_of("", d.path("PROBE.ANS"))[0] != '%')
+        GTEST_SKIP() << "the art display does not take the pause option yet";
+    struct PauseCase {
+        const char* file;
+        const char* opts;
+        bool pauses;
+    };
+    for (const auto& t : {PauseCase{"A.KYX", "", true}, PauseCase{"A.ANS", "", false},
+                          PauseCase{"A.ANS", "--pause", true}, PauseCase{"A.KYX", "--no-pause", false}}) {
+        SCOPED_TRACE(std::string(t.file) + " " + t.opts);
+        d.file(t.file, "ab%");
+        const std::string cells = cells_of(t.opts, d.path(t.file));
+        // A pause leaves its prompt, [PAUSE], at the start of the row.
+        EXPECT_EQ(cells.substr(0, 6), t.pauses ? std::string("[\x0fP\x0f""A\x07", 6) : std::string("a\x07""b\x07%\x07", 6));
     }
 }

@@ -482,6 +482,68 @@ TEST(Resize, DuringTheFade) {
     expect_restored(*p.hit);
 }
 
+// --- what the terminal can do -------------------------------------------
+
+// No cursor addressing: one line on standard error, exit 1, and the
+// terminal as it was (no alternate screen, no mode changed, nothing drawn).
+TEST(Terminals, WithoutCursorAddressingTheProgramRefusesAtOnce) {
+    REQUIRE_TMUX();
+    struct Case {
+        const char* env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"TERM=dumb", "TERM=dumb: no terminfo entry that can move the cursor"},
+        {"TERM=kyx-no-such-terminal", "TERM=kyx-no-such-terminal: no terminfo entry"},
+        {"TERM=$(printf 'x\\033]0;y')", "TERM=x?]0;y: no terminfo entry"},  // shown, never sent
+        {"-u TERM", "TERM is not set"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.env);
+        TempDir d, scratch;
+        short_pack(d);
+        Tmux t(d.p.string(), "env " + std::string(k.env) + " " + program() + " 2> " + scratch.path("err"));
+        EXPECT_EQ(t.wait_exit(), 1);
+        expect_restored(t);
+        EXPECT_TRUE(blank(t.screen())) << t.screen();
+        std::ifstream f(scratch.path("err"));
+        std::string line, more;
+        std::getline(f, line);
+        EXPECT_NE(line.find(k.says), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("kyx-pakv: ", 0), 0u) << line;
+        EXPECT_FALSE(std::getline(f, more)) << "one line only";
+    }
+}
+
+// A terminal without colours (vt100's entry has none): bold and reverse,
+// never a colour, and the chooser's bar still shows where it is.
+TEST(Terminals, WithoutColoursBoldAndReverse) {
+    REQUIRE_TMUX();
+    TempDir d;
+    short_pack(d);
+    d.file("OTHER.KYX", "other\r\n");
+    Tmux t(d.p.string(), "env -u COLORTERM TERM=vt100 " + program());
+    ASSERT_TRUE(t.to_chooser()) << t.screen();
+    std::string s = t.settled(true);
+    // Every SGR parameter tmux reports: 39 and 49 are its own "default".
+    bool reverse = false;
+    for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1)) {
+        size_t end = s.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || s[end] != 'm') continue;
+        std::istringstream ps(s.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(ps, p, ';');) {
+            int v = p.empty() ? 0 : std::stoi(p);
+            reverse = reverse || v == 7;
+            bool colour = (v >= 30 && v <= 38) || (v >= 40 && v <= 48) || (v >= 90 && v <= 107);
+            EXPECT_FALSE(colour) << "SGR " << v;
+        }
+    }
+    EXPECT_TRUE(reverse) << s;
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0);
+    expect_restored(t);
+}
+
 // --- bursts of keys ------------------------------------------------------
 
 // More keys in one read than the key buffer holds, as a paste gives: the

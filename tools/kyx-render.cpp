@@ -41,7 +41,8 @@ constexpr char usage_text[] =
     "  --ice, --no-ice the blink bit as a bright background, or not (default: SAUCE\n"
     "                  and ESC[?33h in files other than .KYX)\n"
     "  --pause, --no-pause  \"%\" pauses, or is drawn (default: pauses in .KYX files)\n"
-    "  --baud N        line speed for --cast (default 500000)\n"
+    "  --baud N        line speed for --cast, 2400 to 115200 (default: the console's\n"
+    "                  own 50,000 bytes a second)\n"
     "  --sauce         print the SAUCE record of each FILE instead\n"
     "  --cast OUT      an asciicast v2 recording of the picture being drawn (one FILE)\n"
     "  --help          this text\n"
@@ -138,10 +139,11 @@ int parse(int argc, char** argv, Args& a, bool& done) {
             if (!value(v)) return usage_error("missing value for", s);
             char* end;
             errno = 0;
-            unsigned long long baud = std::strtoull(v, &end, 10);
-            if (*v < '0' || *v > '9' || *end || errno || baud == 0) return usage_error("not a line speed", v);
+            const long baud = std::strtol(v, &end, 10);
+            if (*v < '0' || *v > '9' || *end || errno || baud < kyx::min_baud || baud > kyx::max_baud)
+                return usage_error("--baud takes 2400 to 115200, not", v);
             // Ten bits a byte on the line: a start bit, eight data bits, a stop bit.
-            a.byte_cost_us = baud >= 10'000'000 ? 0 : unsigned(10'000'000 / baud);
+            a.byte_cost_us = unsigned(10'000'000 / baud);
         } else {
             return usage_error("unknown option", s);
         }
@@ -202,10 +204,10 @@ void show(const Args& a, const char* file, bool cast) {
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
+    con::headless::dry_key = ' ';
 
     kyx::Options& o = kyx::options();
     o.modern = true;
-    con::headless::dry_key = ' ';  // every pause answered at once, the file drawn to its end
     o.pause = a.pause == kyx::Pause::by_name ? (ends_kyx(file) ? kyx::Pause::always : kyx::Pause::never) : a.pause;
     o.ice = a.ice;
     o.byte_cost_us = console.byte_cost_us;
@@ -225,12 +227,6 @@ bool stdout_open() {
 }
 
 }  // namespace
-
-// The viewer's own definition, where it is linked in, takes the place of this one.
-__attribute__((weak)) kyx::Options& kyx::options() {
-    static Options o;
-    return o;
-}
 
 int main(int argc, char** argv) {
     static Args a;

@@ -9,18 +9,6 @@
 
 #include "cp437.h"
 
-#ifndef KYX_SAUCE
-// Built before the SAUCE parser: every file reads as one without a record.
-namespace sauce {
-bool parse(const uint8_t*, size_t, uint64_t file_size, Record& r) {
-    r.present = false;
-    r.art_len = file_size;
-    return false;
-}
-int width(const Record&) { return 0; }
-}  // namespace sauce
-#endif
-
 namespace render {
 
 namespace {

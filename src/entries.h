@@ -1,0 +1,56 @@
+// The pack viewer's list: the entries of the place being looked at, kept
+// in static tables, sorted for the chooser, each with the 12 columns it
+// shows and, once the bar has been on it, what its SAUCE says.
+#pragma once
+#include <cstdint>
+
+#include "dodir.h"
+#include "pack.h"
+
+namespace kyx::entries {
+
+inline constexpr int why_len = 63;
+
+enum class Sauce : uint8_t { unread, none, read, failed };
+
+struct Entry {
+    char name[pack::name_max + 1];
+    pack::Kind kind = pack::Kind::none;
+    bool old_zip = false;
+    uint8_t from = 0;  // at the top of the list: the PATH it came from
+    uint64_t size = 0;
+    Sauce sauce = Sauce::unread;
+    bool ice = false;
+    uint16_t width = 0;  // columns the art is meant for, 0 when SAUCE does not say
+    uint64_t art_len = 0;
+    char title[36], author[21], group[21], date[9];
+    char why[why_len + 1];  // why it could not be read, once tried
+};
+
+struct List {
+    int n = 0;
+    bool cut = false;  // more entries than the table holds
+};
+List& list();
+void clear();
+
+// Art by its name: the text-art extensions and names without one, any case.
+bool art_name(const char* name);
+
+// Adds an entry as the lister gave it; false (and list().cut) once full.
+bool add(const pack::Entry& e, uint8_t from);
+
+// Sorts the list by name without regard to case, FILE_ID.DIZ first, and
+// writes each entry's 12 columns into the chooser's filenames.
+void sort();
+
+// The i-th entry in the sorted list.
+Entry& at(int i);
+
+// Name in 12 columns (and a NUL) with its mark ('/' folder, '\\' archive,
+// 0 none): as it is when it fits, else cut in the middle with '~'. With
+// number > 0 the cut also carries the number, to part names that would
+// otherwise look the same.
+void shorten(const char* name, char mark, int number, char out[13]);
+
+}  // namespace kyx::entries

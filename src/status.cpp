@@ -1,0 +1,103 @@
+#include "status.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+
+namespace kyx {
+
+namespace {
+
+constexpr int y = 25;
+constexpr uint8_t name_attr = 0x0F, text_attr = 0x07, dim_attr = 0x08, title_attr = 0x0B, warn_attr = 0x0E,
+                  fault_attr = 0x0C;
+
+// Cells written left to right on row 25, up to a right margin.
+struct Line {
+    con::Cell* row;
+    int x = 0, end = con::cols;
+    bool cut = false;  // something did not fit
+};
+
+// Bytes as glyphs: a name's control bytes are shown, never acted on.
+void put(Line& l, const char* s, uint8_t attr) {
+    for (; *s && l.x < l.end; ++s) l.row[l.x++] = con::Cell{uint8_t(*s), attr};
+    if (*s) l.cut = true;
+}
+
+void gap(Line& l) { put(l, "  ", text_attr); }
+
+void date(Line& l, const char* d) {
+    bool digits = std::strlen(d) == 8;
+    for (int i = 0; digits && i < 8; ++i) digits = d[i] >= '0' && d[i] <= '9';
+    if (!digits) {
+        put(l, d, dim_attr);
+        return;
+    }
+    char s[11];
+    std::snprintf(s, sizeof s, "%.4s-%.2s-%.2s", d, d + 4, d + 6);
+    put(l, s, dim_attr);
+}
+
+}  // namespace
+
+void status(const entries::Entry* e, int pos, int n, const char* note) {
+    con::Console& c = con::active();
+    con::Cell* row = c.cells.data() + con::at(1, y);
+    for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
+
+    char where[24] = "";
+    if (e) std::snprintf(where, sizeof where, " %d/%d", pos + 1, n);
+    const int wlen = int(std::strlen(where));
+    Line l{row};
+    l.end = con::cols - wlen;
+    Line right{row};
+    right.x = con::cols - wlen;
+    put(right, where, text_attr);
+
+    if (!e) {
+        put(l, note[0] ? note : "nothing to show here", note[0] ? fault_attr : text_attr);
+        return;
+    }
+    put(l, e->name, name_attr);
+    if (e->kind == pack::Kind::folder) put(l, "/", name_attr);
+    if (e->kind == pack::Kind::archive) {
+        gap(l);
+        put(l, "archive", dim_attr);
+    }
+    if (e->why[0]) {
+        gap(l);
+        put(l, e->why, fault_attr);
+    }
+    if (note[0]) {
+        gap(l);
+        put(l, note, fault_attr);
+    }
+    if (e->width > con::cols) {
+        char w[48];
+        std::snprintf(w, sizeof w, "%d columns, shown wrapped at %d", e->width, con::cols);
+        gap(l);
+        put(l, w, warn_attr);
+    }
+    if (e->title[0]) {
+        gap(l);
+        put(l, e->title, title_attr);
+    }
+    if (e->author[0]) {
+        put(l, e->title[0] ? " by " : "  by ", dim_attr);
+        put(l, e->author, text_attr);
+    }
+    if (e->group[0]) {
+        put(l, e->title[0] || e->author[0] ? "/" : "  ", dim_attr);
+        put(l, e->group, text_attr);
+    }
+    if (e->date[0]) {
+        gap(l);
+        date(l, e->date);
+    }
+    // A line cut short says so in its last cell.
+    if (l.cut && l.end > 0) row[l.end - 1] = con::Cell{'~', dim_attr};
+}
+
+}  // namespace kyx

@@ -1,0 +1,12 @@
+// Row 25 with PATH given (blank in the 1993 screen): the highlighted
+// entry's whole name, what its SAUCE says, why it cannot be read, and
+// where it stands in the list.
+#pragma once
+#include "entries.h"
+
+namespace kyx {
+
+// e may be null (an empty list); note is about the list as a whole ("" none).
+void status(const entries::Entry* e, int pos, int n, const char* note);
+
+}  // namespace kyx

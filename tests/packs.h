@@ -1,0 +1,171 @@
+// Small packs made for a test or a benchmark: zip and 7z through
+// libarchive's writer, and by hand what no tool here writes: an LHA
+// archive (level 0, stored) and a zip in the PKZIP 1.x shrink method.
+#pragma once
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace th {
+
+struct Member {
+    std::string name;
+    std::string data;
+    bool folder = false;
+};
+
+// format: "zip" or "7zip"; options as archive_write_set_options takes them.
+inline void write_archive(const std::string& path, const std::vector<Member>& ms,
+                          const std::string& format = "zip", const std::string& options = "",
+                          const char* passphrase = nullptr) {
+    archive* a = archive_write_new();
+    if (archive_write_set_format_by_name(a, format.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    if (!options.empty() && archive_write_set_options(a, options.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    if (passphrase) archive_write_set_passphrase(a, passphrase);
+    if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    for (auto& m : ms) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_copy_pathname(e, m.name.c_str());
+        archive_entry_set_filetype(e, m.folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(e, m.folder ? 0755 : 0644);
+        archive_entry_set_size(e, m.folder ? 0 : la_int64_t(m.data.size()));
+        archive_write_header(a, e);
+        if (!m.folder) archive_write_data(a, m.data.data(), m.data.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+inline uint32_t crc32(const std::string& s) {
+    uint32_t c = 0xFFFFFFFF;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+inline void le(std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += char(v >> (8 * i) & 0xFF);
+}
+
+// Shrink (method 1) with every byte sent as a literal 9-bit code: a valid
+// LZW stream that never uses the table it builds. Every entry it adds is a
+// leaf, so a partial clear (256 then 2) now and then empties the table
+// before it fills.
+inline std::string shrink(const std::string& data) {
+    std::string out;
+    uint32_t bits = 0;
+    int n = 0;
+    auto code = [&](uint32_t c) {
+        bits |= c << n;
+        n += 9;
+        while (n >= 8) {
+            out += char(bits & 0xFF);
+            bits >>= 8;
+            n -= 8;
+        }
+    };
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i > 0 && i % 4000 == 0) {
+            code(256);
+            code(2);
+        }
+        code(uint8_t(data[i]));
+    }
+    if (n) out += char(bits & 0xFF);
+    return out;
+}
+
+// A zip as PKZIP 1.x on DOS wrote it: method 1 (shrink) for each member,
+// or 0 (stored) where method says so.
+struct OldMember {
+    std::string name, data;
+    int method = 1;
+};
+inline std::string old_zip(const std::vector<OldMember>& ms) {
+    std::string body, cd;
+    for (auto& m : ms) {
+        std::string comp = m.method == 1 ? shrink(m.data) : m.data;
+        uint32_t crc = crc32(m.data);
+        std::string fixed;
+        le(fixed, 10, 2);            // version needed
+        le(fixed, 0, 2);             // flags
+        le(fixed, uint32_t(m.method), 2);
+        le(fixed, 0, 2);             // time
+        le(fixed, 0x21, 2);          // date: 1980-01-01
+        le(fixed, crc, 4);
+        le(fixed, uint32_t(comp.size()), 4);
+        le(fixed, uint32_t(m.data.size()), 4);
+        le(fixed, uint32_t(m.name.size()), 2);
+        le(fixed, 0, 2);             // extra length
+        std::string lh;
+        le(lh, 0x04034b50, 4);
+        std::string c;
+        le(c, 0x02014b50, 4);
+        le(c, 10, 2);  // made by: MS-DOS
+        c += fixed;
+        le(c, 0, 2);   // comment length
+        le(c, 0, 2);   // disk
+        le(c, 0, 2);   // internal attributes
+        le(c, 0, 4);   // external attributes
+        le(c, uint32_t(body.size()), 4);
+        cd += c + m.name;
+        body += lh + fixed + m.name + comp;
+    }
+    std::string end;
+    le(end, 0x06054b50, 4);
+    le(end, 0, 4);
+    le(end, uint32_t(ms.size()), 2);
+    le(end, uint32_t(ms.size()), 2);
+    le(end, uint32_t(cd.size()), 4);
+    le(end, uint32_t(body.size()), 4);
+    le(end, 0, 2);
+    return body + cd + end;
+}
+
+inline uint16_t crc16(const std::string& s) {
+    uint16_t c = 0;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
+    }
+    return c;
+}
+
+// LHA, level 0 headers, method -lh0- (stored).
+inline std::string lha(const std::vector<Member>& ms) {
+    std::string out;
+    for (auto& m : ms) {
+        std::string h = "-lh0-";
+        le(h, uint32_t(m.data.size()), 4);
+        le(h, uint32_t(m.data.size()), 4);
+        le(h, 0x00210000, 4);  // DOS time and date
+        h += char(0x20);       // attribute: archive
+        h += char(0);          // level 0
+        h += char(m.name.size());
+        h += m.name;
+        le(h, crc16(m.data), 2);
+        uint8_t sum = 0;
+        for (unsigned char b : h) sum = uint8_t(sum + b);
+        out += char(h.size());
+        out += char(sum);
+        out += h + m.data;
+    }
+    return out + std::string(1, '\0');
+}
+
+inline void put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace th

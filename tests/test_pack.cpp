@@ -1,0 +1,546 @@
+// Packs read in place: folders on disk, zip, 7z and LHA archives, hostile
+// and broken ones, the old zip methods through unzip.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+#include "packs.h"
+#include "sauce.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Listed {
+    std::string name;
+    pack::Kind kind;
+    bool operator==(const Listed&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Listed& l) {
+    const char* k[] = {"none", "file", "folder", "archive"};
+    return o << "{" << testing::PrintToString(l.name) << ", " << k[int(l.kind)] << "}";
+}
+constexpr pack::Kind file = pack::Kind::file, folder = pack::Kind::folder, packed = pack::Kind::archive;
+
+pack::Place disk(const std::string& path) {
+    pack::Place p;
+    std::strcpy(p.disk, path.c_str());
+    return p;
+}
+pack::Place in(const std::string& path, const std::string& inner = "") {
+    pack::Place p = disk(path);
+    p.in_archive = true;
+    std::strcpy(p.inner, inner.c_str());
+    return p;
+}
+
+// Every entry of a place, in order; the error, if one ends the listing, in why.
+std::vector<Listed> list(const pack::Place& p, std::string* why = nullptr,
+                         std::vector<pack::Entry>* entries = nullptr) {
+    static pack::Lister l;  // large: not on the stack
+    char w[pack::why_max + 1] = "";
+    std::vector<Listed> out;
+    if (!pack::open(l, p, w)) {
+        if (why) *why = w;
+        return out;
+    }
+    pack::Entry e;
+    int r;
+    while ((r = pack::next(l, e, w)) == 1) {
+        out.push_back({e.name, e.kind});
+        if (entries) entries->push_back(e);
+    }
+    if (why) *why = r < 0 ? w : "";
+    pack::close(l);
+    return out;
+}
+
+// A file's bytes through a reader; why holds the reason when reading failed.
+std::string slurp(const pack::Place& p, const std::string& name, std::string* why = nullptr,
+                  bool* capped = nullptr) {
+    static pack::Reader r;
+    std::string out;
+    if (!pack::open(r, p, name.c_str())) {
+        if (why) *why = r.why;
+        return "<unopened>";
+    }
+    static uint8_t buf[65536];
+    long n;
+    while ((n = pack::read(r, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), size_t(n));
+    if (why) *why = n < 0 ? r.why : "";
+    if (capped) *capped = r.capped;
+    pack::close(r);
+    return out;
+}
+
+int open_fds() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+bool have_unzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(Pack, KindOfWhatTheCommandLineNames) {
+    th::TempDir d;
+    d.file("ART.ANS");
+    th::write_archive(d.path("pack.ZIP"), {{"A.ANS", "a"}});
+    d.file("fake.zip", "not an archive at all, just text");
+    fs::create_directory(d.p / "dir");
+    mkfifo(d.path("fifo.ans").c_str(), 0644);
+    fs::create_symlink("loop", d.p / "loop");
+    struct { std::string path; pack::Kind kind; const char* why; } t[] = {
+        {d.path("ART.ANS"), file, ""},
+        {d.path("pack.ZIP"), packed, ""},
+        {d.path("dir"), folder, ""},
+        {d.path("missing.ans"), pack::Kind::none, "No such file or directory"},
+        {d.path("fake.zip"), pack::Kind::none, "Unrecognized archive format"},
+        {d.path("fifo.ans"), pack::Kind::none, "not a file or a folder"},
+        {d.path("loop"), pack::Kind::none, "Too many levels of symbolic links"},
+    };
+    for (auto& c : t) {
+        char why[pack::why_max + 1] = "";
+        EXPECT_EQ(pack::kind_of(c.path.c_str(), why), c.kind) << c.path;
+        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << c.path << ": " << why;
+    }
+    char why[pack::why_max + 1];
+    std::string deep = d.path(std::string(300, 'x') + "/" + std::string(300, 'y'));
+    EXPECT_EQ(pack::kind_of(deep.c_str(), why), pack::Kind::none);
+    EXPECT_LE(std::strlen(why), size_t(pack::why_max));
+}
+
+TEST(Pack, FolderListsEveryNameOnceWithItsKind) {
+    th::TempDir d;
+    const std::string long_name = std::string(200, 'L') + ".ANS";
+    const std::string cp437 = "\x8e\x99\xb0\xdb.ANS";
+    for (auto n : {"FILE_ID.DIZ", "art.ans", "ART.ANS", "Art.Ans", "noext", ".hidden.ans", "P.ZIP",
+                   "x.tar.gz", "pic.png"})
+        d.file(n);
+    d.file(long_name);
+    d.file(cp437);
+    fs::create_directory(d.p / "sub");
+    fs::create_directory(d.p / ".git");
+    mkfifo(d.path("fifo.ans").c_str(), 0644);
+    fs::create_symlink("sub", d.p / "to-sub");
+    fs::create_symlink("art.ans", d.p / "to-art.ans");
+    fs::create_symlink("P.ZIP", d.p / "to.zip");
+    fs::create_symlink("nowhere", d.p / "dangling.ans");
+    fs::create_symlink("self.ans", d.p / "self.ans");
+    fs::create_symlink("b.ans", d.p / "a.ans");
+    fs::create_symlink("a.ans", d.p / "b.ans");
+    fs::create_symlink(".", d.p / "here");
+
+    auto got = list(disk(d.p.string()));
+    std::map<std::string, pack::Kind> kinds;
+    for (auto& l : got) EXPECT_TRUE(kinds.emplace(l.name, l.kind).second) << "twice: " << l.name;
+    std::map<std::string, pack::Kind> want = {
+        {"FILE_ID.DIZ", file}, {"art.ans", file},      {"ART.ANS", file},  {"Art.Ans", file},
+        {"noext", file},       {"P.ZIP", packed},     {"x.tar.gz", packed}, {"pic.png", file},
+        {long_name, file},     {cp437, file},          {"sub", folder},    {"to-sub", folder},
+        {"to-art.ans", file},  {"to.zip", packed},    {"here", folder},
+    };
+    EXPECT_EQ(kinds, want);
+
+    // Listed in the folder's own order, as getdents gives it.
+    std::vector<std::string> order;
+    for (auto& e : fs::directory_iterator(d.p))
+        if (want.count(e.path().filename())) order.push_back(e.path().filename());
+    std::vector<std::string> listed;
+    for (auto& l : got) listed.push_back(l.name);
+    EXPECT_EQ(listed, order);
+}
+
+// A link to its own folder can be entered again and again, each time a
+// longer path, until the kernel refuses so many links and then the path is
+// too long: never a loop without end.
+TEST(Pack, FolderLinkLoopEndsAtTheLongestPath) {
+    th::TempDir d;
+    fs::create_symlink(".", d.p / "again");
+    d.file("A.ANS", "a");
+    pack::Place p = disk(d.p.string());
+    pack::Entry e{};
+    std::strcpy(e.name, "again");
+    e.kind = folder;
+    char why[pack::why_max + 1];
+    int depth = 0;
+    while (pack::enter(p, e, why)) {
+        ASSERT_LT(++depth, pack::path_max);
+        std::string w;
+        size_t n = list(p, &w).size();
+        if (depth < 10) {
+            EXPECT_EQ(n, 2u) << p.disk;
+        }
+        if (depth > 50) {
+            EXPECT_EQ(w, "cannot read the folder: Too many levels of symbolic links");
+        }
+    }
+    EXPECT_STREQ(why, "the path is too long");
+    EXPECT_GT(depth, 100);
+}
+
+TEST(Pack, UnreadableFolderGivesAReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    th::TempDir d;
+    fs::create_directory(d.p / "shut");
+    fs::permissions(d.p / "shut", fs::perms::none);
+    std::string why;
+    EXPECT_TRUE(list(disk(d.path("shut")), &why).empty());
+    EXPECT_EQ(why, "cannot read the folder: Permission denied");
+    fs::permissions(d.p / "shut", fs::perms::owner_all);
+}
+
+TEST(Pack, ArchiveFoldersAreImpliedOnceInStoredOrder) {
+    th::TempDir d;
+    for (std::string fmt : {"zip", "7zip"}) {
+        std::string z = d.path("nested." + fmt);
+        th::write_archive(z, {{"FILE_ID.DIZ", "diz"},
+                              {"art/one.ans", "one"},
+                              {"art/sub/two.ans", "two"},
+                              {"art/three.ans", "three"},
+                              {"empty/", "", true},
+                              {"art/sub/", "", true},
+                              {"./dot//x.ans", "x"},
+                              {"pics/inner.zip", "zip in zip"}},
+                          fmt);
+        // 7z stores its empty entries last.
+        auto top = fmt == "zip" ? std::vector<Listed>{{"FILE_ID.DIZ", file}, {"art", folder}, {"empty", folder},
+                                                      {"dot", folder}, {"pics", folder}}
+                                : std::vector<Listed>{{"FILE_ID.DIZ", file}, {"art", folder}, {"dot", folder},
+                                                      {"pics", folder}, {"empty", folder}};
+        EXPECT_EQ(list(in(z)), top) << fmt;
+        EXPECT_EQ(list(in(z, "art/")),
+                  (std::vector<Listed>{{"one.ans", file}, {"sub", folder}, {"three.ans", file}}))
+            << fmt;
+        EXPECT_EQ(list(in(z, "art/sub/")), (std::vector<Listed>{{"two.ans", file}})) << fmt;
+        EXPECT_EQ(list(in(z, "empty/")), (std::vector<Listed>{})) << fmt;
+        EXPECT_EQ(list(in(z, "pics/")), (std::vector<Listed>{{"inner.zip", packed}})) << fmt;
+        EXPECT_EQ(slurp(in(z, "art/sub/"), "two.ans"), "two") << fmt;
+        EXPECT_EQ(slurp(in(z), "FILE_ID.DIZ"), "diz") << fmt;
+        EXPECT_EQ(slurp(in(z, "dot/"), "x.ans"), "x") << fmt;
+        std::string why;
+        EXPECT_EQ(slurp(in(z), "one.ans", &why), "<unopened>") << fmt;
+        EXPECT_EQ(why, "not in the archive") << fmt;
+        EXPECT_EQ(slurp(in(z), "art", &why), "<unopened>") << fmt;  // a folder is not read
+    }
+}
+
+TEST(Pack, LhaArchive) {
+    th::TempDir d;
+    th::put(d.path("old.lzh"), th::lha({{"ONE.ANS", "\x1b[1mone\r\n"}, {"TWO.ASC", "two"}}));
+    char why[pack::why_max + 1];
+    EXPECT_EQ(pack::kind_of(d.path("old.lzh").c_str(), why), packed);
+    EXPECT_EQ(list(in(d.path("old.lzh"))), (std::vector<Listed>{{"ONE.ANS", file}, {"TWO.ASC", file}}));
+    EXPECT_EQ(slurp(in(d.path("old.lzh")), "ONE.ANS"), "\x1b[1mone\r\n");
+}
+
+// Names in an archive are names: never a path on disk, shown as stored.
+TEST(Pack, HostileMemberNamesAreOnlyNames) {
+    th::TempDir d(true);  // the current folder: nothing may appear in it or above
+    fs::create_directory("in");
+    std::string z = d.path("in/evil.zip");
+    const std::string esc = "esc\x1b[2Jname.ans", cp437 = "\x8eK\x99.ANS";
+    th::write_archive(z, {{"../evil.ans", "up"},
+                          {"/abs/root.ans", "abs"},
+                          {"back\\slash.ans", "bs"},
+                          {esc, "esc"},
+                          {cp437, "cp"},
+                          {"..", "dots"}});
+    auto before = std::distance(fs::recursive_directory_iterator(d.p), {});
+    // A zip's backslash is a folder's end to libarchive, as to DOS.
+    EXPECT_EQ(list(in(z)), (std::vector<Listed>{{"..", folder}, {"abs", folder}, {"back", folder},
+                                                {esc, file}, {cp437, file}, {"..", file}}));
+    EXPECT_EQ(list(in(z, "../")), (std::vector<Listed>{{"evil.ans", file}}));
+    EXPECT_EQ(slurp(in(z, "../"), "evil.ans"), "up");
+    EXPECT_EQ(slurp(in(z, "abs/"), "root.ans"), "abs");
+    EXPECT_EQ(slurp(in(z, "back/"), "slash.ans"), "bs");
+    EXPECT_EQ(slurp(in(z), esc), "esc");
+    EXPECT_EQ(slurp(in(z), cp437), "cp");
+    char why[pack::why_max + 1];
+    uint8_t tail[16];
+    size_t n;
+    uint64_t size;
+    ASSERT_TRUE(pack::tail(in(z, "../"), "evil.ans", tail, sizeof tail, n, size, why));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), n), "up");
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(d.p), {}), before);
+    EXPECT_FALSE(fs::exists(d.p / "evil.ans"));
+    EXPECT_FALSE(fs::exists("/abs/root.ans"));
+
+    // Entering ".." inside the archive stays inside it.
+    pack::Place p = in(z);
+    pack::Entry e{};
+    std::strcpy(e.name, "..");
+    e.kind = folder;
+    ASSERT_TRUE(pack::enter(p, e, why));
+    EXPECT_STREQ(p.inner, "../");
+    EXPECT_STREQ(p.disk, z.c_str());
+}
+
+// 7z keeps names in Unicode: what code page 437 has is shown as its glyph.
+TEST(Pack, UnicodeNamesAsCodePage437) {
+    th::TempDir d;
+    std::string z = d.path("u.7z");
+    // The writer takes names in the locale's code; the reader runs in C, as the viewer does.
+    ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
+    th::write_archive(z, {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83.ans", "s"}}, "7zip");
+    setlocale(LC_CTYPE, "C");
+    std::string why;
+    auto got = list(in(z), &why);
+    ASSERT_EQ(got.size(), 2u) << why;
+    EXPECT_EQ(got[0].name, "caf\x82 \xb0.ans");
+    EXPECT_EQ(got[1].name, "snow?.ans");
+    EXPECT_EQ(slurp(in(z), got[0].name), "u");
+}
+
+TEST(Pack, BrokenArchivesGiveAReasonAndNeverHang) {
+    th::TempDir d;
+    std::string art(20000, 'A');
+    for (size_t i = 0; i < art.size(); i += 7) art[i] = char('a' + i % 26);
+    auto bytes = [&](const std::string& name) {
+        std::ifstream f(d.path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    };
+    th::write_archive(d.path("good.zip"), {{"ONE.ANS", art}, {"TWO.ANS", art + "two"}});
+    th::write_archive(d.path("stored.zip"), {{"ONE.ANS", art}}, "zip", "zip:compression=store");
+    std::string good = bytes("good.zip"), stored = bytes("stored.zip");
+    std::string corrupt = good;
+    for (size_t i = 100; i < 200; ++i) corrupt[i] = char(corrupt[i] ^ 0x5A);  // inside ONE.ANS's data
+    stored[1000] = char(stored[1000] ^ 1);
+    std::string lzh = th::lha({{"A.ANS", "aaaa"}});
+    lzh[25] = char(lzh[25] ^ 1);  // the name, under the header's checksum
+    struct { const char* name; std::string bytes; const char* reason; } t[] = {
+        {"corrupt.zip", corrupt, "cannot read it: ZIP decompression failed"},
+        {"crc.zip", stored, "cannot read it: ZIP bad CRC"},
+        {"truncated.zip", good.substr(0, good.size() / 2), "damaged archive: ZIP decompression failed"},
+        {"header.zip", good.substr(0, 20), "damaged archive: Truncated ZIP file header"},
+        {"garbage.7z", std::string("7z\xbc\xaf\x27\x1c") + std::string(100, '\xff'), "damaged archive: Malformed 7-Zip archive"},
+        {"badsum.lzh", lzh, "damaged archive: LHa header sum error"},
+        {"empty.zip", "", ""},  // an empty archive, as libarchive sees it
+    };
+    const int fds = open_fds();
+    for (auto& c : t) {
+        th::put(d.path(c.name), c.bytes);
+        std::string why;
+        auto got = list(in(d.path(c.name)), &why);
+        std::string reasons = why;
+        for (auto& l : got) {
+            std::string w;
+            slurp(in(d.path(c.name)), l.name, &w);
+            if (!w.empty()) reasons += (reasons.empty() ? "" : " | ") + w;
+        }
+        EXPECT_NE(reasons.find(c.reason), std::string::npos) << c.name << ": " << reasons;
+        if (!*c.reason) {
+            EXPECT_EQ(reasons, "") << c.name;
+        }
+        for (char ch : reasons) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << reasons;
+    }
+    EXPECT_EQ(open_fds(), fds);
+}
+
+TEST(Pack, EncryptedMemberIsListedButNotRead) {
+    th::TempDir d;
+    std::string z = d.path("locked.zip");
+    th::write_archive(z, {{"SECRET.ANS", "secret"}}, "zip", "zip:encryption=traditional", "password");
+    std::vector<pack::Entry> es;
+    EXPECT_EQ(list(in(z), nullptr, &es), (std::vector<Listed>{{"SECRET.ANS", file}}));
+    ASSERT_EQ(es.size(), 1u);
+    EXPECT_TRUE(es[0].encrypted);
+    std::string why;
+    EXPECT_EQ(slurp(in(z), "SECRET.ANS", &why), "<unopened>");
+    EXPECT_EQ(why, "encrypted: needs a password");
+}
+
+// A few hundred KB that inflate past the cap: reading stops there and says so.
+TEST(Pack, EndlessMemberStopsAtTheCap) {
+    th::TempDir d;
+    std::string z = d.path("bomb.zip");
+    std::string small = "small art\r\n";
+    th::write_archive(z, {{"BOMB.ANS", std::string(size_t(pack::read_cap) + 4096, '\0')}, {"SMALL.ANS", small}});
+    EXPECT_LT(fs::file_size(z), 200'000u);
+    bool capped = false;
+    std::string why;
+    EXPECT_EQ(slurp(in(z), "BOMB.ANS", &why, &capped).size(), size_t(pack::read_cap));
+    EXPECT_TRUE(capped);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(slurp(in(z), "SMALL.ANS", &why, &capped), small);
+    EXPECT_FALSE(capped);
+
+    std::vector<uint8_t> buf(sauce::tail_max);
+    size_t n;
+    uint64_t size;
+    char w[pack::why_max + 1];
+    ASSERT_TRUE(pack::tail(in(z), "BOMB.ANS", buf.data(), buf.size(), n, size, w));
+    EXPECT_EQ(size, pack::read_cap);
+    EXPECT_EQ(n, buf.size());
+}
+
+TEST(Pack, TailHoldsTheSauceRecord) {
+    th::TempDir d;
+    std::string rec = "SAUCE00" + std::string("Tail Title") + std::string(25, ' ') + std::string(86, '\0');
+    std::string file = "\x1b[0m" + std::string(30000, 'x') + "\x1a" + rec;
+    d.file("T.ANS", file);
+    th::write_archive(d.path("t.zip"), {{"T.ANS", file}, {"S.ANS", "tiny"}});
+    std::vector<uint8_t> buf(sauce::tail_max);
+    static sauce::Record r;
+    for (auto p : {disk(d.p.string()), in(d.path("t.zip"))}) {
+        size_t n;
+        uint64_t size;
+        char why[pack::why_max + 1];
+        ASSERT_TRUE(pack::tail(p, "T.ANS", buf.data(), buf.size(), n, size, why)) << why;
+        EXPECT_EQ(size, file.size());
+        EXPECT_EQ(n, buf.size());
+        ASSERT_TRUE(sauce::parse(buf.data(), n, size, r));
+        EXPECT_STREQ(r.title, "Tail Title");
+        EXPECT_EQ(r.art_len, file.size() - 129);
+    }
+    size_t n;
+    uint64_t size;
+    char why[pack::why_max + 1];
+    ASSERT_TRUE(pack::tail(in(d.path("t.zip")), "S.ANS", buf.data(), buf.size(), n, size, why));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), n), "tiny");
+    EXPECT_FALSE(pack::tail(disk(d.p.string()), "GONE.ANS", buf.data(), buf.size(), n, size, why));
+    EXPECT_STREQ(why, "No such file or directory");
+}
+
+TEST(Pack, EnterAndUp) {
+    struct { const char* disk; const char* inner; bool in_archive; const char* name; pack::Kind kind;
+             const char* disk_after; const char* inner_after; bool archive_after; } t[] = {
+        {"/art", "", false, "pack.zip", packed, "/art/pack.zip", "", true},
+        {"/art/", "", false, "sub", folder, "/art/sub", "", false},
+        {"/art/pack.zip", "", true, "dir", folder, "/art/pack.zip", "dir/", true},
+        {"/art/pack.zip", "dir/", true, "sub", folder, "/art/pack.zip", "dir/sub/", true},
+        {".", "", false, "x", folder, "./x", "", false},
+    };
+    for (auto& c : t) {
+        pack::Place p = disk(c.disk);
+        std::strcpy(p.inner, c.inner);
+        p.in_archive = c.in_archive;
+        pack::Entry e{};
+        std::strcpy(e.name, c.name);
+        e.kind = c.kind;
+        char why[pack::why_max + 1];
+        ASSERT_TRUE(pack::enter(p, e, why)) << c.name << ": " << why;
+        EXPECT_STREQ(p.disk, c.disk_after);
+        EXPECT_STREQ(p.inner, c.inner_after);
+        EXPECT_EQ(p.in_archive, c.archive_after);
+        ASSERT_TRUE(pack::up(p));
+        EXPECT_EQ(p.in_archive, c.in_archive) << c.name;
+        EXPECT_STREQ(p.inner, c.inner) << c.name;
+        std::string was = c.disk;
+        if (was.size() > 1 && was.back() == '/') was.pop_back();
+        EXPECT_EQ(p.disk, was) << c.name;
+    }
+    struct { const char* from; const char* to; } ups[] = {
+        {"/a/b", "/a"}, {"/a", "/"}, {"a", "."}, {".", ".."}, {"..", "../.."}, {"a/..", "a/../.."},
+    };
+    for (auto& u : ups) {
+        pack::Place p = disk(u.from);
+        EXPECT_TRUE(pack::up(p)) << u.from;
+        EXPECT_STREQ(p.disk, u.to) << u.from;
+    }
+    pack::Place root = disk("/");
+    EXPECT_FALSE(pack::up(root));
+
+    char why[pack::why_max + 1];
+    pack::Entry e{};
+    std::strcpy(e.name, "inner.zip");
+    e.kind = packed;
+    pack::Place p = in("/x.zip", "pics/");
+    EXPECT_FALSE(pack::enter(p, e, why));
+    EXPECT_STREQ(why, "an archive inside an archive: unpack it to open it");
+    e.kind = file;
+    EXPECT_FALSE(pack::enter(p, e, why));
+    std::strcpy(e.name, "..");
+    e.kind = folder;
+    pack::Place q = disk("/art");
+    EXPECT_FALSE(pack::enter(q, e, why));
+    EXPECT_STREQ(q.disk, "/art");
+}
+
+// PKZIP 1.x methods: libarchive lists them, unzip reads them.
+TEST(Pack, OldZipMethodsThroughUnzip) {
+    if (!have_unzip()) GTEST_SKIP() << "unzip is not installed (apt-get install unzip)";
+    th::TempDir d;
+    std::string z = d.path("-old[1].zip");  // a name unzip must not take for an option or a pattern
+    const std::string shrunk = "\x1b[1;31mShrunk in 1990\r\n";
+    th::put(z, th::old_zip({{"SHRUNK.ANS", shrunk},
+                            {"A[1].ANS", "bracketed"},
+                            {"A1.ANS", "plain one"},
+                            {"STAR*.ANS", "star"},
+                            {"STARS.ANS", "stars"},
+                            {"-DASH.ANS", "dash"},
+                            {"BACK\\SL.ANS", "backslash"},  // unzip keeps the '\\', libarchive makes it '/'
+                            {"DIR/IN.ANS", "in a folder"},
+                            {"\x8eK\x99.ANS", "code page 437"},
+                            {"STORED.ANS", "stored", 0}}));
+    std::vector<pack::Entry> es;
+    list(in(z), nullptr, &es);
+    ASSERT_EQ(es.size(), 10u);
+    for (auto& e : es)
+        EXPECT_EQ(e.old_zip, e.kind == file && std::string(e.name) != "STORED.ANS") << e.name;
+    std::string why;
+    struct { const char* inner; std::string name, want; } t[] = {
+        {"", "SHRUNK.ANS", shrunk},   {"", "A[1].ANS", "bracketed"},     {"", "A1.ANS", "plain one"},
+        {"", "STAR*.ANS", "star"},    {"", "STARS.ANS", "stars"},         {"", "-DASH.ANS", "dash"},
+        {"BACK/", "SL.ANS", "backslash"}, {"DIR/", "IN.ANS", "in a folder"},
+        {"", "\x8eK\x99.ANS", "code page 437"}, {"", "STORED.ANS", "stored"},
+    };
+    for (auto& c : t) {
+        EXPECT_EQ(slurp(in(z, c.inner), c.name, &why), c.want) << c.name;
+        EXPECT_EQ(why, "") << c.name;
+    }
+    // A high byte reaches unzip as '?': a twin it would also pick is refused.
+    std::string twins = d.path("twins.zip");
+    th::put(twins, th::old_zip({{"\x8eK\x99.ANS", "cp437"}, {"XKY.ANS", "twin"}}));
+    EXPECT_EQ(slurp(in(twins), "\x8eK\x99.ANS", &why), "<unopened>");
+    EXPECT_EQ(why, "unzip cannot tell this name from another");
+    EXPECT_EQ(slurp(in(twins), "XKY.ANS", &why), "twin");
+
+    // Damaged data: unzip's failure is the reason.
+    std::string bad = th::old_zip({{"BAD.ANS", "some art that will not check out"}});
+    bad[30 + 7 + 3] = char(bad[30 + 7 + 3] ^ 0x40);
+    th::put(d.path("bad.zip"), bad);
+    slurp(in(d.path("bad.zip")), "BAD.ANS", &why);
+    EXPECT_EQ(why.rfind("unzip could not read it (exit ", 0), 0u) << why;
+}
+
+TEST(Pack, OldZipClosedEarlyLeavesNoChild) {
+    if (!have_unzip()) GTEST_SKIP() << "unzip is not installed (apt-get install unzip)";
+    th::TempDir d;
+    std::string z = d.path("big.zip");
+    th::put(z, th::old_zip({{"BIG.ANS", std::string(4 << 20, 'x')}}));
+    static pack::Reader r;
+    ASSERT_TRUE(pack::open(r, in(z), "BIG.ANS")) << r.why;
+    uint8_t buf[100];
+    EXPECT_EQ(pack::read(r, buf, sizeof buf), 100);
+    pid_t child = r.child;
+    ASSERT_GT(child, 0);
+    pack::close(r);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);  // reaped already
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(r.fd, -1);
+}
+
+TEST(Pack, OldZipWithoutUnzipSaysWhatToInstall) {
+    th::TempDir d;
+    std::string z = d.path("old.zip");
+    th::put(z, th::old_zip({{"SHRUNK.ANS", "x"}}));
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", d.p.c_str(), 1);
+    std::string why;
+    EXPECT_EQ(slurp(in(z), "SHRUNK.ANS", &why), "<unopened>");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(why, "needs unzip for this old zip method: apt-get install unzip");
+}
