@@ -7,6 +7,7 @@
 #include "entries.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "dos_pack.h"
 #include "pack.h"
 #include "platform.h"
 #include "sauce.h"
@@ -145,7 +146,7 @@ void view(entries::Entry& e) {
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, screen);
     char why[pack::why_max + 1] = "";
-    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : 0, why);
+    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
     if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     look_for(e.name, e.ice);
     c.history = &history;

@@ -414,12 +414,13 @@ void view_all(const Case& k, const fs::path& from, const std::vector<Art>& arts)
         SCOPED_TRACE(a->file);
         con::Screen want;
         std::string err;
-        ASSERT_TRUE(render(from / a->file, want, err)) << err;
+        // The copy in the pack: its name decides pauses and iCE, as in the viewer.
+        ASSERT_TRUE(render(d.p / a->as, want, err)) << err;
 
         if (i > 0) t.keys("Down");
         t.keys("Enter");
         // Typed ahead: each "%" pause takes one key, the closing prompt waits.
-        for (int p = pauses(from / a->file); p > 0; --p) t.keys("Space");
+        for (int p = pauses(d.p / a->as); p > 0; --p) t.keys("Space");
 
         // capture-pane -e prints the pane's own cells: with no client attached
         // nothing has reduced the colours to what some outer terminal can show.
