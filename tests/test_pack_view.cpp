@@ -441,3 +441,42 @@ TEST(PackView, AnOldZipThroughUnzipOrSaysWhatToInstall) {
     EXPECT_NE(status(s).find("needs unzip for this old zip method: apt-get install unzip"), std::string::npos)
         << status(s);
 }
+
+// Past the most read of one file, row 25 says how much is shown.
+TEST(PackView, AFileOverTheCapSaysSo) {
+    TempDir d;
+    d.file("HUGE.ANS", "start");
+    fs::resize_file(d.p / "HUGE.ANS", pack::read_cap + 4096);  // sparse: no time to write
+    d.file("SMALL.ANS", "small");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    EXPECT_NE(status(choose({})).find("HUGE.ANS  shown up to its first 64 MiB"), std::string::npos);
+    EXPECT_EQ(status(choose({keys::down})).find("64 MiB"), std::string::npos);
+}
+
+// Control bytes and ESC in a name are glyphs in the cells, in the list and
+// on row 25 alike; none of them reaches the terminal as itself.
+TEST(PackView, ControlBytesInNamesAreGlyphsOnTheTerminal) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("\x1b[31mRED.ANS", "x");
+    d.file("BELL\x07\x08\x0d.ANS", "x");
+    Tmux t(d.p.string(), program() + " -n .");
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+    const std::string s = t.settled(false);
+    EXPECT_NE(s.find("BELL\u2022\u25d8\u266a.ANS"), std::string::npos) << s;  // 07 08 0D as CP437 shows them
+    EXPECT_NE(s.find("\u2190[31mRED.ANS"), std::string::npos) << s;        // 1B
+    auto row25 = [&] {
+        std::string all = t.settled(false);
+        return all.substr(all.rfind('\n', all.size() - 2) + 1);
+    };
+    EXPECT_EQ(row25().find("\u2190[31mRED.ANS"), 0u) << row25();  // ESC sorts first
+    t.keys("End");
+    ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+    EXPECT_EQ(row25().find("BELL\u2022\u25d8\u266a.ANS"), 0u) << row25();
+    EXPECT_EQ(t.screen(true).find("\x1b[31mRED"), std::string::npos) << "never as a colour change";
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen();
+    EXPECT_TRUE(t.modes_restored());
+}
