@@ -256,6 +256,18 @@ TEST(Pack, LhaAndRarArchives) {
     }
 }
 
+TEST(Pack, CompressedTar) {
+    th::TempDir d;
+    for (auto [name, filter] : {std::pair{"pack.tar.gz", "gzip"}, {"pack.tgz", "gzip"}, {"pack.tar.bz2", "bzip2"},
+                                {"pack.tar.xz", "xz"}}) {
+        th::write_archive(d.path(name), {{"dir/A.ANS", "tar art"}, {"B.NFO", "nfo"}}, "pax", "", nullptr, filter);
+        char why[pack::why_max + 1];
+        EXPECT_EQ(pack::kind_of(d.path(name).c_str(), why), packed) << name;
+        EXPECT_EQ(list(in(d.path(name))), (std::vector<Listed>{{"dir", folder}, {"B.NFO", file}})) << name;
+        EXPECT_EQ(slurp(in(d.path(name), "dir/"), "A.ANS"), "tar art") << name;
+    }
+}
+
 // Names in an archive are names: never a path on disk, shown as stored.
 TEST(Pack, HostileMemberNamesAreOnlyNames) {
     th::TempDir d(true);  // the current folder: nothing may appear in it or above
