@@ -345,7 +345,8 @@ std::string report(Mode m, const Capture& cap, const con::Screen& want, int ox, 
 // kyx-render --cells: the console's screen after the file's last byte.
 bool render(const fs::path& file, con::Screen& s, std::string& err) {
     const std::string tool = std::string(KYX_BINARY_DIR) + "/kyx-render";
-    const std::string out = th::run(th::quote(tool) + " " + th::quote(file.string()) + " --cells");
+    // The pack names every file .KYX, so "%" pauses there whatever the file's own name.
+    const std::string out = th::run(th::quote(tool) + " " + th::quote(file.string()) + " --cells --pause");
     if (out.size() != sizeof s) {
         err = "kyx-render gave " + std::to_string(out.size()) + " bytes for " + file.string();
         return false;
@@ -413,12 +414,13 @@ void view_all(const Case& k, const fs::path& from, const std::vector<Art>& arts)
         SCOPED_TRACE(a->file);
         con::Screen want;
         std::string err;
-        ASSERT_TRUE(render(from / a->file, want, err)) << err;
+        // The copy in the pack: its name decides pauses and iCE, as in the viewer.
+        ASSERT_TRUE(render(d.p / a->as, want, err)) << err;
 
         if (i > 0) t.keys("Down");
         t.keys("Enter");
         // Typed ahead: each "%" pause takes one key, the closing prompt waits.
-        for (int p = pauses(from / a->file); p > 0; --p) t.keys("Space");
+        for (int p = pauses(d.p / a->as); p > 0; --p) t.keys("Space");
 
         // capture-pane -e prints the pane's own cells: with no client attached
         // nothing has reduced the colours to what some outer terminal can show.
