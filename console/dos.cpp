@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos_pack.h"
 #include "host.h"
 
 namespace dos {
@@ -155,6 +156,9 @@ int findnext(ffblk* ff) {
 
 namespace {
 std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+std::array<pack::Reader, 8> readers;  // under files[i] when it is a pack's
+
+pack::Reader& rd(const FILE* fp) { return readers[size_t(fp - files.data())]; }
 
 FILE* free_file() {
     for (auto& f : files)
@@ -167,7 +171,7 @@ long raw_read(FILE* fp) {
     size_t want = fp->buf.size();
     if (fp->left < want) want = size_t(fp->left);
     if (want == 0) return 0;
-    long n = fp->packed ? pack::read(fp->rd, fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
+    long n = fp->packed ? pack::read(rd(fp), fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
     if (n > 0) fp->left -= uint64_t(n);
     return n;
 }
@@ -199,16 +203,18 @@ FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
         if (why) std::strcpy(why, "too many files open");
         return nullptr;
     }
-    if (!pack::open(fp->rd, p, name)) {
-        if (why) std::strcpy(why, fp->rd.why);
+    if (!pack::open(rd(fp), p, name)) {
+        if (why) std::strcpy(why, rd(fp).why);
         return nullptr;
     }
     fp->packed = true;
     fp->eof = false;
     fp->len = fp->pos = 0;
-    fp->left = limit ? limit : UINT64_MAX;
+    fp->left = limit;
     return fp;
 }
+
+const pack::Reader* reader(const FILE* fp) { return fp && fp->packed ? &rd(fp) : nullptr; }
 
 namespace {
 // The next block of fp; false at the end. A Ctrl-Z ends the file: the
@@ -261,7 +267,7 @@ int fread(FILE* fp, uint8_t* out, int n) {
 int fclose(FILE* fp) {
     if (!fp) return EOF;
     if (fp->packed) {
-        pack::close(fp->rd);
+        pack::close(rd(fp));
         fp->packed = false;
         return 0;
     }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include "ansi.h"
 #include "console.h"
-#include "pack.h"
 
 namespace dos {
 
@@ -36,15 +35,10 @@ struct FILE {
     bool eof = false;
     std::array<uint8_t, 4096> buf{};
     int len = 0, pos = 0;
-    bool packed = false;         // read through rd, not fd
-    pack::Reader rd;             // rd.capped and rd.why tell how a packed file ended
+    bool packed = false;         // a pack's file, read through its pack reader (dos_pack.h)
     uint64_t left = UINT64_MAX;  // raw bytes still to be read before the limit
 };
 FILE* fopen(const char* name, const char* mode);
-// A file of a pack, in the same text mode: at most limit raw bytes of it
-// (the art before its SAUCE record), all of it (up to pack::read_cap) for 0.
-// nullptr, with why when given, when it cannot be opened.
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit = 0, char* why = nullptr);
 int fgetc(FILE* fp);  // EOF (-1) at the end
 // Up to n bytes as fgetc gives them, in one call; 0 at the end.
 int fread(FILE* fp, uint8_t* buf, int n);

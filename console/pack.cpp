@@ -5,15 +5,18 @@
 // its place cannot hang the open. Member paths are names, never disk paths:
 // "/" alone separates folders (libarchive reads a zip's "\\" as one too),
 // empty and "." parts are dropped, and ".." or control bytes stay in the
-// name as they are.
+// name as they are. A name stored in Unicode (7z, RAR 5, a flagged zip) is
+// given in code page 437, '?' where it has no glyph; any other keeps its
+// bytes, which in an old DOS zip are code page 437 already.
 //
 // Old zip methods (PKZIP 1.x shrink, reduce, implode, and Deflate64) are
 // named by libarchive in the entry's format name and refused when read:
 // those members come from `unzip -p` instead, started with an argv in a
 // session of its own (no terminal to ask a password on), in the C locale
 // (so it turns a name's high bytes into single bytes), and with the member
-// name as a pattern whose wildcards are escaped and whose high bytes are
-// '?': a pattern that could pick out more than one member is refused.
+// name as a pattern whose wildcards are escaped and whose high bytes and
+// slashes are '?': a pattern that could pick out more than one member is
+// refused.
 #include "pack.h"
 
 #include <archive.h>
@@ -41,6 +44,8 @@ namespace pack {
 namespace {
 
 constexpr size_t block = 16384;  // libarchive's reads of the archive file
+constexpr int max_failures = 16;  // unreadable headers in a row before giving up
+constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get install unzip";
 
 // libarchive turns names into the locale's code: a UTF-8 one for this
 // thread while it works, so Unicode names (7z, rar, flagged zips) arrive
@@ -56,8 +61,6 @@ struct Utf8Names {
     }
     Utf8Names(const Utf8Names&) = delete;
 };
-constexpr int max_failures = 16;  // unreadable headers in a row before giving up
-constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get install unzip";
 
 // why as one line of printable ASCII, the parts one after another, cut to fit.
 void say(char* why, const char* a, const char* b = "", const char* c = "", const char* d = "") {
@@ -231,6 +234,11 @@ bool old_method(::archive* a) {
     return false;
 }
 
+// What macOS adds to the zips it makes: resource forks, not art.
+bool mac_extra(const char* name) {
+    return std::strncmp(name, "._", 2) == 0 || std::strcmp(name, "__MACOSX") == 0;
+}
+
 // What a member is in place p: its name there (a folder it is inside of,
 // or itself) and kind. Kind::none when it is not in p or not listed.
 Kind in_place(archive_entry* ae, const Place& p, char* name) {
@@ -242,9 +250,10 @@ Kind in_place(archive_entry* ae, const Place& p, char* name) {
     if (const char* slash = std::strchr(rest, '/')) {
         std::memcpy(name, rest, size_t(slash - rest));
         name[slash - rest] = 0;
-        return Kind::folder;
+        return mac_extra(name) ? Kind::none : Kind::folder;
     }
     std::strcpy(name, rest);  // member_path: no part longer than name_max
+    if (mac_extra(name)) return Kind::none;
     switch (archive_entry_filetype(ae)) {
     case AE_IFDIR: return Kind::folder;
     case AE_IFREG:
@@ -299,7 +308,6 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
         const char* name = d->d_name;
         if (name[0] == '.') continue;  // hidden, and the folder and its parent
         Kind k = Kind::none;
-        uint64_t size = 0;
         if (d->d_type == DT_DIR) {
             k = Kind::folder;
         } else if (d->d_type == DT_REG) {
@@ -309,15 +317,12 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
             struct stat st;
             if (::fstatat(l.fd, name, &st, 0) != 0) continue;
             if (S_ISDIR(st.st_mode)) k = Kind::folder;
-            if (S_ISREG(st.st_mode)) {
-                k = by_name(name);
-                size = uint64_t(st.st_size);
-            }
+            if (S_ISREG(st.st_mode)) k = by_name(name);
         }
         if (k == Kind::none) continue;  // FIFOs, devices, sockets
         std::strcpy(e.name, name);      // the kernel's names are at most 255 bytes
         e.kind = k;
-        e.size = size;
+        e.size = 0;  // not looked up: a stat per file would cost the listing its speed
         e.old_zip = e.encrypted = false;
         return 1;
     }
@@ -473,6 +478,10 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
     if (k == 0 && r.child >= 0) {
         int status = reap(r.child);
         r.child = -1;
+        if (status == 81) {  // unzip's "unsupported compression": reduce, in most builds
+            say(r.why, "unzip here cannot read this old method either");
+            return -1;
+        }
         if (status != 0) {
             char num[4] = "?";
             if (status > 0) {  // 1 to 255

@@ -31,7 +31,7 @@ struct Place {
 struct Entry {
     char name[name_max + 1];  // the last part of its path, bytes as stored
     Kind kind = Kind::none;   // file, folder, or an archive that can be opened as a folder
-    uint64_t size = 0;
+    uint64_t size = 0;        // as an archive stores it; 0 on disk (see tail for the size)
     bool old_zip = false;     // readable only through unzip
     bool encrypted = false;   // needs a password: listed, never readable here
 };

@@ -8,6 +8,10 @@
 //   half), since many terminals ignore SGR 5; with iCE the blink bit is a
 //   bright background instead, as on a VGA with blinking turned off;
 // - a scroll of the whole 80 x 25 screen is sent as a terminal scroll;
+// - a terminal of 24 rows shows 24 of the 25 (the view): the bottom 24
+//   while the cursor is on row 25 or row 25 was the edge written last, the
+//   top 24 likewise for row 1; a line on the bottom row says for a while
+//   how to get the full view, never over the cursor's row;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
@@ -261,6 +265,64 @@ void line_at(Term& t, Out& o, int y, const char* s) {
     t.cy = -1;
 }
 
+bool in_view(const Term& t, int y) {
+    return y >= t.top && y < t.top + t.view && !(t.hint_row >= 0 && y == t.top + t.hint_row);
+}
+int term_row(const Term& t, int y) { return t.oy + y - t.top; }
+
+void forget_row(Term& t, int y) {
+    for (int x = 0; x < con::cols; ++x) t.shown[y * con::cols + x] = Drawn{0, unknown};
+}
+
+int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y) - 1; }
+
+// The 24 rows to show: whichever edge the cursor is on, else whichever
+// edge row changed alone since the last paint, else as before.
+void choose_view(Term& t, const con::Console& c) {
+    constexpr int C = con::cols, last = con::rows - 1;
+    bool first = std::memcmp(&c.cells[0], t.edges[0].data(), sizeof(con::Row)) != 0;
+    bool bottom = std::memcmp(&c.cells[last * C], t.edges[1].data(), sizeof(con::Row)) != 0;
+    std::memcpy(t.edges[0].data(), &c.cells[0], sizeof(con::Row));
+    std::memcpy(t.edges[1].data(), &c.cells[last * C], sizeof(con::Row));
+    if (t.view == con::rows) return;
+    int y = cursor_row(c), top = t.top;
+    if (y == last) top = con::rows - t.view;
+    else if (y == 0) top = 0;
+    else if (bottom && !first) top = con::rows - t.view;
+    else if (first && !bottom) top = 0;
+    if (top == t.top) return;
+    t.top = top;
+    forget_cells(t);  // every row the terminal shows moves: drawn over in place
+    t.hint_row = -1;
+}
+
+Pen pen_of(const Term& t, uint8_t attr) {
+    Pen p = colours(attr, false, false);
+    return t.colors == Colors::mono ? mono_of(p) : p;
+}
+
+void draw_hint(Term& t, Out& o, int row) {
+    move(t, o, t.ox, t.oy + row, nullptr);
+    set_pen(t, o, pen_of(t, 0x70));
+    char line[con::cols];
+    std::memset(line, ' ', sizeof line);
+    std::memcpy(line, hint_text, sizeof hint_text - 1);
+    put(o, line, con::cols);
+    t.cx += con::cols;
+    if (t.cx >= t.cols) {
+        t.cx = t.cols - 1;
+        t.wrap = true;
+    }
+    t.hint_row = row;
+}
+
+// Where the hint should be: the bottom row of the view, or its top one
+// while the cursor is on the bottom; -1 when none is due.
+int hint_wanted(const Term& t, const con::Console& c) {
+    if (!t.hint || t.view == con::rows) return -1;
+    return cursor_row(c) - t.top == t.view - 1 ? 0 : t.view - 1;
+}
+
 void draw_notice(Term& t, Out& o) {
     clear(t, o);
     char need[64] = "This screen needs a terminal of 80 x 25";
@@ -273,7 +335,12 @@ void draw_notice(Term& t, Out& o) {
     have[n] = 0;
     int y = t.rows / 2 - 1;
     if (y < 0) y = 0;
-    if (t.rows >= 2) {
+    if (t.rows >= 3) {
+        line_at(t, o, y, need);
+        line_at(t, o, y + 1, have);
+        // Keys still act on the screen unseen: a first Esc may only answer a prompt.
+        line_at(t, o, y + 2, "Esc quits from the list; at a [PAUSE] any key goes on");
+    } else if (t.rows >= 2) {
         line_at(t, o, y, need);
         line_at(t, o, y + 1, have);
     } else {
@@ -286,15 +353,16 @@ void draw_notice(Term& t, Out& o) {
 // The shift k (rows up) that would leave most rows already right, and how
 // many rows it saves over drawing without it.
 int best_scroll(const Term& t, const Shown& eff, int& gain) {
-    constexpr int R = con::rows, C = con::cols;
-    std::array<bool, R> now{};
-    for (int y = 0; y < R; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
+    constexpr int C = con::cols;
+    const int lo = t.top, hi = t.top + t.view;
+    std::array<bool, con::rows> now{};
+    for (int y = lo; y < hi; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
     int best = 0;
     gain = 0;
-    for (int k = 1; k < R; ++k) {
+    for (int k = 1; k < t.view; ++k) {
         int g = 0;
-        for (int y = 0; y < R; ++y) {
-            bool then = y + k < R && row_same(&eff[y * C], &t.shown[(y + k) * C]);
+        for (int y = lo; y < hi; ++y) {
+            bool then = y + k < hi && row_same(&eff[y * C], &t.shown[(y + k) * C]);
             g += int(then) - int(now[y]);
         }
         if (g > gain) {
@@ -306,7 +374,7 @@ int best_scroll(const Term& t, const Shown& eff, int& gain) {
 }
 
 void scroll_up(Term& t, Out& o, int k) {
-    bool whole = t.oy == 0 && t.rows == con::rows;
+    bool whole = t.oy == 0 && t.rows == t.view;
     Seq q;
     // The rows scrolled in take the current background across the whole
     // terminal width; around the screen that must stay the terminal's own.
@@ -319,10 +387,10 @@ void scroll_up(Term& t, Out& o, int k) {
         q.add("\x1b[");
         q.num(t.oy + 1);
         q.add(';');
-        q.num(t.oy + con::rows);
+        q.num(t.oy + t.view);
         q.add('r');
     }
-    cup(q, 0, t.oy + con::rows - 1);
+    cup(q, 0, t.oy + t.view - 1);
     if (k <= 3) {
         for (int i = 0; i < k; ++i) q.add('\n');
     } else {
@@ -331,20 +399,22 @@ void scroll_up(Term& t, Out& o, int k) {
     if (!whole) q.add("\x1b[r");  // resetting the margins homes the cursor
     put(o, q.s, q.n);
     t.cx = 0;
-    t.cy = whole ? t.oy + con::rows - 1 : 0;
+    t.cy = whole ? t.oy + t.view - 1 : 0;
     t.wrap = false;
 
     constexpr int C = con::cols;
-    std::memmove(&t.shown[0], &t.shown[k * C], sizeof(Drawn) * C * (con::rows - k));
-    for (int i = (con::rows - k) * C; i < con::cells_n; ++i) t.shown[i] = Drawn{0, unknown};
+    const int lo = t.top, hi = t.top + t.view;
+    std::memmove(&t.shown[lo * C], &t.shown[(lo + k) * C], sizeof(Drawn) * C * (t.view - k));
+    for (int y = hi - k; y < hi; ++y) forget_row(t, y);
 }
 
 void draw_row(Term& t, Out& o, const Shown& eff, int y) {
+    if (!in_view(t, y)) return;
     const Drawn* row = &eff[y * con::cols];
     for (int x = 0; x < con::cols; ++x) {
         int i = y * con::cols + x;
         if (same(eff[i], t.shown[i])) continue;
-        move(t, o, t.ox + x, t.oy + y, row);
+        move(t, o, t.ox + x, term_row(t, y), row);
         set_pen(t, o, eff[i].pen);
         glyph(o, uint8_t(eff[i].ch));
         t.shown[i] = eff[i];
@@ -360,7 +430,7 @@ void draw_row(Term& t, Out& o, const Shown& eff, int y) {
 // a list costs one colour change instead of two this way.
 int first_row(const Term& t, const Shown& eff) {
     for (int y = 0; y < con::rows; ++y)
-        for (int x = 0; x < con::cols; ++x) {
+        for (int x = 0; x < con::cols && in_view(t, y); ++x) {
             int i = y * con::cols + x;
             if (same(eff[i], t.shown[i])) continue;
             if (eff[i].pen == t.pen) return y;
@@ -370,10 +440,9 @@ int first_row(const Term& t, const Shown& eff) {
 }
 
 void place_cursor(Term& t, Out& o, const con::Console& c) {
-    if (c.cursortype != 0) {
+    if (c.cursortype != 0 && in_view(t, cursor_row(c))) {
         int x = c.x < 1 ? 1 : c.x > con::cols ? con::cols : c.x;
-        int y = c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y;
-        move(t, o, t.ox + x - 1, t.oy + y - 1, nullptr);
+        move(t, o, t.ox + x - 1, term_row(t, cursor_row(c)), nullptr);
         if (t.cursor_on != 1) put(o, "\x1b[?25h");
         t.cursor_on = 1;
     } else {
@@ -395,12 +464,15 @@ void resize(Term& t, int cols, int rows) {
     t.rows = rows < 1 ? 1 : rows > 9999 ? 9999 : rows;
     t.ox = t.cols > con::cols ? (t.cols - con::cols) / 2 : 0;
     t.oy = t.rows > con::rows ? (t.rows - con::rows) / 2 : 0;
+    t.view = t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
+    t.top = 0;
     t.notice = false;
     invalidate(t);
 }
 
 void invalidate(Term& t) {
     t.full = true;
+    t.hint_row = -1;
     t.cx = t.cy = -1;
     t.wrap = false;
     t.pen = unknown;
@@ -408,7 +480,7 @@ void invalidate(Term& t) {
     forget_cells(t);
 }
 
-bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= con::rows; }
+bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= t.view; }
 
 bool has_blink(const con::Console& c) {
     if (c.ice) return false;
@@ -436,18 +508,27 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             clear(t, o);
             t.full = false;
             t.notice = false;
+            t.hint_row = -1;
+        }
+        choose_view(t, c);
+        int hint = hint_wanted(t, c);
+        if (t.hint_row >= 0 && t.hint_row != hint) {  // the row under it comes back
+            forget_row(t, t.top + t.hint_row);
+            t.hint_row = -1;
         }
         Shown eff;
         for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off, c.ice, t.colors);
 
+        // A terminal scroll would carry the hint along with the rows.
         int gain = 0;
-        int k = best_scroll(t, eff, gain);
+        int k = t.hint_row < 0 ? best_scroll(t, eff, gain) : 0;
         if (k > 0 && gain >= 2) scroll_up(t, o, k);
 
         int first = first_row(t, eff);
         if (first >= 0) draw_row(t, o, eff, first);
         for (int y = 0; y < con::rows; ++y)
             if (y != first) draw_row(t, o, eff, y);
+        if (hint >= 0 && t.hint_row < 0) draw_hint(t, o, hint);
         place_cursor(t, o, c);
     }
     if (o.over) {

@@ -35,6 +35,11 @@ struct Term {
     Colors colors = Colors::c16;
     int cols = con::cols, rows = con::rows;  // the terminal's size
     int ox = 0, oy = 0;        // where the 80 x 25 screen starts in it, 0-based
+    int view = con::rows;      // console rows shown: 24 on a terminal of 24 rows
+    int top = 0;               // the first of them, 0-based
+    bool hint = false;         // wanted, with view 24: how to get the full view
+    int hint_row = -1;         // the view's row the hint is drawn on, -1 none
+    std::array<con::Row, 2> edges{};  // rows 1 and 25 as last painted
     int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
     bool wrap = false;         // cursor sits past the last column, wrap pending
     Pen pen = unknown;         // colours of the current SGR
@@ -44,13 +49,17 @@ struct Term {
     bool notice = false;       // the too-small notice is what the terminal shows
 };
 
-// Worst case of one paint: every cell with a move and a full 24-bit colour change.
-inline constexpr int frame_max = con::cells_n * 56 + 512;
+// Worst case of one paint: every cell with a move and a full 24-bit colour
+// change, and the hint's line.
+inline constexpr int frame_max = con::cells_n * 56 + 768;
+
+inline constexpr char hint_text[] = "80x24: rows scroll to follow; make the terminal 25 rows tall for the full view";
+static_assert(sizeof hint_text - 1 <= con::cols);
 
 void init(Term& t, Colors colors, int cols, int rows);
 void resize(Term& t, int cols, int rows);  // also asks for a full repaint
 void invalidate(Term& t);                  // the terminal's contents are lost
-bool fits(const Term& t);                  // large enough for 80 x 25
+bool fits(const Term& t);                  // large enough for 80 x 25, or 80 x 24 with a view
 
 // Cells that blink: with iCE there are none, bit 7 being a bright background.
 bool has_blink(const con::Console& c);

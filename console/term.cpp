@@ -72,6 +72,18 @@ constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen,
 char enter_seq[80], leave_seq[96];
 size_t enter_len = 0, leave_len = 0;
 
+// A terminal one row short is asked for 25 (xterm's window operation);
+// when it grew, it is given its old size back on the way out.
+char grow_seq[24], shrink_seq[24];
+size_t grow_len = 0, shrink_len = 0;
+volatile sig_atomic_t grown = 0;       // we changed the terminal's size
+volatile sig_atomic_t shrunk = 0;      // and gave it back for a stop
+
+constexpr unsigned hint_ms = 5000;     // how long the 24-row view explains itself
+enum class Hint : uint8_t { due, showing, done };
+Hint hint = Hint::due;
+uint64_t hint_until_ms = 0;
+
 uint64_t now_us() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -160,6 +172,8 @@ bool raw_mode() {
 // Async-signal-safe.
 void take_tty() {
     raw_mode();
+    if (shrunk) write_all(grow_seq, grow_len);
+    shrunk = 0;
     write_all(enter_seq, enter_len);
     owned = 1;
     redraw = 1;
@@ -174,6 +188,10 @@ void give_tty() {
     if (!owned) return;
     owned = 0;
     write_all(leave_seq, leave_len);
+    if (grown) {
+        write_all(shrink_seq, shrink_len);
+        shrunk = 1;
+    }
     // TCSANOW: what was written is already processed, and a drain could
     // wait for good on a terminal that stopped reading.
     ::tcsetattr(tty, TCSANOW, &saved);
@@ -295,6 +313,41 @@ void refuse(const char* term) {
 // What the terminal shows after a frame cut short is unknown.
 void invalidate_after_cut() { paint::invalidate(shown); }
 
+// CSI 8 ; rows ; cols t
+size_t size_seq(char* s, int rows, int cols) {
+    int n = std::snprintf(s, 24, "\x1b[8;%d;%dt", rows, cols);
+    return n > 0 && n < 24 ? size_t(n) : 0;
+}
+
+// Asks a 24-row terminal for 25 and waits briefly for it to grow.
+void ask_for_rows(int& cols, int& rows) {
+    if (rows != con::rows - 1 || wake[0] < 0) return;
+    grow_len = size_seq(grow_seq, con::rows, cols < con::cols ? con::cols : cols);
+    write_all(grow_seq, grow_len);
+    uint64_t until = now_ms() + 300;
+    for (uint64_t t = now_ms(); t < until; t = now_ms()) {
+        pollfd p{wake[0], POLLIN, 0};
+        ::poll(&p, 1, int(until - t));
+        char drain[64];
+        while (::read(wake[0], drain, sizeof drain) > 0) {
+        }
+        int c2, r2;
+        size(c2, r2);
+        if (c2 == cols && r2 == rows) continue;
+        shrink_len = size_seq(shrink_seq, rows, cols);
+        grown = 1;
+        cols = c2;
+        rows = r2;
+        return;
+    }
+}
+
+int hint_wait_ms() {
+    if (hint != Hint::showing) return -1;
+    uint64_t t = now_ms();
+    return t >= hint_until_ms ? 0 : int(hint_until_ms - t);
+}
+
 void send(const char* p, int n) {
     sigset_t block = handled(), old;
     sigprocmask(SIG_BLOCK, &block, &old);
@@ -311,6 +364,13 @@ void present(con::Console& c) {
         paint::resize(shown, cols, rows);
     }
     shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    // Said once, the first time the 24-row view is in use.
+    if (hint == Hint::due && shown.view < con::rows && paint::fits(shown)) {
+        hint = Hint::showing;
+        hint_until_ms = now_ms() + hint_ms;
+    }
+    if (hint == Hint::showing && now_ms() >= hint_until_ms) hint = Hint::done;
+    shown.hint = hint == Hint::showing;
     int n = paint::paint(shown, c, frame, paint::frame_max);
     if (c.bell) {
         frame[n++] = '\a';
@@ -391,27 +451,36 @@ void pace(con::Console& c) {
         int wait = int((target - now + 999) / 1000);
         wait = sooner(wait, keys::wait_ms(decoder, now / 1000));
         wait = sooner(wait, blink_wait_ms(c));
+        wait = sooner(wait, hint_wait_ms());
         pump(c, wait);
         if (redraw || paint::has_blink(c)) present(c);
     }
 }
 
-void write_credit(const con::Console& c) {
-    // row 1, without the blanks on black at its end
+constexpr int credit_max = paint::text_row_max + 8;  // the row and its reset and line end
+
+// Row 1 of the exit screen as text in the terminal's colours, without the
+// blanks on black at its end: the one place here where cells become text.
+int credit_text(const con::Console& c, char* buf) {
     int end = con::cols;
+    const int bg = c.ice ? 0xF0 : 0x70;
     while (end > 0) {
         con::Cell cell = c.cells[end - 1];
         bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-        if (!blank || (cell.attr & 0x70) != 0) break;
+        if (!blank || (cell.attr & bg) != 0) break;
         --end;
     }
-    char buf[paint::text_row_max + 8];
     int n = paint::text_row(shown.colors, c.ice, c.cells.data(), end, buf);
     if (end > 0) {
         std::memcpy(buf + n, "\x1b[0m\r\n", 6);
         n += 6;
     }
-    write_all(buf, size_t(n));
+    return n;
+}
+
+void write_credit(const con::Console& c) {
+    char buf[credit_max];
+    write_all(buf, size_t(credit_text(c, buf)));
 }
 
 }  // namespace
@@ -438,10 +507,6 @@ bool start(con::Console& c) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    int cols, rows;
-    size(cols, rows);
-    paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
-
     // Writes never block: a terminal that stops reading must not hold the
     // way out (this open file description is ours alone).
     ::fcntl(tty, F_SETFL, ::fcntl(tty, F_GETFL) | O_NONBLOCK);
@@ -458,6 +523,10 @@ bool start(con::Console& c) {
     install(SIGWINCH, on_winch);
     std::atexit(at_exit);
 
+    int cols, rows;
+    size(cols, rows);
+    ask_for_rows(cols, rows);
+    paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
     take_tty();
     sync_clock(c);
     last_frame_us = now_us();
@@ -474,7 +543,7 @@ bool wait_key(Console& c) {
     while (c.keys.count == 0) {
         if (hung) return false;
         uint64_t t = now_ms();
-        int wait = sooner(keys::wait_ms(decoder, t), blink_wait_ms(c));
+        int wait = sooner(sooner(keys::wait_ms(decoder, t), blink_wait_ms(c)), hint_wait_ms());
         pump(c, wait, true);
         present(c);
     }

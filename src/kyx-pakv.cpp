@@ -14,12 +14,11 @@ namespace kyx {
 
 namespace {
 // With PATH, how the file being shown behaves (set by look_for).
-bool percent_pauses = true;  // "%" is a prompt, not a glyph
+bool browsing = false;       // shown from the chooser: its prompts look back, and Esc leaves
 bool skipping = false;       // a key asked for the rest up to the next prompt at once
 unsigned skipped_cost_us = 0;  // the line speed given back there
 bool left = false;           // Esc at a prompt: the rest is not shown
 bool intro_skipped = false;
-con::History history;  // with PATH, the rows of the file being shown that left the screen
 
 bool modern() { return options().modern; }
 
@@ -115,7 +114,7 @@ namespace {
 // drawing, and makes the rest up to the next prompt cost nothing.
 void out(const uint8_t* p, int n) {
     con::Console& c = con::active();
-    if (!modern()) {
+    if (!browsing) {
         dos::write(c, dos::out(), p, n);
         return;
     }
@@ -141,12 +140,15 @@ void end_skip() {
 }
 }  // namespace
 
+bool kyx_name(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    return dot && (dot[1] | 0x20) == 'k' && (dot[2] | 0x20) == 'y' && (dot[3] | 0x20) == 'x' && !dot[4];
+}
+
 void look_for(const char* name, bool ice) {
     con::Console& c = con::active();
-    const char* dot = std::strrchr(name, '.');
-    const bool kyx = dot && (dot[1] | 0x20) == 'k' && (dot[2] | 0x20) == 'y' && (dot[3] | 0x20) == 'x' && !dot[4];
+    const bool kyx = kyx_name(name);
     const Options& o = options();
-    percent_pauses = o.pause == Pause::always || (o.pause == Pause::by_name && kyx);
     c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
     dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
     if (o.instant) c.byte_cost_us = 0;
@@ -155,19 +157,19 @@ void look_for(const char* name, bool ice) {
 
 bool printfile(const char* filename, int wait) {
     // A file gone or unreadable since the listing reads as an empty one.
-    return show(nullptr, filename, wait);
+    return show(nullptr, filename, wait, false);
 }
 
-bool show(FILE* opened, const char* filename, int wait) {
+bool show(FILE* opened, const char* filename, int wait, bool from_chooser) {
     gotoxy(1, 1);
     clrscr();
     left = false;
-    if (modern()) {
-        con::active().history = &history;
-        con::clear(history);
-    }
+    browsing = from_chooser && modern();
+    con::Console& c = con::active();
+    if (modern() && c.history) con::clear(*c.history);
     FILE* fp = opened ? opened : fopen(filename, "r");
-    const bool pauses = percent_pauses || !modern();
+    const Pause how = options().pause;
+    const bool pauses = !modern() || how == Pause::always || (how == Pause::by_name && kyx_name(filename));
     uint8_t buf[512];
     int n;
     while (!left && (n = fread(fp, buf, int(sizeof buf))) > 0) {
@@ -183,6 +185,7 @@ bool show(FILE* opened, const char* filename, int wait) {
     if (wait && !left) pause();
     end_skip();
     fclose(fp);
+    browsing = false;
     return !left;
 }
 
@@ -191,7 +194,7 @@ void pause() {
     std::strcpy(pause, "\x1b[255D\x1b[0;1m[P\x1b[0mAU\x1b[1;30mSE]\x1b[0m");
     _setcursortype(0);
     printf("%s", pause);
-    if (!modern()) {
+    if (!browsing) {
         getch();
     } else {
         con::Console& c = con::active();

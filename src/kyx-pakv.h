@@ -11,14 +11,17 @@ void intro();
 void drop(char letter, int x);
 void color(char letter, int color, int x);
 
-// Shows a file, then (with wait) a closing prompt. With PATH, false when
-// Esc at a prompt left it before its end.
+// Shows a file, then (with wait) a closing prompt. With PATH, "%" pauses
+// as options().pause says (by_name: in .KYX files only).
 bool printfile(const char* filename, int wait);
-// The same for a stream already open (nullptr: filename is opened); closes it.
-bool show(dos::FILE* fp, const char* filename, int wait);
-// With PATH, how the next file shows: "%" pauses in .KYX files only, the
-// blink bit is a bright background when its SAUCE says so (ice), the line
-// speed from the options.
+// The same for a stream already open (nullptr: filename is opened), which
+// it closes. From the chooser with PATH, a key while drawing skips to the
+// next prompt, a prompt looks back through the picture, and Esc there
+// leaves: false then.
+bool show(dos::FILE* fp, const char* filename, int wait, bool from_chooser);
+// With PATH, how the next file shows: the blink bit is a bright background
+// when its SAUCE says so (ice; never in .KYX files), and the line speed
+// from the options.
 void look_for(const char* name, bool ice);
 void pause();
 void fade();

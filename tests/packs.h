@@ -1,6 +1,7 @@
 // Small packs made for a test or a benchmark: zip and 7z through
-// libarchive's writer, and by hand what no tool here writes: an LHA
-// archive (level 0, stored) and a zip in the PKZIP 1.x shrink method.
+// libarchive's writer, and by hand what no tool here writes: LHA (level 0
+// headers) and RAR (version 4) archives of stored members, and zips in the
+// PKZIP 1.x methods.
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
@@ -54,40 +55,74 @@ inline uint32_t crc32(const std::string& s) {
     return ~c;
 }
 
-inline void le(std::string& s, uint32_t v, int n) {
+inline void le(std::string& s, uint64_t v, int n) {
     for (int i = 0; i < n; ++i) s += char(v >> (8 * i) & 0xFF);
 }
 
-// Shrink (method 1) with every byte sent as a literal 9-bit code: a valid
-// LZW stream that never uses the table it builds. Every entry it adds is a
-// leaf, so a partial clear (256 then 2) now and then empties the table
-// before it fills.
-inline std::string shrink(const std::string& data) {
+// Bits as the PKZIP 1.x methods take them, low bit first.
+struct Bits {
     std::string out;
-    uint32_t bits = 0;
+    uint32_t v = 0;
     int n = 0;
-    auto code = [&](uint32_t c) {
-        bits |= c << n;
-        n += 9;
+    void put(uint32_t val, int k) {
+        v |= val << n;
+        n += k;
         while (n >= 8) {
-            out += char(bits & 0xFF);
-            bits >>= 8;
+            out += char(v & 0xFF);
+            v >>= 8;
             n -= 8;
         }
-    };
+    }
+    std::string done() {
+        if (n) out += char(v & 0xFF);
+        n = 0;
+        return out;
+    }
+};
+
+// Each method below sends every byte as a literal: valid streams that a
+// real decoder must read, without a real encoder's search.
+
+// Shrink (1): 9-bit LZW codes. Every entry the table gains is a leaf, so a
+// partial clear (256 then 2) now and then empties it before it fills.
+inline std::string shrink(const std::string& data) {
+    Bits b;
     for (size_t i = 0; i < data.size(); ++i) {
         if (i > 0 && i % 4000 == 0) {
-            code(256);
-            code(2);
+            b.put(256, 9);
+            b.put(2, 9);
         }
-        code(uint8_t(data[i]));
+        b.put(uint8_t(data[i]), 9);
     }
-    if (n) out += char(bits & 0xFF);
-    return out;
+    return b.done();
 }
 
-// A zip as PKZIP 1.x on DOS wrote it: method 1 (shrink) for each member,
-// or 0 (stored) where method says so.
+// Reduce (2 to 5): 256 empty follower sets, then plain bytes; DLE (0x90)
+// followed by 0 stands for itself.
+inline std::string reduce(const std::string& data) {
+    Bits b;
+    for (int i = 0; i < 256; ++i) b.put(0, 6);
+    for (unsigned char c : data) {
+        b.put(c, 8);
+        if (c == 0x90) b.put(0, 8);
+    }
+    return b.done();
+}
+
+// Implode (6), 4 KB window, no literal tree: the length and distance trees
+// (64 codes of 6 bits each, never used), then a 1 bit and 8 bits a byte.
+inline std::string implode(const std::string& data) {
+    const std::string tree = "\x03\xf5\xf5\xf5\xf5";
+    Bits b;
+    for (unsigned char c : data) {
+        b.put(1, 1);
+        b.put(c, 8);
+    }
+    return tree + tree + b.done();
+}
+
+// A zip as PKZIP 1.x on DOS wrote it: each member in its method, shrink
+// (1) unless it says stored (0), reduce (2 to 5) or implode (6).
 struct OldMember {
     std::string name, data;
     int method = 1;
@@ -95,7 +130,10 @@ struct OldMember {
 inline std::string old_zip(const std::vector<OldMember>& ms) {
     std::string body, cd;
     for (auto& m : ms) {
-        std::string comp = m.method == 1 ? shrink(m.data) : m.data;
+        std::string comp = m.method == 1                   ? shrink(m.data)
+                           : m.method >= 2 && m.method <= 5 ? reduce(m.data)
+                           : m.method == 6                  ? implode(m.data)
+                                                            : m.data;
         uint32_t crc = crc32(m.data);
         std::string fixed;
         le(fixed, 10, 2);            // version needed
@@ -162,6 +200,41 @@ inline std::string lha(const std::vector<Member>& ms) {
         out += h + m.data;
     }
     return out + std::string(1, '\0');
+}
+
+// RAR 4: marker, archive header, a stored (0x30) file header and data per
+// member, end of archive. Each header's CRC is the low half of its CRC-32.
+inline std::string rar(const std::vector<Member>& ms) {
+    auto block = [](const std::string& body) {
+        std::string h;
+        le(h, crc32(body) & 0xFFFF, 2);
+        return h + body;
+    };
+    std::string out = std::string("Rar!\x1a\x07\x00", 7);
+    std::string main = "\x73";
+    le(main, 0, 2);   // flags
+    le(main, 13, 2);  // header size
+    le(main, 0, 6);   // reserved
+    out += block(main);
+    for (auto& m : ms) {
+        std::string f = "\x74";
+        le(f, 0x8000, 2);  // a data block follows
+        le(f, uint32_t(32 + m.name.size()), 2);
+        le(f, uint32_t(m.data.size()), 4);  // packed
+        le(f, uint32_t(m.data.size()), 4);  // unpacked
+        f += char(0);                       // made on MS-DOS
+        le(f, crc32(m.data), 4);
+        le(f, 0x00210000, 4);               // DOS time and date
+        f += char(20);                      // version to extract
+        f += char(0x30);                    // stored
+        le(f, uint32_t(m.name.size()), 2);
+        le(f, 0x20, 4);                     // attribute: archive
+        out += block(f + m.name) + m.data;
+    }
+    std::string end = "\x7b";
+    le(end, 0x4000, 2);
+    le(end, 7, 2);
+    return out + block(end);
 }
 
 inline void put(const std::string& path, const std::string& bytes) {

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "dodir.h"
+#include "chooser.h"
+#include "options.h"
 #include "harness.h"
 #include "kyx-pakv.h"
 #include "tempdir.h"
@@ -161,6 +163,40 @@ TEST(Alloc, ViewingTwentyMovingPagingAndFadingAllocateNothing) {
     ASSERT_GE(r.waits, 1);
     EXPECT_EQ(th::row(r.snaps[0], 1, 1, int(twentieth.size())), twentieth);
     EXPECT_EQ(th::row(r.snaps[0], 2, 1, 7), "[PAUSE]");
+}
+
+// With a folder as PATH: the listing, the sort, SAUCE on row 25, a view
+// with its look back, a subfolder and back. An archive is left out: what
+// libarchive allocates inside is its own, and it allocates on every open.
+TEST(Alloc, BrowsingAFolderPathAllocatesNothing) {
+    th::TempDir d;
+    for (int i = 0; i < 30; ++i)
+        d.file("Art number " + std::to_string(i) + ".ans",
+               "\x1b[1;3" + std::to_string(i % 8) + "mrow\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+               "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n100% done\r\n\x1a"
+               "SAUCE00Title" + std::string(121, ' '));
+    d.file("FILE_ID.DIZ", "about");
+    std::filesystem::create_directory(d.p / "more");
+    d.file("more/INSIDE.NFO", "inside");
+    const std::string path = d.p.string();
+    kyx::options() = {};
+    kyx::options().modern = true;
+    kyx::options().instant = true;  // typed-ahead keys are the prompts' answers, not skips
+    kyx::options().npaths = 1;
+    kyx::options().paths[0] = path.c_str();
+    char why[256];
+    ASSERT_TRUE(kyx::prepare(why, int(sizeof why))) << why;
+
+    auto& c = th::fresh();
+    th::press(c, {' '});                                      // skips the intro
+    th::press(c, {th::down, th::enter, th::home, th::end, ' '});  // a view, looked back through
+    th::press(c, {'m', th::enter, th::enter, ' ', 8});        // the subfolder, its file, back up
+    th::press(c, {th::pgdn, th::pgdn, 'A', th::end, th::esc});
+    EXPECT_EQ(allocations_in(run_main), 0);
+    kyx::options() = {};
+    EXPECT_EQ(c.keys.count, 0) << "every key was used";
+    EXPECT_EQ(con::headless::record().exit_code, 0);
+    EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
 }
 
 }  // namespace

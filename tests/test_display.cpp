@@ -37,6 +37,13 @@ std::string text(const con::Row& r, int n) {
     return s;
 }
 
+// As the chooser shows a file: with a history to look back through.
+bool browse(con::Console& c, const std::string& path, int wait = 1) {
+    static con::History h;
+    c.history = &h;
+    return kyx::show(nullptr, path.c_str(), wait, true);
+}
+
 bool same(const con::Screen& a, const con::Screen& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
 
 }  // namespace
@@ -110,7 +117,7 @@ TEST(Display, LookingBackThroughATallPictureReachesItsFirstRow) {
     c.byte_cost_us = 0;
     // At the closing prompt: Home, PgDn, Up, Up at the very top, End, then a key.
     press(c, {home, pgdn, pgup, up, end, down, 'x'});
-    EXPECT_TRUE(kyx::printfile(d.path("TALL.ANS").c_str(), 1));
+    EXPECT_TRUE(browse(c, d.path("TALL.ANS")));
     EXPECT_EQ(c.keys.count, 0);
     ASSERT_NE(c.history, nullptr);
     EXPECT_EQ(c.history->count, 100 - 24);
@@ -129,16 +136,11 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
     };
     const std::vector<Step> steps = {{home, 1}, {up, 1}, {down, 2}, {pgdn, 26}, {end, 77}, {pgup, 53}, {pgdn, 77}};
     // The screen a plain key leaves at the prompt.
-    auto draw = [&] {
-        auto& c = fresh(0x0F);
-        kyx::look_for("TALL.ANS", false);
-        c.byte_cost_us = 0;
-        kyx::printfile(d.path("TALL.ANS").c_str(), 0);
-        return std::ref(c);
-    };
-    con::Console& c0 = draw();
+    auto& c0 = fresh(0x0F);
+    kyx::look_for("TALL.ANS", false);
+    c0.byte_cost_us = 0;
     press(c0, {' '});
-    kyx::pause();
+    browse(c0, d.path("TALL.ANS"));
     const con::Screen at_prompt = c0.cells;
     std::vector<con::Row> picture;  // every row, the first at [0]
     for (int i = 0; i < c0.history->count; ++i) picture.push_back(con::row(*c0.history, i));
@@ -151,10 +153,12 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
     // One run a step count: the headless host records the screen at each key wait.
     for (size_t n = 1; n <= steps.size(); ++n) {
         SCOPED_TRACE(n);
-        con::Console& c = draw();
+        auto& c = fresh(0x0F);
+        kyx::look_for("TALL.ANS", false);
+        c.byte_cost_us = 0;
         for (size_t i = 0; i < n; ++i) press(c, {steps[i].key});
-        con::headless::reset();
-        kyx::pause();  // then Esc from the headless host ends the look
+        // Once the steps are used up the headless host records the look and answers Esc.
+        EXPECT_FALSE(browse(c, d.path("TALL.ANS")));
         const auto& r = con::headless::record();
         ASSERT_EQ(r.waits, 1);
         const int want = steps[n - 1].first_row;
@@ -181,7 +185,7 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     kyx::look_for("P.KYX", false);
     c.byte_cost_us = 0;
     press(c, {' ', esc, ' '});
-    EXPECT_FALSE(kyx::printfile(d.path("P.KYX").c_str(), 1));
+    EXPECT_FALSE(browse(c, d.path("P.KYX")));
     EXPECT_EQ(c.keys.count, 1) << "nothing after the Esc was asked for";
     EXPECT_EQ(row(c.cells, 1), "[PAUSE]" + std::string(73, ' ')) << "the third part is not drawn";
     // Esc in the look-back view leaves too, and the screen is the prompt's again.
@@ -190,13 +194,13 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     kyx::look_for("T.ANS", false);
     c2.byte_cost_us = 0;
     press(c2, {home, esc});
-    EXPECT_FALSE(kyx::printfile(d.path("T.ANS").c_str(), 1));
+    EXPECT_FALSE(browse(c2, d.path("T.ANS")));
     EXPECT_EQ(row(c2.cells, 24, 1, 6), "row 60");
     // Without PATH, Esc is a key like any other.
     kyx::options().modern = false;
     auto& c3 = fresh(0x0F);
     press(c3, {esc, esc});
-    EXPECT_TRUE(kyx::printfile(d.path("P.KYX").c_str(), 1));
+    EXPECT_TRUE(browse(c3, d.path("P.KYX")));
     EXPECT_EQ(con::headless::record().waits, 1) << "the closing prompt waited";
     EXPECT_EQ(row(c3.cells, 1, 1, 8), "thirdE] ");
     EXPECT_EQ(row(c3.cells, 2, 1, 8), "[PAUSE] ");
@@ -210,7 +214,7 @@ TEST(Display, AKeyWhileDrawingFinishesUpToTheNextPrompt) {
     auto& c = fresh(0x0F);
     kyx::look_for("BIG.ANS", false);
     press(c, {'s'});  // typed while the picture is drawn
-    kyx::printfile(d.path("BIG.ANS").c_str(), 1);
+    browse(c, d.path("BIG.ANS"));
     const auto& r = con::headless::record();
     ASSERT_EQ(r.waits, 1) << "the skip is not the prompt's answer";
     EXPECT_EQ(row(r.snaps[0], 24, 1, 7), "row 400");

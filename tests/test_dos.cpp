@@ -10,6 +10,7 @@
 #include <set>
 
 #include "harness.h"
+#include "dos_pack.h"
 #include "packs.h"
 #include "tempdir.h"
 
@@ -151,9 +152,10 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         struct { const char* name; uint64_t limit; std::string want; } t[] = {
             {"T.ANS", art.size(), std::string("a\nbc\0d", 6)},  // the limit stops before the SUB
             {"T.ANS", 3, "a\n"},
-            {"T.ANS", 0, std::string("a\nbc\0d", 6)},           // no limit: Ctrl-Z ends it
-            {"U.ANS", 0, "before"},
-            {"BIG.ANS", 0, big_text},
+            {"T.ANS", 0, ""},                                    // a file that is all record
+            {"T.ANS", dos::whole, std::string("a\nbc\0d", 6)},  // no limit: Ctrl-Z ends it
+            {"U.ANS", dos::whole, "before"},
+            {"BIG.ANS", dos::whole, big_text},
         };
         for (auto& c : t) {
             dos::FILE* fp = dos::fopen(p, c.name, c.limit);
@@ -161,6 +163,9 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
             std::string got;
             for (int ch; (ch = dos::fgetc(fp)) != EOF;) got += char(ch);
             EXPECT_EQ(got, c.want) << p.disk << " " << c.name << " " << c.limit;
+            ASSERT_NE(dos::reader(fp), nullptr);
+            EXPECT_FALSE(dos::reader(fp)->capped);
+            EXPECT_STREQ(dos::reader(fp)->why, "");
             EXPECT_EQ(dos::fclose(fp), 0);
             // fread in runs gives the same bytes.
             fp = dos::fopen(p, c.name, c.limit);
@@ -172,9 +177,9 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         }
     }
     char why[pack::why_max + 1] = "";
-    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", 0, why), nullptr);
+    EXPECT_EQ(dos::fopen(zip, "GONE.ANS", dos::whole, why), nullptr);
     EXPECT_STREQ(why, "not in the archive");
-    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", 0, why), nullptr);
+    EXPECT_EQ(dos::fopen(folder, "GONE.ANS", dos::whole, why), nullptr);
     EXPECT_STREQ(why, "No such file or directory");
     // Every handle comes back: more files in a row than there are handles.
     for (int i = 0; i < 20; ++i) {
@@ -183,6 +188,9 @@ TEST(Dos, PackFilesInTextModeUpToTheirLimit) {
         EXPECT_EQ(dos::fclose(fp), 0);
     }
     EXPECT_EQ(dos::fclose(dos::fopen(folder, "GONE.ANS")), EOF);
+    dos::FILE* plain = dos::fopen((d.p / "U.ANS").c_str(), "r");
+    EXPECT_EQ(dos::reader(plain), nullptr);
+    dos::fclose(plain);
 }
 
 // fread copies the spans between CRs whole: it must give what fgetc gives,

@@ -68,3 +68,17 @@ TEST(Limits, AFolderThatCannotBeOpenedIsNamedAsTheReason) {
         EXPECT_EQ(kyx::list_failure(), t.failure);
     }
 }
+
+// With PATH the same folder's reason is on row 25, and the exit is as ever.
+TEST(Limits, OutOfDescriptorsWithAPathTheReasonIsOnRowTwentyFive) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("UNSEEN.ANS");
+    Tmux t(d.p.string(), "export ASAN_OPTIONS=detect_leaks=0; (ulimit -n 6; exec " + program() + " -n .)");
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    ASSERT_TRUE(t.wait_for("cannot read the folder: Too many open files")) << t.screen();
+    EXPECT_EQ(t.screen().find("UNSEEN"), std::string::npos);
+    t.keys("Escape");
+    EXPECT_EQ(t.wait_exit(), 0) << t.screen();
+    expect_restored(t);
+}

@@ -213,7 +213,9 @@ TEST(Pack, ArchiveFoldersAreImpliedOnceInStoredOrder) {
                               {"empty/", "", true},
                               {"art/sub/", "", true},
                               {"./dot//x.ans", "x"},
-                              {"pics/inner.zip", "zip in zip"}},
+                              {"pics/inner.zip", "zip in zip"},
+                              {"__MACOSX/art/._one.ans", "resource fork"},
+                              {"art/._three.ans", "resource fork"}},
                           fmt);
         // 7z stores its empty entries last.
         auto top = fmt == "zip" ? std::vector<Listed>{{"FILE_ID.DIZ", file}, {"art", folder}, {"empty", folder},
@@ -237,13 +239,21 @@ TEST(Pack, ArchiveFoldersAreImpliedOnceInStoredOrder) {
     }
 }
 
-TEST(Pack, LhaArchive) {
+// The old DOS archivers' formats, made by hand: LHA and RAR, a
+// backslash between folder and name as DOS wrote it.
+TEST(Pack, LhaAndRarArchives) {
     th::TempDir d;
-    th::put(d.path("old.lzh"), th::lha({{"ONE.ANS", "\x1b[1mone\r\n"}, {"TWO.ASC", "two"}}));
-    char why[pack::why_max + 1];
-    EXPECT_EQ(pack::kind_of(d.path("old.lzh").c_str(), why), packed);
-    EXPECT_EQ(list(in(d.path("old.lzh"))), (std::vector<Listed>{{"ONE.ANS", file}, {"TWO.ASC", file}}));
-    EXPECT_EQ(slurp(in(d.path("old.lzh")), "ONE.ANS"), "\x1b[1mone\r\n");
+    const std::vector<th::Member> ms = {{"ONE.ANS", "\x1b[1mone\r\n"}, {"TWO.ASC", "two"}, {"ART\\THREE.ANS", "three"}};
+    th::put(d.path("old.lzh"), th::lha(ms));
+    th::put(d.path("old.rar"), th::rar(ms));
+    for (auto name : {"old.lzh", "old.rar"}) {
+        char why[pack::why_max + 1];
+        EXPECT_EQ(pack::kind_of(d.path(name).c_str(), why), packed) << name;
+        EXPECT_EQ(list(in(d.path(name))), (std::vector<Listed>{{"ONE.ANS", file}, {"TWO.ASC", file}, {"ART", folder}}))
+            << name;
+        EXPECT_EQ(slurp(in(d.path(name)), "ONE.ANS"), "\x1b[1mone\r\n") << name;
+        EXPECT_EQ(slurp(in(d.path(name), "ART/"), "THREE.ANS"), "three") << name;
+    }
 }
 
 // Names in an archive are names: never a path on disk, shown as stored.
@@ -289,19 +299,23 @@ TEST(Pack, HostileMemberNamesAreOnlyNames) {
 }
 
 // 7z keeps names in Unicode: what code page 437 has is shown as its glyph.
+// 7z keeps names in Unicode, and zips flag theirs as UTF-8: what code page
+// 437 has is shown as its glyph, the rest as '?'.
 TEST(Pack, UnicodeNamesAsCodePage437) {
     th::TempDir d;
-    std::string z = d.path("u.7z");
-    // The writer takes names in the locale's code; the reader runs in C, as the viewer does.
-    ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
-    th::write_archive(z, {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83.ans", "s"}}, "7zip");
-    setlocale(LC_CTYPE, "C");
-    std::string why;
-    auto got = list(in(z), &why);
-    ASSERT_EQ(got.size(), 2u) << why;
-    EXPECT_EQ(got[0].name, "caf\x82 \xb0.ans");
-    EXPECT_EQ(got[1].name, "snow?.ans");
-    EXPECT_EQ(slurp(in(z), got[0].name), "u");
+    for (std::string fmt : {"7zip", "zip"}) {
+        std::string z = d.path("u." + fmt);
+        // The writer takes names in the locale's code; the reader runs in C, as the viewer does.
+        ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
+        th::write_archive(z, {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83.ans", "s"}}, fmt);
+        setlocale(LC_CTYPE, "C");
+        std::string why;
+        auto got = list(in(z), &why);
+        ASSERT_EQ(got.size(), 2u) << fmt << ": " << why;
+        EXPECT_EQ(got[0].name, "caf\x82 \xb0.ans") << fmt;
+        EXPECT_EQ(got[1].name, "snow?.ans") << fmt;
+        EXPECT_EQ(slurp(in(z), got[0].name), "u") << fmt;
+    }
 }
 
 TEST(Pack, BrokenArchivesGiveAReasonAndNeverHang) {
@@ -484,10 +498,11 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
                             {"BACK\\SL.ANS", "backslash"},  // unzip keeps the '\\', libarchive makes it '/'
                             {"DIR/IN.ANS", "in a folder"},
                             {"\x8eK\x99.ANS", "code page 437"},
-                            {"STORED.ANS", "stored", 0}}));
+                            {"STORED.ANS", "stored", 0},
+                            {"IMPLODED.ANS", "imploded\x90\xff", 6}}));
     std::vector<pack::Entry> es;
     list(in(z), nullptr, &es);
-    ASSERT_EQ(es.size(), 10u);
+    ASSERT_EQ(es.size(), 11u);
     for (auto& e : es)
         EXPECT_EQ(e.old_zip, e.kind == file && std::string(e.name) != "STORED.ANS") << e.name;
     std::string why;
@@ -496,6 +511,7 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
         {"", "STAR*.ANS", "star"},    {"", "STARS.ANS", "stars"},         {"", "-DASH.ANS", "dash"},
         {"BACK/", "SL.ANS", "backslash"}, {"DIR/", "IN.ANS", "in a folder"},
         {"", "\x8eK\x99.ANS", "code page 437"}, {"", "STORED.ANS", "stored"},
+        {"", "IMPLODED.ANS", "imploded\x90\xff"},
     };
     for (auto& c : t) {
         EXPECT_EQ(slurp(in(z, c.inner), c.name, &why), c.want) << c.name;
@@ -507,6 +523,18 @@ TEST(Pack, OldZipMethodsThroughUnzip) {
     EXPECT_EQ(slurp(in(twins), "\x8eK\x99.ANS", &why), "<unopened>");
     EXPECT_EQ(why, "unzip cannot tell this name from another");
     EXPECT_EQ(slurp(in(twins), "XKY.ANS", &why), "twin");
+
+    // Reduce: Debian's unzip is built without it; another may have it.
+    std::string reduced = d.path("reduced.zip");
+    th::put(reduced, th::old_zip({{"R1.ANS", "reduced \x90 art", 2}, {"R4.ANS", "reduced", 5}}));
+    for (auto name : {"R1.ANS", "R4.ANS"}) {
+        std::string got = slurp(in(reduced), name, &why);
+        if (why.empty()) {
+            EXPECT_EQ(got, std::string(name) == "R1.ANS" ? "reduced \x90 art" : "reduced");
+        } else {
+            EXPECT_EQ(why, "unzip here cannot read this old method either");
+        }
+    }
 
     // Damaged data: unzip's failure is the reason.
     std::string bad = th::old_zip({{"BAD.ANS", "some art that will not check out"}});

@@ -88,10 +88,10 @@ std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
     for (int y = 0; y < v.rows; ++y)
         for (int x = 0; x < v.cols; ++x) {
             VTermScreenCell got = v.cell(x, y);
-            int cx = x - t.ox, cy = y - t.oy;
+            int cx = x - t.ox, cy = y - t.oy + t.top;
             char where[48];
             std::snprintf(where, sizeof where, "at terminal (%d,%d): ", x, y);
-            if (cx < 0 || cy < 0 || cx >= con::cols || cy >= con::rows) {
+            if (cx < 0 || cy < t.top || cx >= con::cols || cy >= t.top + t.view) {
                 if (got.chars[0] != 0 && got.chars[0] != ' ')
                     return std::string(where) + "something outside the screen";
                 continue;
@@ -516,11 +516,147 @@ TEST(Paint, SmallTerminalGetsANoticeUntilResized) {
         }
         EXPECT_NE(all.find("80 x 25"), std::string::npos) << all;
         EXPECT_NE(all.find("60 x 20"), std::string::npos) << all;
+        EXPECT_NE(all.find("Esc quits"), std::string::npos) << all;
         EXPECT_FALSE(v.cursor_visible);
         EXPECT_EQ(paint_once(t, c), "") << "the notice is drawn once";
     }
     Vt v(90, 28);
     paint::resize(t, 90, 28);
+    v.push(paint_once(t, c));
+    EXPECT_EQ(differs(v, t, c), "");
+}
+
+// --- a terminal of 24 rows: a view of 24 of the 25 ------------------------
+
+std::string row_text(const Vt& v, int row) {
+    std::string s;
+    for (int x = 0; x < v.cols; ++x) {
+        uint32_t ch = v.cell(x, row).chars[0];
+        s += ch > 0 && ch < 0x80 ? char(ch) : ch ? '?' : ' ';
+    }
+    return s;
+}
+
+void label_rows(con::Console& c) {
+    for (int y = 1; y <= con::rows; ++y) {
+        std::string s = "row " + std::to_string(y);
+        for (size_t i = 0; i < s.size(); ++i) c.cells[con::at(1 + int(i), y)] = con::Cell{uint8_t(s[i]), 0x07};
+    }
+}
+
+TEST(Paint, TwentyFourRowsFollowTheEdgeInUse) {
+    struct Step {
+        const char* what;
+        int cursortype, cx, cy;  // the console's cursor
+        int write_row;           // a row written before the paint, 0 none
+        int top;                 // the view then shows rows top+1 .. top+24
+    };
+    const Step steps[] = {
+        {"start: rows 1-24", 0, 1, 10, 0, 0},
+        {"the cursor on row 25", 2, 1, 25, 0, 1},
+        {"a row between: as before", 2, 1, 12, 0, 1},
+        {"a write on row 1, cursor hidden", 0, 5, 12, 1, 0},
+        {"a write on row 25, cursor hidden", 0, 5, 12, 25, 1},
+        {"a write between: as before", 0, 5, 12, 7, 1},
+        {"the cursor on row 1", 2, 3, 1, 25, 0},
+    };
+    con::Console c = con::make_console();
+    label_rows(c);
+    paint::Term t;
+    paint::init(t, paint::Colors::c256, 80, 24);
+    Vt v(80, 24);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        c.cursortype = s.cursortype;
+        c.x = s.cx;
+        c.y = s.cy;
+        if (s.write_row) c.cells[con::at(40, s.write_row)].ch ^= 1;
+        v.push(paint_once(t, c));
+        EXPECT_EQ(t.top, s.top);
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_EQ(row_text(v, 0).substr(0, 7), "row " + std::to_string(s.top + 1) + "  ");
+        if (s.cursortype) {
+            EXPECT_TRUE(v.cursor_visible);
+            EXPECT_EQ(v.cursor().row, s.cy - 1 - s.top);
+        }
+    }
+}
+
+TEST(Paint, TwentyFourRowsStayInStepThroughChangesAndScrolls) {
+    for (paint::Colors m : {paint::Colors::rgb, paint::Colors::c16}) {
+        std::mt19937 rng(31);
+        con::Console c = con::make_console();
+        art(c, 32);
+        paint::Term t;
+        paint::init(t, m, 80, 24);
+        Vt v(80, 24);
+        v.push(paint_once(t, c));
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 4) {
+            case 0:
+                for (int k = int(rng() % 20); k >= 0; --k)
+                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
+                break;
+            case 1: {  // scrolled up, a new bottom row: the cursor is there as text arrives
+                int k = 1 + int(rng() % 3);
+                for (int i = 0; i < k; ++i) con::scroll(c, 1, 1, 80, 25, 1, 0x07);
+                for (int x = 1; x <= 80; x += 2) c.cells[con::at(x, 25)] = con::Cell{'a', 0x0E};
+                c.y = 25;
+                break;
+            }
+            case 2:
+                c.cursortype = int(rng() % 3);
+                c.x = 1 + int(rng() % 80);
+                c.y = 1 + int(rng() % 25);
+                break;
+            case 3: c.cells[con::at(1 + int(rng() % 80), rng() % 2 ? 1 : 25)].ch = uint8_t(rng()); break;
+            }
+            v.push(paint_once(t, c));
+            ASSERT_EQ(differs(v, t, c), "");
+        }
+    }
+}
+
+TEST(Paint, TwentyFourRowsScrollGoesOutAsATerminalScroll) {
+    con::Console c = con::make_console();
+    art(c, 33);
+    c.cursortype = 0;
+    c.y = 25;  // as while a tall picture is coming in
+    paint::Term t;
+    paint::init(t, paint::Colors::c256, 80, 24);
+    Vt v(80, 24);
+    v.push(paint_once(t, c));
+    ASSERT_EQ(t.top, 1);
+    con::scroll(c, 1, 1, 80, 25, 1, 0x07);
+    for (int x = 1; x <= 30; ++x) c.cells[con::at(x, 25)] = con::Cell{'n', 0x0B};
+    std::string out = paint_once(t, c);
+    v.push(out);
+    EXPECT_EQ(differs(v, t, c), "");
+    EXPECT_LE(out.size(), 80u + 3 * 40u);
+}
+
+TEST(Paint, TwentyFourRowsHintOnTheBottomRowNeverOverTheCursor) {
+    con::Console c = con::make_console();
+    label_rows(c);
+    paint::Term t;
+    paint::init(t, paint::Colors::c16, 80, 24);
+    t.hint = true;
+    Vt v(80, 24);
+    c.cursortype = 2;
+    c.y = 5;
+    v.push(paint_once(t, c));
+    EXPECT_EQ(row_text(v, 23).substr(0, sizeof paint::hint_text - 1), paint::hint_text);
+    EXPECT_EQ(row_text(v, 0).substr(0, 5), "row 1");
+    EXPECT_EQ(paint_once(t, c), "") << "drawn once";
+
+    c.y = 24;  // a prompt on the bottom row of the view: the hint goes to the top
+    v.push(paint_once(t, c));
+    EXPECT_EQ(row_text(v, 23).substr(0, 6), "row 24");
+    EXPECT_EQ(row_text(v, 0).substr(0, sizeof paint::hint_text - 1), paint::hint_text);
+    EXPECT_EQ(v.cursor().row, 23);
+
+    t.hint = false;  // time is up: the row under it comes back
     v.push(paint_once(t, c));
     EXPECT_EQ(differs(v, t, c), "");
 }

@@ -370,6 +370,10 @@ TEST(Render, ErrorTable) {
         EXPECT_EQ(r.err.rfind("kyx-render: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
     }
+    // A name is told with its control bytes shown, never sent.
+    Ran esc = exec(render() + " " + quote(d.path("GONE[2J.ANS")));
+    EXPECT_EQ(esc.code, 1);
+    EXPECT_NE(esc.err.find("GONE?[2J?.ANS"), std::string::npos) << esc.err;
     // Nothing left behind by the failures above, not even a temporary file.
     for (const auto& e : std::filesystem::directory_iterator(d.p))
         EXPECT_EQ(e.path().filename(), "A.ANS") << "left behind: " << e.path();

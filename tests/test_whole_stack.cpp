@@ -345,7 +345,8 @@ std::string report(Mode m, const Capture& cap, const con::Screen& want, int ox, 
 // kyx-render --cells: the console's screen after the file's last byte.
 bool render(const fs::path& file, con::Screen& s, std::string& err) {
     const std::string tool = std::string(KYX_BINARY_DIR) + "/kyx-render";
-    const std::string out = th::run(th::quote(tool) + " " + th::quote(file.string()) + " --cells");
+    // The pack names every file .KYX, so "%" pauses there whatever the file's own name.
+    const std::string out = th::run(th::quote(tool) + " " + th::quote(file.string()) + " --cells --pause");
     if (out.size() != sizeof s) {
         err = "kyx-render gave " + std::to_string(out.size()) + " bytes for " + file.string();
         return false;

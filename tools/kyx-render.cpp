@@ -68,9 +68,24 @@ struct Args {
     char** files = nullptr;
 };
 
+// A name as it may go to a terminal: its control bytes as "?", so a file
+// name cannot move the cursor or set colours.
+const char* shown(const char* name) {
+    static char buf[2][1024];
+    static int turn = 0;
+    char* b = buf[turn ^= 1];
+    size_t i = 0;
+    for (; name[i] && i + 1 < sizeof buf[0]; ++i) {
+        const uint8_t c = uint8_t(name[i]);
+        b[i] = c < 0x20 || c == 0x7F ? '?' : char(c);
+    }
+    b[i] = 0;
+    return b;
+}
+
 int usage_error(const char* what, const char* arg) {
     std::fprintf(stderr, "kyx-render: %s%s%s (kyx-render --help lists the options)\n", what, arg ? ": " : "",
-                 arg ? arg : "");
+                 arg ? shown(arg) : "");
     return 2;
 }
 
@@ -161,7 +176,7 @@ int parse(int argc, char** argv, Args& a, bool& done) {
 bool readable(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", name, std::strerror(errno));
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
         return false;
     }
     struct stat st;
@@ -169,12 +184,12 @@ bool readable(const char* name) {
     // A read proves more than the open: a directory opens but does not read.
     char b;
     if (ok && ::read(fd, &b, 1) < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", name, std::strerror(errno));
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
         ::close(fd);
         return false;
     }
     ::close(fd);
-    if (!ok) std::fprintf(stderr, "kyx-render: %s: not a regular file\n", name);
+    if (!ok) std::fprintf(stderr, "kyx-render: %s: not a regular file\n", shown(name));
     return ok;
 }
 
@@ -217,7 +232,7 @@ void show(const Args& a, const char* file, bool cast) {
 }
 
 int io_error(const char* what, int err) {
-    std::fprintf(stderr, "kyx-render: %s: %s\n", what, std::strerror(err));
+    std::fprintf(stderr, "kyx-render: %s: %s\n", shown(what), std::strerror(err));
     return 1;
 }
 
@@ -242,7 +257,7 @@ int main(int argc, char** argv) {
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
         if (!psf::load(a.font, font, why)) {
-            std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", a.font, why);
+            std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", shown(a.font), why);
             return 2;
         }
     }
@@ -257,21 +272,21 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (int f = 0; f < a.nfiles; ++f) {
         const char* file = a.files[f];
-        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, a.nfiles, base_name(file));
+        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, a.nfiles, shown(base_name(file)));
         if (!readable(file)) {
             if (progress) std::fputc('\n', stderr);
             ++failed;
             continue;
         }
         if (!render::read_sauce(file, record)) {
-            std::fprintf(stderr, "kyx-render: %s: %s\n", file, std::strerror(errno));
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(file), std::strerror(errno));
             ++failed;
             continue;
         }
         if (a.form == Form::sauce) {
             if (a.nfiles > 1) {
                 render::put(sink, "file: ");
-                render::put(sink, file);
+                render::put(sink, shown(file));
                 render::put(sink, "\n");
             }
             render::print_sauce(sink, record);
@@ -305,7 +320,7 @@ int main(int argc, char** argv) {
             const char* why = "";
             if (!render::write_png(target, pic, font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);
-                std::fprintf(stderr, "kyx-render: %s: %s\n", target, why);
+                std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
                 return 1;
             }
             continue;

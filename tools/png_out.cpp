@@ -1,13 +1,15 @@
 #include "png_out.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cp437.h"
@@ -19,25 +21,47 @@ namespace {
 // Box-drawing glyphs run on into the ninth column, as the VGA drew them.
 bool repeats_eighth(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
-// One text row of cells as pixel rows of 4-bit indices, two pixels a byte.
+// A glyph row's 8 bits as 8 nibbles of a word, low byte first, 0xF where a
+// pixel is set: the foreground and background go in by mask, a cell at a time.
+constexpr std::array<uint32_t, 256> make_spread() {
+    std::array<uint32_t, 256> t{};
+    for (int bits = 0; bits < 256; ++bits) {
+        uint32_t m = 0;
+        for (int px = 0; px < 8; ++px)
+            if (bits & (0x80 >> px)) m |= uint32_t(px & 1 ? 0x0F : 0xF0) << (8 * (px / 2));
+        t[size_t(bits)] = m;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> spread = make_spread();
+
+// One pixel row of a text row, as 4-bit indices, two pixels a byte.
 void draw_row(const con::Cell* cells, const psf::Font& font, bool nine, bool ice, int line, uint8_t* out) {
-    const int cw = nine ? 9 : 8;
+    const uint8_t bg_mask = ice ? 0x0F : 0x07;
+    if (!nine) {
+        for (int x = 0; x < con::cols; ++x) {
+            const con::Cell c = cells[x];
+            const uint32_t fg = uint32_t(c.attr & 0x0F) * 0x11111111u;
+            const uint32_t bg = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
+            const uint32_t m = spread[font.glyphs[c.ch][size_t(line)]];
+            const uint32_t v = (fg & m) | (bg & ~m);
+            for (int k = 0; k < 4; ++k) out[4 * x + k] = uint8_t(v >> (8 * k));
+        }
+        return;
+    }
+    // Nine pixels a cell do not fall on byte edges: a pixel at a time.
     int px = 0;
-    uint8_t acc = 0;
-    auto pixel = [&](uint8_t v) {
-        if (px & 1) *out++ = uint8_t(acc | v);
-        else acc = uint8_t(v << 4);
-        ++px;
-    };
     for (int x = 0; x < con::cols; ++x) {
         const con::Cell c = cells[x];
-        const uint8_t fg = c.attr & 0x0F;
-        const uint8_t bg = ice ? c.attr >> 4 : (c.attr >> 4) & 7;
+        const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
         const uint8_t bits = font.glyphs[c.ch][size_t(line)];
-        for (int b = 7; b >= 0; --b) pixel((bits >> b) & 1 ? fg : bg);
-        if (cw == 9) pixel(repeats_eighth(c.ch) && (bits & 1) ? fg : bg);
+        const bool ninth = repeats_eighth(c.ch) && (bits & 1);
+        for (int b = 0; b < 9; ++b, ++px) {
+            const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
+            if (px & 1) out[px / 2] = uint8_t(out[px / 2] | v);
+            else out[px / 2] = uint8_t(v << 4);
+        }
     }
-    if (px & 1) *out = acc;
 }
 
 struct Failure {
@@ -56,6 +80,8 @@ void on_warning(png_structp, png_const_charp) {}
 bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
+    static z_stream z;
+    z = z_stream{};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
     if (!png) {
         why = "out of memory";
@@ -63,6 +89,7 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(fail.jump)) {
+        deflateEnd(&z);  // nothing to end when it never began
         png_destroy_write_struct(&png, &info);
         why = fail.why ? fail.why : "out of memory";
         return false;
@@ -77,18 +104,43 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
         palette[i] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
     }
     png_set_PLTE(png, info, palette, 16);
-    // Indexed art compresses best unfiltered.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
-    static uint8_t line[(con::cols * 9 + 1) / 2];
+    // The image data is compressed here rather than by libpng, which keeps
+    // its stream to itself, so the match search can be tuned: whole pixel
+    // rows repeat, and taking a match of a whole 258 bytes at once makes the
+    // corpus's PNGs smaller than ansilove's and quicker than libpng's own.
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) png_error(png, "out of memory");
+    deflateTune(&z, 8, 16, 258, 128);  // level 6's, but for the match long enough to stop at
+    static uint8_t line[1 + (con::cols * 9 + 1) / 2];
+    static uint8_t idat[1 << 16];
+    const size_t line_len = 1 + size_t(width + 1) / 2;
+    line[0] = 0;  // filter type none: indexed art compresses best unfiltered
+    z.next_out = idat;
+    z.avail_out = sizeof idat;
+    auto drain = [&](int flush) {
+        for (;;) {
+            const int rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) png_error(png, "compression failed");
+            if (z.avail_out == 0 || (flush == Z_FINISH && z.avail_out < sizeof idat)) {
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat, sizeof idat - z.avail_out);
+                z.next_out = idat;
+                z.avail_out = sizeof idat;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0) return;
+        }
+    };
     for (int r = 0; r < pic.rows; ++r) {
         const con::Cell* cells = row(pic, r);
         for (int y = 0; y < font.height; ++y) {
-            draw_row(cells, font, nine, pic.ice, y, line);
-            png_write_row(png, line);
+            draw_row(cells, font, nine, pic.ice, y, line + 1);
+            z.next_in = line;
+            z.avail_in = unsigned(line_len);
+            drain(Z_NO_FLUSH);
         }
     }
-    png_write_end(png, info);
+    drain(Z_FINISH);
+    deflateEnd(&z);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
 }

@@ -1,0 +1,256 @@
+// kyx-render as a whole process, side by side with its peers in one run:
+// PNGs against ansilove, --cells against a minimal libvterm program in
+// instructions (callgrind), and its memory as the input grows. Each
+// benchmark runs once (the figures are per file, over the corpus) and
+// stops with an error naming the budget that fails.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus() {
+    if (const char* d = std::getenv("KYX_CORPUS")) return d;
+    return fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+std::vector<fs::path> corpus_files() {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(corpus(), ec))
+        if (e.is_regular_file()) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+const std::string render = std::string(KYX_BINARY_DIR) + "/kyx-render";
+const std::string vterm_cells = std::string(KYX_BINARY_DIR) + "/bench/vterm-cells";
+
+struct Ran {
+    bool ok = false;
+    double ms = 0;
+    long max_rss_kb = 0;
+    std::string err;  // standard error, when asked for
+};
+
+// Runs argv with standard output to /dev/null (or out), standard error kept.
+Ran spawn(const std::vector<std::string>& args, bool keep_err = false, const char* out = "/dev/null") {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char err_path[] = "/tmp/kyx-bench-err-XXXXXX";
+    int err_fd = mkstemp(err_path);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+    Ran r;
+    pid_t pid;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage ru {};
+        wait4(pid, &status, 0, &ru);
+        r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        r.max_rss_kb = ru.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    if (keep_err) {
+        std::ifstream in(err_path, std::ios::binary);
+        r.err.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    close(err_fd);
+    unlink(err_path);
+    return r;
+}
+
+bool have(const char* tool) {
+    return spawn({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}).ok;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Instructions of a whole process, start-up included.
+long long instructions(const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+    a.insert(a.end(), args.begin(), args.end());
+    Ran r = spawn(a, true);
+    size_t at = r.err.find("Collected : ");
+    return at == std::string::npos ? -1 : std::atoll(r.err.c_str() + at + 12);
+}
+
+// A file's bytes as the art display reads them: CR dropped, Ctrl-Z ends it.
+std::string text_mode(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), {}), t;
+    for (char c : s) {
+        if (c == '\x1a') break;
+        if (c != '\r') t += c;
+    }
+    return t;
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        char tmpl[] = "/tmp/kyx-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+// --png --canvas against ansilove (which draws the whole file too) on every
+// file, the fastest of three runs of each, then the medians.
+void png_vs_ansilove(benchmark::State& state) {
+    const auto files = corpus_files();
+    if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
+    if (!have("ansilove")) return state.SkipWithError("ansilove is not installed (apt-get install ansilove)");
+    Scratch s;
+    const std::string ours = (s.dir / "k.png").string(), theirs = (s.dir / "a.png").string();
+    std::vector<double> kt, at;
+    int larger = 0, failed = 0;
+    uintmax_t our_bytes = 0, their_bytes = 0;
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            double k = 1e18, a = 1e18;
+            bool ok = true;
+            for (int rep = 0; rep < 3; ++rep) {
+                Ran rk = spawn({render, "--canvas", "--png", ours, f.string()});
+                Ran ra = spawn({"ansilove", "-q", "-o", theirs, f.string()});
+                ok = ok && rk.ok && ra.ok;
+                k = std::min(k, rk.ms);
+                a = std::min(a, ra.ms);
+            }
+            if (!ok) {
+                ++failed;
+                continue;
+            }
+            kt.push_back(k);
+            at.push_back(a);
+            const auto ks = fs::file_size(ours), as = fs::file_size(theirs);
+            our_bytes += ks;
+            their_bytes += as;
+            larger += ks > as;
+        }
+    }
+    const double mk = median(kt), ma = median(at);
+    state.counters["kyx_ms"] = mk;
+    state.counters["ansilove_ms"] = ma;
+    state.counters["ratio"] = mk > 0 ? ma / mk : 0;
+    state.counters["files"] = double(kt.size());
+    state.counters["failed"] = failed;
+    state.counters["png_bytes_vs_ansilove"] = their_bytes ? double(our_bytes) / double(their_bytes) : 0;
+    state.counters["larger_files"] = larger;
+    std::printf("render/png: median %.2f ms a file, ansilove %.2f ms: %.1fx (budget 5x); PNGs %.1f%% of "
+                "ansilove's bytes, %d of %zu files larger\n",
+                mk, ma, mk > 0 ? ma / mk : 0, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
+                larger, kt.size());
+    if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
+}
+
+// --cells in instructions over the whole process: a byte of a concatenation
+// of the corpus, and each file alone against the libvterm program.
+void cells_instructions(benchmark::State& state) {
+    const auto files = corpus_files();
+    if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
+    if (!have("valgrind")) return state.SkipWithError("valgrind is not installed (apt-get install valgrind)");
+    Scratch s;
+    const fs::path all = s.dir / "ALL.ANS", empty = s.dir / "EMPTY.ANS";
+    {
+        std::ofstream out(all, std::ios::binary);
+        for (const auto& f : files) out << text_mode(f);
+        std::ofstream{empty};
+    }
+    const double bytes = double(fs::file_size(all));
+    long long whole = 0, vwhole = 0, start = 0, vstart = 0;
+    int fewer = 0, n = 0;
+    std::string worse;
+    for (auto _ : state) {
+        whole = instructions({render, "--cells", all.string()});
+        vwhole = instructions({vterm_cells, all.string()});
+        start = instructions({render, "--cells", empty.string()});
+        vstart = instructions({vterm_cells, empty.string()});
+        for (const auto& f : files) {
+            const long long ours = instructions({render, "--cells", f.string()});
+            const long long theirs = instructions({vterm_cells, f.string()});
+            ++n;
+            if (ours > 0 && theirs > 0 && ours < theirs) ++fewer;
+            else worse += " " + f.filename().string();
+        }
+    }
+    state.counters["per_byte"] = double(whole) / bytes;
+    state.counters["libvterm_per_byte"] = double(vwhole) / bytes;
+    state.counters["startup"] = double(start);
+    state.counters["libvterm_startup"] = double(vstart);
+    state.counters["files_fewer"] = fewer;
+    state.counters["files"] = n;
+    std::printf("render/cells: %.1f instructions a byte over %.0f bytes, libvterm %.1f (%.1fx); start-up %lld, "
+                "libvterm %lld; fewer than libvterm on %d of %d files%s%s\n",
+                double(whole) / bytes, bytes, double(vwhole) / bytes, double(vwhole) / double(whole), start, vstart,
+                fewer, n, worse.empty() ? "" : ", not on:", worse.c_str());
+    if (double(whole) / bytes > 40) state.SkipWithError("budget FAILS: more than 40 instructions a byte");
+    else if (fewer < n) state.SkipWithError("budget FAILS: more instructions than libvterm on some file");
+}
+
+// Peak memory of a process, from GNU time: a child's own figure would
+// count the benchmark's pages it was forked with.
+long peak_kb(const std::vector<std::string>& args) {
+    std::vector<std::string> a = {"/usr/bin/time", "-f", "peak %M"};
+    a.insert(a.end(), args.begin(), args.end());
+    Ran r = spawn(a, true);
+    size_t at = r.err.rfind("peak ");
+    return r.ok && at != std::string::npos ? std::atol(r.err.c_str() + at + 5) : -1;
+}
+
+// Peak memory for 10 MB and 100 MB of art (both fill the scrolled-off rows
+// kept for --canvas): it must not grow with the input.
+void memory(benchmark::State& state) {
+    const auto files = corpus_files();
+    if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
+    if (access("/usr/bin/time", X_OK) != 0) return state.SkipWithError("GNU time is not installed (apt-get install time)");
+    Scratch s;
+    std::string art;
+    for (const auto& f : files) art += text_mode(f);
+    long rss[2] = {0, 0};
+    const size_t sizes[2] = {10u << 20, 100u << 20};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const fs::path p = s.dir / "BIG.ANS";
+            {
+                std::ofstream out(p, std::ios::binary);
+                for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
+            }
+            rss[i] = std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
+        }
+    }
+    state.counters["rss_10MB_kB"] = double(rss[0]);
+    state.counters["rss_100MB_kB"] = double(rss[1]);
+    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB\n", rss[0], rss[1]);
+    if (rss[0] <= 0 || rss[1] > rss[0] + rss[0] / 20) state.SkipWithError("budget FAILS: memory grows with the input");
+}
+
+BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(cells_instructions)->Name("render/cells_instructions")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(memory)->Name("render/memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

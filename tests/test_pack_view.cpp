@@ -1,0 +1,402 @@
+// The chooser with PATH, on the headless console: which entries are listed
+// and how, in which order, the moves only it has, folders and archives
+// opened and left, and row 25.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "chooser.h"
+#include "entries.h"
+#include "harness.h"
+#include "kyx-pakv.h"
+#include "options.h"
+#include "screens.h"
+#include "tempdir.h"
+#include "tmux.h"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run with these PATHs (and options), the options put back afterwards.
+struct Paths {
+    std::vector<std::string> paths;
+    explicit Paths(std::vector<std::string> p, bool all = false) : paths(std::move(p)) {
+        kyx::options() = {};
+        kyx::options().modern = true;
+        kyx::options().all = all;
+        for (auto& s : paths) kyx::options().paths[size_t(kyx::options().npaths++)] = s.c_str();
+        char why[256];
+        ok = kyx::prepare(why, int(sizeof why));
+        this->why = why;
+    }
+    ~Paths() { kyx::options() = {}; }
+    bool ok;
+    std::string why;
+};
+
+// Runs the chooser over the main screen with keys typed ahead; headless,
+// Esc ends it once they run out. The screen at its last key wait.
+con::Screen choose(std::initializer_list<uint16_t> ks) {
+    auto& c = fresh();
+    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+    con::textattr(c, 0x07);
+    press(c, ks);
+    kyx::choose();
+    return con::headless::record().last;
+}
+
+std::vector<std::string> listed(const con::Screen& s) {
+    std::vector<std::string> v;
+    for (int y = 6; y <= 16; ++y) {
+        std::string n = row(s, y, 35, 46);
+        n.erase(n.find_last_not_of(' ') + 1);
+        if (!n.empty()) v.push_back(n);
+    }
+    return v;
+}
+
+// The list row the bar is on (1-11), 0 for none.
+int bar_row(const con::Screen& s) {
+    for (int y = 6; y <= 16; ++y)
+        if (attr(s, 35, y) == 0x1F) return y - 5;
+    return 0;
+}
+std::string barred(const con::Screen& s) {
+    int r = bar_row(s);
+    if (!r) return "";
+    std::string n = row(s, r + 5, 35, 46);
+    return n.erase(n.find_last_not_of(' ') + 1);
+}
+
+std::string status(const con::Screen& s) {
+    std::string r = row(s, 25);
+    return r.erase(r.find_last_not_of(' ') + 1);
+}
+
+// A SAUCE record (with its SUB) for the end of a file.
+std::string sauce(const std::string& title, const std::string& author, const std::string& group,
+                  const std::string& date, uint16_t width, uint8_t flags) {
+    std::string r = "\x1a" "SAUCE00";
+    auto field = [&](const std::string& v, size_t n) { r += (v + std::string(n, ' ')).substr(0, n); };
+    field(title, 35);
+    field(author, 20);
+    field(group, 20);
+    field(date, 8);
+    r += std::string(4, '\0');              // FileSize
+    r += '\x01';                            // DataType: character
+    r += '\x01';                            // FileType: ANSi
+    r += char(width & 0xFF);                // TInfo1: width
+    r += char(width >> 8);
+    r += std::string("\x19\0", 2);          // TInfo2: 25 rows
+    r += std::string(4, '\0');              // TInfo3, TInfo4
+    r += '\0';                              // comments
+    r += char(flags);
+    r += std::string(22, '\0');             // TInfoS
+    return r;
+}
+
+}  // namespace
+
+TEST(PackView, NamesSortedCutAndMarked) {
+    TempDir d;
+    for (const char* n : {"zeta.ans", "Alpha.ANS", "alpha.ans", "File_ID.diz", "WZ - Portrait Blonde.ans",
+                          "WZ - Portrait Brown.ans", "NOEXT", "pic.png", "tune.mod", "b.NfO", "readme.txt"})
+        d.file(n, "x");
+    d.file("\x84\x94\x81-cp437.asc", "x");  // bytes of a DOS name, not UTF-8
+    fs::create_directory(d.p / "sub");
+    d.file("nested.zip", "not really");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    con::Screen s = choose({});
+    const std::vector<std::string> want = {"File_ID.diz", "Alpha.ANS", "alpha.ans", "b.NfO", "nested.zip\\",
+                                           "NOEXT", "readme.txt", "sub/", "WZ - P~1.ans", "WZ - P~2.ans",
+                                           "zeta.ans"};
+    EXPECT_EQ(listed(s), want);
+    EXPECT_EQ(barred(s), "File_ID.diz");
+    EXPECT_EQ(status(s), "File_ID.diz" + std::string(80 - 11 - 4, ' ') + "1/12");
+    // The twelfth: the CP437 name, its bytes in the cells as they are, cut in the list only.
+    s = choose({keys::end});
+    EXPECT_EQ(barred(s), "\x84\x94\x81-cp4~.asc");
+    EXPECT_EQ(row(s, 25, 1, 14), "\x84\x94\x81-cp437.asc ");
+
+    Paths all({d.p.string()}, true);
+    s = choose({keys::end});
+    EXPECT_EQ(status(s).substr(status(s).size() - 5), "14/14") << "pic.png and tune.mod too";
+}
+
+TEST(PackView, CuttingNamesToTwelveColumns) {
+    struct Case {
+        const char* name;
+        char mark;
+        int number;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"SHORT.ANS", 0, 0, "SHORT.ANS"},
+        {"TWELVE12.ANS", 0, 0, "TWELVE12.ANS"},
+        {"THIRTEEN.ANSI", 0, 0, "THIRTEE~ANSI"},
+        {"WZ - Portrait Blonde.ans", 0, 0, "WZ - Po~.ans"},
+        {"WZ - Portrait Blonde.ans", 0, 2, "WZ - P~2.ans"},
+        {"WZ - Portrait Blonde.ans", 0, 12345, "WZ~12345.ans"},
+        {"folder", '/', 0, "folder/"},
+        {"a long folder name", '/', 0, "a long~name/"},
+        {"ELEVEN1.ZIP", '\\', 0, "ELEVEN1.ZIP\\"},
+        {"TWELVE12.ZIP", '\\', 0, "TWELVE~.ZIP\\"},
+        {"A.ANS", 0, 1, "A~1.ANS"},
+        {"ab", 0, 3, "~3ab"},
+    };
+    for (const auto& t : cases) {
+        char out[13];
+        kyx::entries::shorten(t.name, t.mark, t.number, out);
+        EXPECT_EQ(std::string(out), t.shown) << t.name << " " << t.number;
+        EXPECT_LE(std::strlen(out), 12u);
+    }
+}
+
+TEST(PackView, MovesOfThePackChooser) {
+    TempDir d;
+    // 30 names: a0..a9, b0..b9, c0..c9 (.ANS), listed sorted.
+    for (char l : {'c', 'a', 'b'})
+        for (int i = 0; i < 10; ++i) d.file(std::string(1, l) + std::to_string(i) + ".ANS", "x");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::string bar;
+        int row;
+        std::string first;  // the top name of the page
+    };
+    const std::vector<Case> cases = {
+        {"start", {}, "a0.ANS", 1, "a0.ANS"},
+        {"End", {keys::end}, "c9.ANS", 11, "b9.ANS"},
+        {"End then Home", {keys::end, keys::home}, "a0.ANS", 1, "a0.ANS"},
+        {"a letter jumps off the page, which stays full", {'c'}, "c0.ANS", 2, "b9.ANS"},
+        {"the same letter again: the next one", {'c', 'c'}, "c1.ANS", 3, "b9.ANS"},
+        {"lower case and upper case alike", {'B'}, "b0.ANS", 11, "a0.ANS"},
+        {"a jump to the top of a page", {keys::end, 'b'}, "b0.ANS", 1, "b0.ANS"},
+        {"a letter no name starts with: nothing", {'z'}, "a0.ANS", 1, "a0.ANS"},
+        {"round to the top", {keys::end, 'a'}, "a0.ANS", 1, "a0.ANS"},
+        {"on the page: the bar moves", {'a', 'a', 'a'}, "a3.ANS", 4, "a0.ANS"},
+        {"near the end: the page stays full", {keys::end, keys::home, 'c', keys::pgdn}, "c9.ANS", 11, "b9.ANS"},
+        {"arrows after a jump", {'c', keys::up, keys::up}, "b8.ANS", 1, "b8.ANS"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : t.keys) con::push_key(c.keys, k);
+        kyx::choose();
+        const auto& s = con::headless::record().last;
+        EXPECT_EQ(barred(s), t.bar);
+        EXPECT_EQ(bar_row(s), t.row);
+        EXPECT_EQ(listed(s).at(0), t.first);
+        EXPECT_EQ(listed(s).size(), 11u);
+        // Every row not under the bar in normal colours.
+        for (int r = 1; r <= 11; ++r)
+            if (r != t.row) {
+                EXPECT_EQ(attr(s, 35, r + 5), 0x0F) << "row " << r;
+            }
+        std::string pos = std::to_string(std::stoi(t.bar.substr(1, 1)) + 1 + 10 * (t.bar[0] - 'a')) + "/30";
+        EXPECT_EQ(status(s).substr(status(s).size() - pos.size()), pos);
+    }
+}
+
+TEST(PackView, FoldersAndArchivesOpenAndBackspaceComesBackToTheSameBar) {
+    TempDir d;
+    for (int i = 0; i < 15; ++i) d.file("N" + std::to_string(i + 10) + ".ANS", "x");
+    fs::create_directory(d.p / "ZZSUB");
+    d.file("ZZSUB/INNER.NFO", "inside");
+    fs::create_directory(d.p / "ZZSUB" / "DEEPER");
+    d.file("ZZSUB/DEEPER/DEEP.ANS", "deep");
+    TempDir src;
+    fs::create_directory(src.p / "GFX");
+    src.file("GFX/LOGO.ANS", "logo");
+    src.file("FILE_ID.DIZ", "about");
+    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -qr " + quote(d.path("PACK.ZIP")) + " . && echo ok"),
+              "ok\n");
+    d.file("BROKEN.ZIP", "PK\x03\x04 not an archive at all");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    using keys::down, keys::end, keys::enter;
+    const uint16_t back = 8;
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::vector<std::string> list;
+        std::string bar;
+        std::string status_has;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", {end, enter}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"a folder in it", {end, enter, enter}, {"DEEP.ANS"}, "DEEP.ANS", "1/1"},
+        {"up twice to the same bar", {end, enter, enter, back, down, back},
+         {"N16.ANS", "N17.ANS", "N18.ANS", "N19.ANS", "N20.ANS", "N21.ANS", "N22.ANS", "N23.ANS", "N24.ANS",
+          "PACK.ZIP\\", "ZZSUB/"},
+         "ZZSUB/", "18/18"},
+        {"an archive", {'P', enter}, {"FILE_ID.DIZ", "GFX/"}, "FILE_ID.DIZ", "1/2"},
+        {"a folder in the archive", {'P', enter, down, enter}, {"LOGO.ANS"}, "LOGO.ANS", "1/1"},
+        {"Backspace at the top does nothing", {back, back}, {}, "BROKEN.ZIP\\", "1/18"},
+        {"an archive that cannot be read", {enter}, {}, "", "damaged archive"},
+        {"and back from it", {enter, back}, {}, "BROKEN.ZIP\\", "1/18"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : t.keys) con::push_key(c.keys, k);
+        kyx::choose();
+        const auto& s = con::headless::record().last;
+        if (!t.list.empty()) {
+            std::vector<std::string> l = listed(s), want = t.list;
+            while (!want.empty() && want.back().empty()) want.pop_back();
+            if (want.size() < 11) EXPECT_EQ(l, want);
+            else EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + long(want.size())), want);
+        }
+        EXPECT_EQ(barred(s), t.bar);
+        EXPECT_NE(status(s).find(t.status_has), std::string::npos) << status(s);
+    }
+}
+
+TEST(PackView, RowTwentyFiveTellsOfTheHighlightedFile) {
+    TempDir d;
+    d.file("A-PLAIN.ANS", "plain");
+    d.file("B-SAUCE.ANS", "art" + sauce("Blonde", "Wizard", "Group", "19960102", 80, 0));
+    d.file("C-WIDE.ANS", "wide" + sauce("Wide one", "", "", "", 160, 1));
+    d.file("D-ICE.ANS", "ice" + sauce("", "", "", "", 80, 1));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    struct Case {
+        uint16_t key;
+        std::string left;  // the status line without the position
+        bool ice;
+    };
+    const std::vector<Case> cases = {
+        {'A', "A-PLAIN.ANS", false},
+        {'B', "B-SAUCE.ANS  Blonde by Wizard/Group  1996-01-02", false},
+        {'C', "C-WIDE.ANS  160 columns, shown wrapped at 80  Wide one", true},
+        {'D', "D-ICE.ANS", true},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.left);
+        con::Screen s = choose({t.key});
+        std::string st = status(s);
+        EXPECT_EQ(st.substr(0, st.size() - 4), t.left + std::string(80 - 4 - t.left.size(), ' '));
+        EXPECT_EQ(attr(s, 1, 25), 0x0F) << "the name in white";
+        int i = t.key - 'A';
+        EXPECT_EQ(kyx::entries::at(i).ice, t.ice) << t.left;
+        EXPECT_EQ(kyx::entries::at(i).sauce == kyx::entries::Sauce::read, t.key != 'A') << t.left;
+    }
+}
+
+TEST(PackView, ViewingAFileOfThePack) {
+    TempDir d;
+    d.file("CENT.ANS", "100% sure\r\n" + sauce("Cent", "", "", "", 80, 1));
+    d.file("PAUSE.KYX", "one%two\r\n");
+    Paths p({d.p.string(), d.path("PAUSE.KYX")});
+    ASSERT_TRUE(p.ok) << p.why;
+    {
+        // Enter, then Esc at the prompt: back through the fade to the list.
+        con::Screen list = choose({});
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        press(c, {keys::enter});
+        kyx::choose();
+        const auto& r = con::headless::record();
+        ASSERT_EQ(r.waits, 2) << "the closing prompt, then the list";
+        EXPECT_EQ(row(r.snaps[0], 1, 1, 9), "100% sure") << "% is a glyph in a .ANS file";
+        EXPECT_EQ(row(r.snaps[0], 2, 1, 7), "[PAUSE]");
+        EXPECT_EQ(row(r.snaps[0], 3), std::string(80, ' ')) << "the SAUCE record is not shown";
+        EXPECT_EQ(std::memcmp(r.snaps[1].data(), list.data(), sizeof list), 0) << "the list as it was";
+        EXPECT_FALSE(c.ice) << "iCE is the picture's, not the list's";
+    }
+    {
+        // The same .KYX twice, from its folder and as a PATH of its own: "%" pauses.
+        // At once: a key typed while a file is drawn would be taken as the skip.
+        kyx::options().instant = true;
+        con::Screen s = choose({keys::down, keys::enter, ' '});
+        (void)s;
+        const auto& r = con::headless::record();
+        EXPECT_EQ(row(r.snaps[0], 1, 1, 8), "twoUSE] ");
+        EXPECT_EQ(row(r.snaps[0], 2, 1, 7), "[PAUSE]");
+    }
+}
+
+TEST(PackView, APathThatCannotBeReadIsOneLineAndExitTwo) {
+    TempDir d;
+    d.file("BAD.ZIP", "PK\x03\x04 not an archive");
+    for (const std::string& path : {d.path("missing"), d.path("BAD.ZIP")}) {
+        SCOPED_TRACE(path);
+        std::string out = run("setsid " + program() + " " + quote(path) + " </dev/null 2>&1; echo $?");
+        EXPECT_EQ(out.substr(0, 10), "kyx-pakv: ") << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        EXPECT_EQ(out.substr(out.size() - 2), "2\n") << out;
+    }
+}
+
+TEST(PackView, MoreEntriesThanTheListHoldsSaysItIsCut) {
+    TempDir d;
+    for (int i = 0; i < kyx::max_files + 5; ++i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "F%05d.ANS", i);
+        std::ofstream(d.p / n);
+    }
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    con::Screen s = choose({keys::end});
+    EXPECT_NE(status(s).find("list cut at 16384 entries"), std::string::npos) << status(s);
+    EXPECT_NE(status(s).find("16384/16384"), std::string::npos) << status(s);
+    EXPECT_TRUE(kyx::entries::list().cut);
+}
+
+// The whole program on a zip pack, as a person uses it: the list, a tall
+// picture looked back through from its prompt, Esc back through the fade,
+// Esc out, the terminal as it was.
+TEST(PackView, TheWholeProgramOnAZipPack) {
+    REQUIRE_TMUX();
+    TempDir src, d;
+    std::string tall;
+    for (int i = 1; i <= 60; ++i) tall += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
+    src.file("TALL.ANS", tall + sauce("Tall one", "Someone", "Crew", "19940301", 80, 1));
+    src.file("FILE_ID.DIZ", "a pack\r\n");
+    src.file("STOP.KYX", "first%second\r\n");
+    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q " + quote(d.path("pack.zip")) + " * && echo ok"), "ok\n");
+    Tmux t(d.p.string(), program() + " pack.zip");
+    ASSERT_TRUE(t.wait_for("KyX", 10000)) << t.screen();
+    t.keys("Space");  // skips the rest of the intro
+    ASSERT_TRUE(t.wait_for("ESC=QUIT", 10000)) << t.screen();
+    ASSERT_TRUE(t.wait_for("1/3")) << t.screen();
+    EXPECT_NE(t.screen().find("FILE_ID.DIZ"), std::string::npos);
+    t.keys("End");
+    ASSERT_TRUE(t.wait_for("Tall one by Someone/Crew  1994-03-01")) << t.screen();
+    EXPECT_NE(t.screen().find("3/3"), std::string::npos);
+    const std::string list = t.settled(true);
+
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+    const std::string prompt = t.settled(true);
+    EXPECT_NE(t.screen().find("line 60"), std::string::npos);
+    EXPECT_EQ(t.screen().find("line 1 "), std::string::npos);
+    t.keys("Home");
+    ASSERT_TRUE(t.wait_for("line 1 ")) << t.screen();
+    EXPECT_EQ(t.screen().find("line 1 "), 0u) << "the picture's first row at the top";
+    t.keys("PageDown");
+    ASSERT_TRUE(t.wait_for("line 25 ")) << t.screen();
+    EXPECT_EQ(t.screen().find("line 25 "), 0u) << "a page on: 24 rows";
+    t.keys("End");
+    EXPECT_EQ(t.settled(true), prompt) << "the prompt's screen exactly";
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    EXPECT_EQ(t.settled(true), list) << "back through the fade to the list as it was";
+
+    t.keys("Escape");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    std::string s = t.screen();
+    EXPECT_EQ(s.substr(0, s.find('\n')), "Coded By Moonreef  KyX '93");
+    EXPECT_TRUE(t.modes_restored());
+    EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
+    EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+}
