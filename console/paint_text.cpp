@@ -42,6 +42,16 @@ int colour(Colors colors, int vga, bool bg, char* p) {
     case Colors::c16:
         n = num(p, unsigned((vga < 8 ? (bg ? 40 : 30) : (bg ? 100 : 90)) + cp437::ansi_of_vga[vga & 7]));
         break;
+    case Colors::mono:  // as paint draws it: bold for bright, reverse for a background
+        if (bg) {
+            std::memcpy(p, vga != 0 ? "7" : "27", vga != 0 ? 1 : 2);
+            n = vga != 0 ? 1 : 2;
+        } else {
+            // dark grey is bright only in name
+            std::memcpy(p, vga > 8 ? "1" : "22", vga > 8 ? 1 : 2);
+            n = vga > 8 ? 1 : 2;
+        }
+        break;
     }
     return n;
 }
@@ -71,7 +81,9 @@ int text_row(Colors colors, bool ice, const con::Cell* cells, int n, char* out) 
             }
             out[len++] = 'm';
         }
-        len += cp437::utf8(cp437::glyph[cell.ch], out + len);
+        // Without colours a glyph in its own background would show: it is blank.
+        const bool hidden = colors == Colors::mono && (pen & 0x0F) == (ice ? pen >> 4 : (pen >> 4) & 7);
+        len += cp437::utf8(cp437::glyph[hidden ? ' ' : cell.ch], out + len);
     }
     return len;
 }

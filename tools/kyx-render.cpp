@@ -193,12 +193,6 @@ bool readable(const char* name) {
     return ok;
 }
 
-bool ends_kyx(const char* name) {
-    size_t n = std::strlen(name);
-    return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'k' && (name[n - 2] | 0x20) == 'y' &&
-           (name[n - 1] | 0x20) == 'x';
-}
-
 const char* base_name(const char* path) {
     const char* b = path;
     for (const char* p = path; *p; ++p)
@@ -207,15 +201,12 @@ const char* base_name(const char* path) {
 }
 
 con::Console console;
-con::History history;
 sauce::Record record;
 
-// Runs the art display over file on a fresh console.
+// Runs the art display over file on a fresh console, as the viewer shows a
+// file given by PATH: the art display keeps the scrolled-off rows itself.
 void show(const Args& a, const char* file, bool cast) {
     console = con::make_console();
-    con::clear(history);
-    console.history = a.canvas ? &history : nullptr;
-    console.byte_cost_us = cast ? a.byte_cost_us : 0;
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
@@ -223,11 +214,11 @@ void show(const Args& a, const char* file, bool cast) {
 
     kyx::Options& o = kyx::options();
     o.modern = true;
-    o.pause = a.pause == kyx::Pause::by_name ? (ends_kyx(file) ? kyx::Pause::always : kyx::Pause::never) : a.pause;
+    o.pause = a.pause;
     o.ice = a.ice;
-    o.byte_cost_us = console.byte_cost_us;
-    console.ice = a.ice == kyx::Ice::on || (a.ice == kyx::Ice::by_file && sauce::ice(record));
-    dos::out().ansi.ice_codes = a.ice == kyx::Ice::by_file && !ends_kyx(file);
+    o.instant = !cast;  // the line speed only shows in a recording
+    o.byte_cost_us = a.byte_cost_us;
+    kyx::look_for(file, sauce::ice(record));
     kyx::printfile(file, 0);
 }
 
