@@ -480,3 +480,27 @@ TEST(PackView, ControlBytesInNamesAreGlyphsOnTheTerminal) {
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
     EXPECT_TRUE(t.modes_restored());
 }
+
+// A folder that holds itself through a link opens as deep as the list's
+// levels go, says so there, and Backspace climbs all the way back.
+TEST(PackView, AFolderLoopStopsAtTheDeepestLevel) {
+    TempDir d;
+    d.file("ZZ.ANS", "x");
+    fs::create_directory_symlink(".", d.p / "loop");  // sorts first: Enter alone goes down
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto run_keys = [](int enters, int backs) {
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (int i = 0; i < enters; ++i) press(c, {keys::enter});
+        for (int i = 0; i < backs; ++i) press(c, {8});
+        ASSERT_EQ(c.keys.count, enters + backs) << "the key buffer holds them all";
+        kyx::choose();
+    };
+    run_keys(40, 0);
+    std::string st = status(con::headless::record().last);
+    EXPECT_EQ(st.find("loop/  folders nested too deep"), 0u) << st;
+    run_keys(32, 32);
+    EXPECT_EQ(status(con::headless::record().last), "loop/" + std::string(80 - 5 - 3, ' ') + "1/2")
+        << "back at the top, the bar where it was";
+}
