@@ -3,6 +3,7 @@
 // its prompt, Esc at a prompt, a key that skips the drawing, the intro skip.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstring>
 
 #include "harness.h"
@@ -236,5 +237,26 @@ TEST(Display, IntroSkippedByAKeyWithPathAndByTheOption) {
         EXPECT_EQ(r.waits, 0);
         if (modern) EXPECT_LT(r.slept_ms, 10u) << "ended at the first step";
         else EXPECT_EQ(r.slept_ms, 43u * (11 * 5 + 11 * 2) + 80 * 10) << "the key answers the prompt";
+    }
+}
+
+TEST(Display, NoIntroStartsAtTheList) {
+    for (bool modern : {false, true}) {
+        SCOPED_TRACE(modern ? "with PATH" : "without");
+        WithPath w;
+        kyx::options().modern = modern;
+        kyx::options().no_intro = true;
+        TempDir d(true);
+        static std::jmp_buf jb;
+        fresh();
+        con::headless::exit_jump = &jb;
+        if (setjmp(jb) == 0) kyx::main();
+        con::headless::exit_jump = nullptr;
+        const auto& r = con::headless::record();
+        EXPECT_EQ(r.slept_ms, 0u) << "no intro's delays";
+        ASSERT_GE(r.waits, 1);
+        EXPECT_EQ(std::memcmp(r.snaps[0].data(), IMAGEDATA.data(), 80 * 5 * sizeof(con::Cell)), 0)
+            << "the main screen's top at the first key wait";
+        EXPECT_EQ(r.exit_code, 0);
     }
 }
