@@ -37,28 +37,6 @@
 
 #include "cp437.h"
 
-#if KYX_LAZY_LIBARCHIVE
-// kyx-render is not linked with libarchive: loading it and what it needs
-// (libxml2, ICU, libstdc++) costs more than drawing a small picture. Its
-// functions are weak here, and the library is loaded on the first archive.
-#include <dlfcn.h>
-#pragma weak archive_entry_filetype
-#pragma weak archive_entry_is_encrypted
-#pragma weak archive_entry_pathname
-#pragma weak archive_entry_pathname_utf8
-#pragma weak archive_entry_size
-#pragma weak archive_entry_size_is_set
-#pragma weak archive_error_string
-#pragma weak archive_format
-#pragma weak archive_format_name
-#pragma weak archive_read_data
-#pragma weak archive_read_free
-#pragma weak archive_read_new
-#pragma weak archive_read_next_header
-#pragma weak archive_read_open_fd
-#pragma weak archive_read_support_filter_all
-#pragma weak archive_read_support_format_all
-#endif
 
 extern char** environ;
 
@@ -140,23 +118,7 @@ int open_regular(int dirfd, const char* path, char* why) {
     return fd;
 }
 
-// Where libarchive is loaded on demand, whether it could be.
-bool have_libarchive(char* why) {
-#if KYX_LAZY_LIBARCHIVE
-    static int state = 0;  // 0 not tried yet, 1 loaded, -1 missing
-    if (state == 0) state = ::dlopen("libarchive.so.13", RTLD_LAZY | RTLD_GLOBAL) ? 1 : -1;
-    if (state < 0) {
-        say(why, "needs libarchive to read archives: apt-get install libarchive13");
-        return false;
-    }
-#endif
-    (void)why;
-    return true;
-}
-
 ::archive* open_archive(const char* path, int& fd, char* why) {
-    fd = -1;
-    if (!have_libarchive(why)) return nullptr;
     fd = open_regular(AT_FDCWD, path, why);
     if (fd < 0) return nullptr;
     ::archive* a = archive_read_new();

@@ -14,7 +14,7 @@ inline constexpr int why_len = pack::why_max;
 enum class Sauce : uint8_t { unread, none, read, failed };
 
 struct Entry {
-    char name[pack::name_max + 1];
+    char name[pack::name_max + 1]{};
     pack::Kind kind = pack::Kind::none;
     bool old_zip = false;
     uint8_t from = 0;  // at the top of the list: the PATH it came from
@@ -23,8 +23,8 @@ struct Entry {
     bool ice = false;
     uint16_t width = 0;  // columns the art is meant for, 0 when SAUCE does not say
     uint64_t art_len = 0;
-    char title[36], author[21], group[21], date[9];
-    char why[why_len + 1];  // why it could not be read, once tried
+    char title[36]{}, author[21]{}, group[21]{}, date[9]{};
+    char why[why_len + 1]{};  // why it could not be read, once tried
 };
 
 struct List {

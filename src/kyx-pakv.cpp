@@ -177,8 +177,11 @@ bool show(FILE* fp, const char* filename, int wait, bool from_chooser) {
     int n;
     while (!left && (n = fread(fp, buf, int(sizeof buf))) > 0) {
         int from = 0;
-        for (int i = 0; i < n && !left; ++i) {
-            if (buf[i] != '%' || !pauses) continue;
+        // "%" is rare: looked for with memchr, not a byte at a time.
+        while (pauses && !left) {
+            const void* mark = std::memchr(buf + from, '%', size_t(n - from));
+            if (!mark) break;
+            const int i = int(static_cast<const uint8_t*>(mark) - buf);
             out(buf + from, i - from);
             pause();
             from = i + 1;

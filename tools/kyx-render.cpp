@@ -201,12 +201,14 @@ const char* base_name(const char* path) {
 }
 
 con::Console console;
+con::History history;
 sauce::Record record;
 
 // Runs the art display over file on a fresh console, as the viewer shows a
-// file given by PATH: the art display keeps the scrolled-off rows itself.
+// file given by PATH.
 void show(const Args& a, const char* file, bool cast) {
     console = con::make_console();
+    console.history = a.canvas ? &history : nullptr;  // the art display clears it
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();

@@ -110,7 +110,7 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     // rows repeat, and taking a match of a whole 258 bytes at once makes the
     // corpus's PNGs smaller than ansilove's and quicker than libpng's own.
     if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) png_error(png, "out of memory");
-    deflateTune(&z, 8, 16, 258, 128);  // level 6's, but for the match long enough to stop at
+    deflateTune(&z, 8, 32, 258, 128);  // level 6's, but lazier, and a whole 258 bytes enough to stop at
     static uint8_t line[1 + (con::cols * 9 + 1) / 2];
     static uint8_t idat[1 << 16];
     const size_t line_len = 1 + size_t(width + 1) / 2;
