@@ -201,12 +201,16 @@ const char* base_name(const char* path) {
 }
 
 con::Console console;
+con::History history;  // the rows that left the screen, for --canvas
 sauce::Record record;
 
 // Runs the art display over file on a fresh console, as the viewer shows a
-// file given by PATH: the art display keeps the scrolled-off rows itself.
+// file given by PATH; like the chooser, it hands the art display the
+// history to keep the scrolled-off rows in.
 void show(const Args& a, const char* file, bool cast) {
     console = con::make_console();
+    con::clear(history);
+    console.history = a.canvas ? &history : nullptr;
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
