@@ -266,7 +266,7 @@ struct Pack {
     }
     ~Pack() { fs::remove_all(dir); }
 };
-Pack* pack;
+Pack* twenty;  // not "pack": that is the pack reader's namespace
 
 constexpr uint16_t up = 72 << 8, down = 80 << 8, pgup = 73 << 8, pgdn = 81 << 8;
 
@@ -283,7 +283,7 @@ void chooser(benchmark::State& st, bool moves) {
     for (auto _ : st) {
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         if (moves) chooser_keys(c);
-        kyx::do_dir(pack->dir.c_str());  // a dry key buffer answers Esc
+        kyx::do_dir(twenty->dir.c_str());  // a dry key buffer answers Esc
         benchmark::DoNotOptimize(c.cells);
     }
 }
@@ -433,7 +433,7 @@ con::Screen chooser_after(int n) {
     con::Console& c = fresh();
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
     for (int i = 0; i < n; ++i) con::push_key(c.keys, chooser_script[i]);
-    kyx::do_dir(pack->dir.c_str());
+    kyx::do_dir(twenty->dir.c_str());
     return con::headless::record().snaps[0];
 }
 
@@ -662,7 +662,7 @@ void ratios() {
 int main(int argc, char** argv) {
     if (!load()) return 2;
     Pack p;
-    pack = &p;
+    twenty = &p;
     std::printf("corpus: %zu files, %zu bytes in text mode, %zu bytes as UTF-8 for libvterm\n", arts.size(),
                 all.size(), all_utf8.size());
 

@@ -37,6 +37,7 @@
 
 #include "cp437.h"
 
+
 extern char** environ;
 
 namespace pack {
@@ -466,6 +467,7 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
         if (k < 0) {
             const char* e = archive_error_string(r.ar);
             say(r.why, "cannot read it: ", e ? e : "damaged data");
+            return -1;  // not libarchive's own codes
         }
         return long(k);
     }

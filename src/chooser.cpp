@@ -105,10 +105,7 @@ void read_sauce(entries::Entry& e) {
     char why[pack::why_max + 1] = "";
     if (!pack::tail(place_of(e), e.name, tail, sizeof tail, n, size, why)) {
         e.sauce = entries::Sauce::failed;
-        if (e.old_zip && std::strstr(why, "unzip"))
-            copy(e.why, sizeof e.why, "an old zip method: needs unzip (apt-get install unzip)");
-        else if (!e.why[0])
-            copy(e.why, sizeof e.why, why);
+        if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
         return;
     }
     if (size >= pack::read_cap) copy(e.why, sizeof e.why, "shown up to its first 64 MiB");

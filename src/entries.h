@@ -9,7 +9,7 @@
 
 namespace kyx::entries {
 
-inline constexpr int why_len = 63;
+inline constexpr int why_len = pack::why_max;
 
 enum class Sauce : uint8_t { unread, none, read, failed };
 

@@ -138,12 +138,12 @@ void end_skip() {
     if (skipping) con::active().byte_cost_us = skipped_cost_us;
     skipping = false;
 }
-}  // namespace
 
 bool kyx_name(const char* name) {
     const char* dot = std::strrchr(name, '.');
     return dot && (dot[1] | 0x20) == 'k' && (dot[2] | 0x20) == 'y' && (dot[3] | 0x20) == 'x' && !dot[4];
 }
+}  // namespace
 
 void look_for(const char* name, bool ice) {
     con::Console& c = con::active();
@@ -157,17 +157,16 @@ void look_for(const char* name, bool ice) {
 
 bool printfile(const char* filename, int wait) {
     // A file gone or unreadable since the listing reads as an empty one.
-    return show(nullptr, filename, wait, false);
+    return show(fopen(filename, "r"), filename, wait, false);
 }
 
-bool show(FILE* opened, const char* filename, int wait, bool from_chooser) {
+bool show(FILE* fp, const char* filename, int wait, bool from_chooser) {
     gotoxy(1, 1);
     clrscr();
     left = false;
     browsing = from_chooser && modern();
     con::Console& c = con::active();
     if (modern() && c.history) con::clear(*c.history);
-    FILE* fp = opened ? opened : fopen(filename, "r");
     const Pause how = options().pause;
     const bool pauses = !modern() || how == Pause::always || (how == Pause::by_name && kyx_name(filename));
     uint8_t buf[512];

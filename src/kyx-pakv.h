@@ -14,8 +14,8 @@ void color(char letter, int color, int x);
 // Shows a file, then (with wait) a closing prompt. With PATH, "%" pauses
 // as options().pause says (by_name: in .KYX files only).
 bool printfile(const char* filename, int wait);
-// The same for a stream already open (nullptr: filename is opened), which
-// it closes. From the chooser with PATH, a key while drawing skips to the
+// The same for a stream already open (nullptr: one that could not be, shown
+// as empty), which it closes; filename is its name. From the chooser with PATH, a key while drawing skips to the
 // next prompt, a prompt looks back through the picture, and Esc there
 // leaves: false then.
 bool show(dos::FILE* fp, const char* filename, int wait, bool from_chooser);

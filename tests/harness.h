@@ -26,13 +26,14 @@ inline bool have_corpus() { return std::filesystem::is_directory(corpus_dir()); 
 
 // Skips a test that needs the corpus where there is none; CI sets
 // KYX_CORPUS_REQUIRED so that a corpus gone missing there fails instead.
-#define REQUIRE_CORPUS()                                                                         \
-    do {                                                                                         \
-        if (!th::have_corpus()) {                                                                \
-            if (std::getenv("KYX_CORPUS_REQUIRED"))                                              \
-                FAIL() << "art corpus not found at " << th::corpus_dir().string();               \
-            GTEST_SKIP() << "art corpus not found (set KYX_CORPUS or put it at ../shared/corpus): skipped"; \
-        }                                                                                        \
+#define REQUIRE_CORPUS()                                                                  \
+    do {                                                                                  \
+        if (!th::have_corpus()) {                                                         \
+            if (std::getenv("KYX_CORPUS_REQUIRED"))                                       \
+                FAIL() << "art corpus not found at " << th::corpus_dir().string();        \
+            GTEST_SKIP() << "art corpus not found (set KYX_CORPUS or put it at "          \
+                            "../shared/corpus): skipped";                                 \
+        }                                                                                 \
     } while (0)
 
 // A fresh console bound as the active one, standard output reset.

@@ -20,12 +20,15 @@ struct Member {
     bool folder = false;
 };
 
-// format: "zip" or "7zip"; options as archive_write_set_options takes them.
+// format: "zip", "7zip", "pax" ...; options as archive_write_set_options
+// takes them; filter: "gzip" ... or none.
 inline void write_archive(const std::string& path, const std::vector<Member>& ms,
                           const std::string& format = "zip", const std::string& options = "",
-                          const char* passphrase = nullptr) {
+                          const char* passphrase = nullptr, const char* filter = nullptr) {
     archive* a = archive_write_new();
     if (archive_write_set_format_by_name(a, format.c_str()) != ARCHIVE_OK)
+        throw std::runtime_error(archive_error_string(a));
+    if (filter && archive_write_add_filter_by_name(a, filter) != ARCHIVE_OK)
         throw std::runtime_error(archive_error_string(a));
     if (!options.empty() && archive_write_set_options(a, options.c_str()) != ARCHIVE_OK)
         throw std::runtime_error(archive_error_string(a));

@@ -41,7 +41,7 @@ std::string text(const con::Row& r, int n) {
 bool browse(con::Console& c, const std::string& path, int wait = 1) {
     static con::History h;
     c.history = &h;
-    return kyx::show(nullptr, path.c_str(), wait, true);
+    return kyx::show(dos::fopen(path.c_str(), "r"), path.c_str(), wait, true);
 }
 
 bool same(const con::Screen& a, const con::Screen& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }

@@ -24,12 +24,27 @@ TEST(Limits, ASmallStackReachesTheChooser) {
     REQUIRE_TMUX();
     TempDir d;
     d.file("SMALL.KYX", "\x1b[1;32msmall stack\r\n");
-    Tmux t(d.p.string(), "(ulimit -s 200; exec " + program() + ")");
-    ASSERT_TRUE(t.to_chooser()) << t.screen();
-    EXPECT_NE(t.screen().find("SMALL.KYX"), std::string::npos) << t.screen();
-    t.keys("Escape");
-    EXPECT_EQ(t.wait_exit(), 0) << t.screen();
-    expect_restored(t);
+    std::filesystem::create_directory(d.p / "sub");
+    d.file("sub/INSIDE.ANS", "\x1b[1;33minside\r\n");
+    for (const std::string args : {"", " -n ."}) {
+        SCOPED_TRACE(args.empty() ? "without PATH" : "with a PATH, into a folder and a file");
+        Tmux t(d.p.string(), "(ulimit -s 200; exec " + program() + args + ")");
+        if (args.empty()) ASSERT_TRUE(t.to_chooser()) << t.screen();
+        else ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        EXPECT_NE(t.screen().find("SMALL.KYX"), std::string::npos) << t.screen();
+        if (!args.empty()) {
+            t.keys("s");
+            t.keys("Enter");
+            ASSERT_TRUE(t.wait_for("INSIDE.ANS")) << t.screen();
+            t.keys("Enter");
+            ASSERT_TRUE(t.wait_for("inside")) << t.screen();
+            t.keys("Escape");
+            ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        }
+        t.keys("Escape");
+        EXPECT_EQ(t.wait_exit(), 0) << t.screen();
+        expect_restored(t);
+    }
 }
 
 // Six descriptors: the terminal and the wake pipe take the last three.

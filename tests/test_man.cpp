@@ -62,9 +62,6 @@ class ManOptions : public testing::TestWithParam<const char*> {};
 TEST_P(ManOptions, EveryOptionOfHelpIsInThePage) {
     const std::string p = GetParam();
     const Ran help = sh(std::string(KYX_BINARY_DIR) + "/" + p + " --help 2>&1");
-    // A program that takes --help for a file name has no options text to compare.
-    if (help.code != 0 && help.out.find("--help: No such file") != std::string::npos)
-        GTEST_SKIP() << p << " has no --help in this tree: skipped";
     ASSERT_EQ(help.code, 0) << help.out;
     std::set<std::string> options;
     const std::regex long_option("--[a-z0-9][a-z0-9-]*");

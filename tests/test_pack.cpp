@@ -256,6 +256,18 @@ TEST(Pack, LhaAndRarArchives) {
     }
 }
 
+TEST(Pack, CompressedTar) {
+    th::TempDir d;
+    for (auto [name, filter] : {std::pair{"pack.tar.gz", "gzip"}, {"pack.tgz", "gzip"}, {"pack.tar.bz2", "bzip2"},
+                                {"pack.tar.xz", "xz"}}) {
+        th::write_archive(d.path(name), {{"dir/A.ANS", "tar art"}, {"B.NFO", "nfo"}}, "pax", "", nullptr, filter);
+        char why[pack::why_max + 1];
+        EXPECT_EQ(pack::kind_of(d.path(name).c_str(), why), packed) << name;
+        EXPECT_EQ(list(in(d.path(name))), (std::vector<Listed>{{"dir", folder}, {"B.NFO", file}})) << name;
+        EXPECT_EQ(slurp(in(d.path(name), "dir/"), "A.ANS"), "tar art") << name;
+    }
+}
+
 // Names in an archive are names: never a path on disk, shown as stored.
 TEST(Pack, HostileMemberNamesAreOnlyNames) {
     th::TempDir d(true);  // the current folder: nothing may appear in it or above
@@ -360,7 +372,39 @@ TEST(Pack, BrokenArchivesGiveAReasonAndNeverHang) {
         }
         for (char ch : reasons) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << reasons;
     }
+    // A FIFO in an archive's place is refused before anything waits on it.
+    mkfifo(d.path("fifo.zip").c_str(), 0644);
+    std::string why;
+    EXPECT_TRUE(list(in(d.path("fifo.zip")), &why).empty());
+    EXPECT_EQ(why, "not an ordinary file");
+    EXPECT_EQ(slurp(in(d.path("fifo.zip")), "A.ANS", &why), "<unopened>");
+    EXPECT_EQ(why, "not an ordinary file");
     EXPECT_EQ(open_fds(), fds);
+}
+
+// Cut short in place while being read: the reading ends, with a reason
+// where the archive can tell, and never runs past what is there.
+TEST(Pack, FileThatShrinksWhileRead) {
+    th::TempDir d;
+    std::string art(300000, 'x');
+    d.file("BIG.ANS", art);
+    th::write_archive(d.path("big.zip"), {{"BIG.ANS", art}}, "zip", "zip:compression=store");
+    for (auto p : {disk(d.p.string()), in(d.path("big.zip"))}) {
+        static pack::Reader r;
+        ASSERT_TRUE(pack::open(r, p, "BIG.ANS")) << r.why;
+        static uint8_t buf[4096];
+        ASSERT_EQ(pack::read(r, buf, sizeof buf), 4096);
+        fs::resize_file(p.in_archive ? d.path("big.zip") : d.path("BIG.ANS"), 1000);
+        uint64_t got = 4096;
+        long n;
+        while ((n = pack::read(r, buf, sizeof buf)) > 0) got += uint64_t(n);
+        EXPECT_LT(got, art.size()) << p.disk;
+        if (p.in_archive) {
+            EXPECT_EQ(n, -1);
+            EXPECT_STRNE(r.why, "");
+        }
+        pack::close(r);
+    }
 }
 
 TEST(Pack, EncryptedMemberIsListedButNotRead) {

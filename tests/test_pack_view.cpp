@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "packs.h"
 #include "screens.h"
 #include "tempdir.h"
 #include "tmux.h"
@@ -399,4 +400,44 @@ TEST(PackView, TheWholeProgramOnAZipPack) {
     EXPECT_TRUE(t.modes_restored());
     EXPECT_EQ(t.format("#{alternate_on}"), "0\n");
     EXPECT_EQ(t.format("#{cursor_flag}"), "1\n");
+}
+
+// A member that cannot be opened shows as an empty file, as a vanished
+// file always has, and never as some other file of the same name.
+TEST(PackView, AMemberThatCannotBeOpenedShowsEmptyAndSaysWhy) {
+    TempDir src;
+    src.file("SECRET.ANS", "the real art");
+    TempDir here(true);  // the current folder holds a file of the same name
+    here.file("SECRET.ANS", "WRONG FILE");
+    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q -P pw " + quote(here.path("locked.zip")) +
+                  " SECRET.ANS && echo ok"),
+              "ok\n");
+    Paths p({here.path("locked.zip")});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    con::Screen s = choose({keys::enter});
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 1);
+    EXPECT_EQ(row(r.snaps[0], 1), "[PAUSE]" + std::string(73, ' ')) << "an empty view";
+    EXPECT_NE(status(s).find("encrypted: needs a password"), std::string::npos) << status(s);
+}
+
+// A zip in the oldest methods: shown through unzip; without unzip, the
+// reason on row 25 says what to install.
+TEST(PackView, AnOldZipThroughUnzipOrSaysWhatToInstall) {
+    TempDir d;
+    put(d.path("old.zip"), old_zip({{"SHRUNK.ANS", "\x1b[1;36mshrunk in 1991\r\n"}, {"IMPLODE.ANS", "imploded", 6}}));
+    Paths p({d.path("old.zip")});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    if (run("command -v unzip >/dev/null && echo yes") == "yes\n") {
+        choose({'S', keys::enter});
+        EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 14), "shrunk in 1991");
+    }
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", d.p.c_str(), 1);  // a folder without unzip
+    con::Screen s = choose({'S'});
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(status(s).find("needs unzip for this old zip method: apt-get install unzip"), std::string::npos)
+        << status(s);
 }
