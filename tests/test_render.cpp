@@ -578,9 +578,6 @@ TEST(Render, SauceLetterSpacingWidensThePng) {
 // --pause and --no-pause force it.
 TEST(Render, PauseMarkByNameOrForced) {
     TempDir d;
-    d.file("PROBE.ANS", "%");
-    if (cells_of("", d.path("PROBE.ANS"))[0] != '%')
-        GTEST_SKIP() << "the art display does not take the pause option yet";
     struct PauseCase {
         const char* file;
         const char* opts;
