@@ -37,6 +37,7 @@ Level levels[max_depth + 1];  // [0] is the top, all the PATHs together
 int depth = 0;
 
 pack::Lister lister;
+con::History history;  // the rows of the file being shown that left the screen
 char note[pack::why_max + 1];  // about the list as a whole, for row 25
 uint8_t tail[sauce::tail_max];
 sauce::Record record;
@@ -144,10 +145,13 @@ void view(entries::Entry& e) {
     char why[pack::why_max + 1] = "";
     FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
     if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
+    const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     look_for(e.name, e.ice);
+    c.history = &history;
     show(fp, e.name, 1, true);
     fade();
     puttext(1, 1, 80, 25, screen);
+    c.byte_cost_us = cost;
     c.ice = false;
     dos::out().ansi.ice_codes = false;
     window(35, 6, 46, 17);

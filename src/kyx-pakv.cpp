@@ -19,7 +19,6 @@ bool skipping = false;       // a key asked for the rest up to the next prompt a
 unsigned skipped_cost_us = 0;  // the line speed given back there
 bool left = false;           // Esc at a prompt: the rest is not shown
 bool intro_skipped = false;
-con::History history;  // with PATH, the rows of the file being shown that left the screen
 
 bool modern() { return options().modern; }
 
@@ -167,10 +166,7 @@ bool show(FILE* fp, const char* filename, int wait, bool from_chooser) {
     left = false;
     browsing = from_chooser && modern();
     con::Console& c = con::active();
-    if (modern()) {
-        c.history = &history;
-        con::clear(history);
-    }
+    if (modern() && c.history) con::clear(*c.history);
     const Pause how = options().pause;
     const bool pauses = !modern() || how == Pause::always || (how == Pause::by_name && kyx_name(filename));
     uint8_t buf[512];

@@ -12,8 +12,8 @@ void drop(char letter, int x);
 void color(char letter, int color, int x);
 
 // Shows a file, then (with wait) a closing prompt. With PATH, "%" pauses
-// as options().pause says (by_name: in .KYX files only), and the rows that
-// scroll off the top are kept in the console's history, cleared first.
+// as options().pause says (by_name: in .KYX files only), and the console's
+// history, where it has one, is cleared first: it is this file's rows.
 bool printfile(const char* filename, int wait);
 // The same for a stream already open (nullptr: one that could not be, shown
 // as empty), which it closes; filename is its name. From the chooser with PATH, a key while drawing skips to the

@@ -38,8 +38,10 @@ std::string text(const con::Row& r, int n) {
     return s;
 }
 
-// As the chooser shows a file.
-bool browse(con::Console&, const std::string& path, int wait = 1) {
+// As the chooser shows a file: with a history to look back through.
+bool browse(con::Console& c, const std::string& path, int wait = 1) {
+    static con::History h;
+    c.history = &h;
     return kyx::show(dos::fopen(path.c_str(), "r"), path.c_str(), wait, true);
 }
 

@@ -504,3 +504,21 @@ TEST(PackView, AFolderLoopStopsAtTheDeepestLevel) {
     EXPECT_EQ(status(con::headless::record().last), "loop/" + std::string(80 - 5 - 3, ' ') + "1/2")
         << "back at the top, the bar where it was";
 }
+
+// The line speed and iCE are a file's own: the list and the exit screen
+// after it have the console's.
+TEST(PackView, AFilesSpeedAndIceEndWithIt) {
+    TempDir d;
+    d.file("ICE.ANS", "art\r\n" + sauce("", "", "", "", 80, 1));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().byte_cost_us = 4166;
+    auto& c = fresh();
+    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+    press(c, {keys::enter});
+    kyx::choose();
+    EXPECT_EQ(c.byte_cost_us, con::ansi_byte_cost_us);
+    EXPECT_FALSE(c.ice);
+    EXPECT_FALSE(dos::out().ansi.ice_codes);
+    EXPECT_TRUE(kyx::entries::at(0).ice) << "the file's SAUCE asked for iCE";
+}
