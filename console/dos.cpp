@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dirent64.h"
 #include "dos_pack.h"
 #include "host.h"
 
@@ -58,14 +59,6 @@ bool fcb_match(const std::array<char, 11>& pat, const std::array<char, 11>& name
         if (pat[i] != '?' && pat[i] != name[i]) return false;
     return true;
 }
-
-struct linux_dirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
 
 // Only ordinary files: the folder's own word for it where it gives one, a
 // look through a link (or where the file system does not say) otherwise.

@@ -36,6 +36,7 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "dirent64.h"
 
 
 extern char** environ;
@@ -283,14 +284,6 @@ bool seen_before(Lister& l, const char* name) {
         }
     }
 }
-
-struct linux_dirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
 
 int next_on_disk(Lister& l, Entry& e, char* why) {
     for (;;) {

@@ -10,25 +10,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "shell.h"
 
 namespace {
 
-struct Ran {
-    std::string out;
-    int code = -1;
-};
-
-Ran sh(const std::string& cmd) {
-    Ran r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using th::Ran;
+using th::sh;
 
 std::string page(const char* name) { return std::string(KYX_SOURCE_DIR) + "/man/" + name + ".1"; }
 

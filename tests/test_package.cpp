@@ -13,27 +13,14 @@
 #include <string>
 
 #include "tempdir.h"
+#include "shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Ran {
-    std::string out;
-    int code = -1;
-};
-
-Ran sh(const std::string& cmd) {
-    Ran r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using th::Ran;
+using th::sh;
 
 bool installed() { return sh("dpkg-query -W -f='${Status}' kyx-pakv 2>/dev/null").out == "install ok installed"; }
 
