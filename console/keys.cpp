@@ -192,7 +192,7 @@ void step(Decoder& d, uint8_t b, uint64_t now, Keys& o) {
         return;
     case St::str_esc:
         if (b == '\\') d.st = St::ground;  // ST
-        else after_esc(d, b, now, o);     // the Esc began something new
+        else after_esc(d, b, now, o);     // the Esc began another sequence
         return;
     case St::paste: {
         static constexpr char end_mark[] = "\x1b[201~";
