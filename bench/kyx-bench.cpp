@@ -255,7 +255,7 @@ struct Pack {
         char tmpl[] = "/tmp/kyx-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         for (size_t i = 0; i < 20; ++i) {
-            std::string base = "PICTURE" + std::to_string(i);
+            std::string base = "PICTURE" + std::string(1, char('A' + i));  // 8.3, as the 1993 list takes them
             if (!arts.empty()) {
                 base = arts[i % arts.size()].name;
                 base = base.substr(0, base.find('.'));
@@ -574,7 +574,6 @@ void scroll_bytes() {
 
 // The modelled clock: output through standard output, the fade, a view.
 void modelled_speeds() {
-    std::printf("\nModelled console speeds (the headless host's clock)\n");
     con::Console& c = fresh();
     std::vector<uint8_t> plain(50'000, 'x');  // a second's worth, no LF to double
     dos::write(c, dos::out(), plain.data(), int(plain.size()));
@@ -590,6 +589,7 @@ void modelled_speeds() {
         double(c.clock_us - t0) / 1e6, con::scroll_cost_us);
     if (arts.empty()) return;
 
+    std::printf("\nModelled console speeds (the headless host's clock)\n");
     uint64_t art_us = 0;
     for (const Art& a : arts) {
         fresh();
