@@ -58,7 +58,7 @@ test)
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
-    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time
+    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;

@@ -1,8 +1,10 @@
 // kyx-bench: the driver, the console and the terminal back-end over the art
-// corpus, side by side with libvterm in the same run, then the budgets they
-// are held to. Ends with status 1 when a budget fails.
+// corpus, side by side with libvterm in the same run, with the benchmarks
+// of the other files (packs, the look back, kyx-render), then one table of
+// every budget. Ends with status 1 when a budget measured is missed.
 //
-// The corpus is ../shared/corpus beside the source tree, or $KYX_CORPUS.
+// The corpus is ../shared/corpus beside the source tree, or $KYX_CORPUS;
+// without it, what needs it is not measured and the rest still runs.
 // Everything a timed loop needs (the files in text mode, the UTF-8 stream
 // for libvterm, the screens to paint) is made before the timing starts.
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "ansi.h"
+#include "budgets.h"
 #include "console.h"
 #include "cp437.h"
 #include "dodir.h"
@@ -119,15 +122,12 @@ con::Console& fresh() {
     return c;
 }
 
-bool load() {
+// The corpus, if there is one; the two built-in pictures either way.
+void load() {
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(corpus_dir(), ec))
         if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
-    if (files.empty()) {
-        std::fprintf(stderr, "kyx-bench: no art in %s (set KYX_CORPUS)\n", corpus_dir().c_str());
-        return false;
-    }
     std::sort(files.begin(), files.end());
     for (const auto& p : files) {
         Art a;
@@ -147,8 +147,9 @@ bool load() {
     fresh();
     con::puttext(c, 1, 3, 80, 22, HELP.data());
     screens.push_back(c.cells);
-    return true;
 }
+
+constexpr char no_corpus[] = "no corpus (../shared/corpus or $KYX_CORPUS)";
 
 // libvterm with its screen layer, the size of ours.
 struct Peer {
@@ -254,9 +255,12 @@ struct Pack {
         char tmpl[] = "/tmp/kyx-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         for (size_t i = 0; i < 20; ++i) {
-            std::string base = arts[i % arts.size()].name;
-            base = base.substr(0, base.find('.'));
-            if (i >= arts.size()) base = base.substr(0, 6) + "~" + std::to_string(i / arts.size());
+            std::string base = "PICTURE" + std::string(1, char('A' + i));  // 8.3, as the 1993 list takes them
+            if (!arts.empty()) {
+                base = arts[i % arts.size()].name;
+                base = base.substr(0, base.find('.'));
+                if (i >= arts.size()) base = base.substr(0, 6) + "~" + std::to_string(i / arts.size());
+            }
             std::FILE* f = std::fopen((dir / (base + ".KYX")).c_str(), "wb");
             if (f) {
                 std::fputs("\x1b[1;33;44mPicture\x1b[0m\r\n", f);
@@ -317,50 +321,11 @@ void paint_full(benchmark::State& st, paint::Colors m) {
     st.counters["screens"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
 
-// --- results, as the run reports them ---
+// --- figures, as the run reports them ---
 
-std::map<std::string, std::vector<double>> ns_per_unit;  // per byte, or per item, or per iteration
-
-struct Keep : benchmark::ConsoleReporter {
-    Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            bool fastest = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
-            if ((r.run_type != Run::RT_Iteration && !fastest) || r.error_occurred) continue;
-            double ns = r.real_accumulated_time * 1e9 / double(r.iterations);
-            auto b = r.counters.find("bytes_per_second");
-            auto it = r.counters.find("items_per_second");
-            if (b != r.counters.end() && r.run_name.str().find("paint") == std::string::npos)
-                ns = 1e9 / b->second.value;
-            else if (it != r.counters.end())
-                ns = 1e9 / it->second.value;
-            ns_per_unit[r.run_name.str()].push_back(ns);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double figure(const std::string& name) {
-    auto it = ns_per_unit.find(name);
-    if (it == ns_per_unit.end() || it->second.empty()) return -1;
-    // The fastest run: what the code costs when nothing else on a shared
-    // machine gets in its way, taken alike for us and for the peer.
-    return *std::min_element(it->second.begin(), it->second.end());
-}
-
-int failed = 0;
-bool filtered = false;  // only some benchmarks asked for
-
-void budget(const char* what, bool ok, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void budget(const char* what, bool ok, const char* fmt, ...) {
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    std::printf("  %-4s %-34s %s\n", ok ? "ok" : "FAIL", what, line);
-    if (!ok) ++failed;
-}
+double figure(const std::string& name) { return budgets::fastest(name); }
+using budgets::held;
+using budgets::row;
 
 void note(const char* what, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void note(const char* what, const char* fmt, ...) {
@@ -400,8 +365,6 @@ size_t reference(const con::Screen& s, paint::Colors m) {
 }
 
 void full_paints() {
-    std::printf("\nFull paint from nothing, %zu screens (bytes sent, and the reference count)\n",
-                screens.size());
     for (paint::Colors m : modes) {
         size_t sent = 0, ref = 0, worst_over = 0;
         double worst = 0;
@@ -416,8 +379,9 @@ void full_paints() {
         }
         char what[48];
         std::snprintf(what, sizeof what, "full paint, %s colours", mode_name(m));
-        budget(what, worst_over == 0, "%zu B a screen, reference %zu B (%.1f%%); worst screen %.1f%% of its own",
-               sent / screens.size(), ref / screens.size(), 100.0 * double(sent) / double(ref), 100.0 * worst);
+        row(what, "<= reference, every screen", held(worst_over == 0),
+            "%zu B a screen, reference %zu B (%.1f%%); worst %.1f%% of its own; %zu screens", sent / screens.size(),
+            ref / screens.size(), 100.0 * double(sent) / double(ref), 100.0 * worst, screens.size());
     }
 }
 
@@ -456,8 +420,8 @@ void chooser_bytes() {
         }
         char what[48];
         std::snprintf(what, sizeof what, "highlight move, %s colours", mode_name(m));
-        budget(what, std::max(first_move, worst_move) <= 64, "%d B at most, %d B the first (budget 64)",
-               worst_move, first_move);
+        row(what, "<= 64 B", held(std::max(first_move, worst_move) <= 64), "%d B at most, %d B the first",
+            std::max(first_move, worst_move), first_move);
         std::snprintf(what, sizeof what, "list scroll, %s colours", mode_name(m));
         note(what, "%d B for one row; a page %d B", scroll, page);
     }
@@ -465,6 +429,7 @@ void chooser_bytes() {
 // One pass of the fade over each art screen: every column moved a row,
 // odd ones down and even ones up, as the fade does it 25 times.
 void fade_bytes() {
+    if (arts.empty()) return;
     std::printf("\nFade, one pass of 80 one-column scrolls, over each art screen\n");
     for (paint::Colors m : modes) {
         size_t sent = 0, ref = 0;
@@ -559,6 +524,14 @@ void scroll_bytes() {
         n_scrolls += s.before_scroll.size() - 1;
         n_frames += s.frames.size() > 0 ? s.frames.size() - 1 : 0;
     }
+    if (n_scrolls == 0) {
+        for (paint::Colors m : modes) {
+            char what[48];
+            std::snprintf(what, sizeof what, "one-row scroll, %s colours", mode_name(m));
+            budgets::unmeasured(what, "<= reference, every scroll", arts.empty() ? no_corpus : "no tall file");
+        }
+        return;
+    }
     std::printf("\nTall files scrolling: %zu files, %zu one-row scrolls, %zu frames of 1/60 s\n", tall.size(),
                 n_scrolls, n_frames);
     for (paint::Colors m : modes) {
@@ -589,8 +562,9 @@ void scroll_bytes() {
         }
         char what[48];
         std::snprintf(what, sizeof what, "one-row scroll, %s colours", mode_name(m));
-        budget(what, over == 0, "%zu B a scroll, at most %zu B; reference %zu B, a repaint %zu B; %zu over",
-               sent / n_scrolls, most, ref / n_scrolls, repaint / n_scrolls, over);
+        row(what, "<= reference, every scroll", held(over == 0),
+            "%zu B a scroll, at most %zu B; reference %zu B, a repaint %zu B; %zu over; %zu files", sent / n_scrolls,
+            most, ref / n_scrolls, repaint / n_scrolls, over, tall.size());
         std::snprintf(what, sizeof what, "scrolling frame, %s colours", mode_name(m));
         if (n_frames)
             note(what, "%zu B a frame, at most %zu B; a repaint %zu B", f_sent / n_frames, f_most,
@@ -600,21 +574,22 @@ void scroll_bytes() {
 
 // The modelled clock: output through standard output, the fade, a view.
 void modelled_speeds() {
-    std::printf("\nModelled console speeds (the headless host's clock)\n");
     con::Console& c = fresh();
     std::vector<uint8_t> plain(50'000, 'x');  // a second's worth, no LF to double
     dos::write(c, dos::out(), plain.data(), int(plain.size()));
     double per_s = double(plain.size()) * 1e6 / double(c.clock_us);
-    budget("bytes a second through stdout", c.clock_us == 1'000'000, "%.0f B/s (%u set)", per_s,
-           con::ansi_bytes_per_second);
+    row("bytes a second through stdout", "= ansi_bytes_per_second", held(c.clock_us == 1'000'000),
+        "%.0f B/s (%u set)", per_s, con::ansi_bytes_per_second);
 
     fresh();
-    c.cells = arts[0].screen;
+    c.cells = screens[0];
     uint64_t t0 = c.clock_us;
     kyx::fade();
-    budget("fade length", c.clock_us - t0 == 500'000, "%.3f s (2000 scrolls at %u us)",
-           double(c.clock_us - t0) / 1e6, con::scroll_cost_us);
+    row("fade length", "= 0.5 s", held(c.clock_us - t0 == 500'000), "%.3f s (2000 scrolls at %u us)",
+        double(c.clock_us - t0) / 1e6, con::scroll_cost_us);
+    if (arts.empty()) return;
 
+    std::printf("\nModelled console speeds (the headless host's clock)\n");
     uint64_t art_us = 0;
     for (const Art& a : arts) {
         fresh();
@@ -627,20 +602,21 @@ void modelled_speeds() {
 }
 
 void ratios() {
-    std::printf("\nThe driver against libvterm (ns a byte of art, fastest of the runs)\n");
+    std::printf("\nTimes (the fastest of the runs)\n");
     double whole = figure("driver/whole"), byte = figure("driver/printf_byte");
     double vw = figure("libvterm/whole"), vb = figure("libvterm/byte"), bare = figure("bare_loop");
-    if (whole < 0 || vw < 0 || byte < 0 || vb < 0) {
-        if (filtered) note("driver and libvterm", "not run here (filtered out)");
-        else budget("driver and libvterm", false, "no figures");
-    }
+    const char *n_whole = "driver fed whole", *h_whole = ">= 6x libvterm's speed";
+    const char *n_byte = "driver fed a byte a call (printf)", *h_byte = ">= 4x libvterm's speed";
+    const char* why = arts.empty() ? no_corpus : budgets::filtered ? "not run (filtered out)" : "not run";
     if (whole > 0 && vw > 0)
-        budget("fed whole", vw / whole >= 6, "%.2f ns/B, libvterm %.2f ns/B: %.1fx (budget 6x)", whole, vw,
-               vw / whole);
+        row(n_whole, h_whole, held(vw / whole >= 6), "%.2f ns/B, libvterm %.2f ns/B: %.1fx", whole, vw, vw / whole);
+    else
+        budgets::unmeasured(n_whole, h_whole, why);
     if (byte > 0 && vb > 0)
-        budget("fed a byte a call (printf)", vb / byte >= 4,
-               "%.2f ns/B, libvterm %.2f ns/B a call: %.1fx (budget 4x); %.1fx libvterm fed whole", byte, vb,
-               vb / byte, vw > 0 ? vw / byte : 0.0);
+        row(n_byte, h_byte, held(vb / byte >= 4), "%.2f ns/B, libvterm %.2f ns/B a call: %.1fx; %.1fx libvterm whole",
+            byte, vb, vb / byte, vw > 0 ? vw / byte : 0.0);
+    else
+        budgets::unmeasured(n_byte, h_byte, why);
     if (bare > 0) note("bare loop storing cells", "%.2f ns/B", bare);
     double fade = figure("console/fade_scroll");
     if (fade > 0) note("insline/delline, one column", "%.1f ns a scroll; the fade's 2000: %.0f us", fade, fade * 2);
@@ -660,54 +636,56 @@ void ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!load()) return 2;
+    load();
     Pack p;
     twenty = &p;
-    std::printf("corpus: %zu files, %zu bytes in text mode, %zu bytes as UTF-8 for libvterm\n", arts.size(),
-                all.size(), all_utf8.size());
+    if (arts.empty())
+        std::printf("corpus: none in %s (set KYX_CORPUS): what needs it is not measured\n", corpus_dir().c_str());
+    else
+        std::printf("corpus: %zu files, %zu bytes in text mode, %zu bytes as UTF-8 for libvterm\n", arts.size(),
+                    all.size(), all_utf8.size());
 
     auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-    for (auto* b : {benchmark::RegisterBenchmark("driver/whole", interp_whole),
-                    benchmark::RegisterBenchmark("driver/printf_byte", interp_printf),
-                    benchmark::RegisterBenchmark("libvterm/whole", vterm_whole),
-                    benchmark::RegisterBenchmark("libvterm/byte", vterm_byte),
-                    benchmark::RegisterBenchmark("bare_loop", bare_loop),
-                    benchmark::RegisterBenchmark("console/fade_scroll", fade_scrolls),
+    std::vector<benchmark::internal::Benchmark*> ours;
+    if (!arts.empty())
+        ours = {benchmark::RegisterBenchmark("driver/whole", interp_whole),
+                benchmark::RegisterBenchmark("driver/printf_byte", interp_printf),
+                benchmark::RegisterBenchmark("libvterm/whole", vterm_whole),
+                benchmark::RegisterBenchmark("libvterm/byte", vterm_byte),
+                benchmark::RegisterBenchmark("bare_loop", bare_loop)};
+    for (auto* b : {benchmark::RegisterBenchmark("console/fade_scroll", fade_scrolls),
                     benchmark::RegisterBenchmark("console/gettext_puttext", text_copy),
                     benchmark::RegisterBenchmark("chooser/open", chooser, false),
                     benchmark::RegisterBenchmark("chooser/open_60_moves", chooser, true)})
-        b->ComputeStatistics("min", min);
+        ours.push_back(b);
     for (paint::Colors m : modes)
-        benchmark::RegisterBenchmark((std::string("paint/full/") + mode_name(m)).c_str(), paint_full, m)
-            ->ComputeStatistics("min", min);
+        ours.push_back(benchmark::RegisterBenchmark((std::string("paint/full/") + mode_name(m)).c_str(), paint_full, m));
+    for (auto* b : ours) b->ComputeStatistics("min", min);
 
     // Five runs of each by default, the fastest taken: shared machines are noisy.
     std::vector<char*> args(argv, argv + argc);
     bool reps = false;
     for (char* a : args) {
         reps = reps || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-        filtered = filtered || std::strncmp(a, "--benchmark_filter", 18) == 0;
+        budgets::filtered = budgets::filtered || std::strncmp(a, "--benchmark_filter", 18) == 0;
     }
-    char rep_arg[] = "--benchmark_repetitions=5", agg_arg[] = "--benchmark_display_aggregates_only=true";
-    if (!reps) {
-        args.insert(args.begin() + 1, agg_arg);
-        args.insert(args.begin() + 1, rep_arg);
-    }
+    char rep_arg[] = "--benchmark_repetitions=5";
+    if (!reps) args.insert(args.begin() + 1, rep_arg);
     argc = int(args.size());
     args.push_back(nullptr);
     argv = args.data();
     benchmark::Initialize(&argc, argv);
-    Keep keep;
+    budgets::Keep keep;
     benchmark::RunSpecifiedBenchmarks(&keep);
     benchmark::Shutdown();
 
-    std::printf("\nFigures and budgets\n");
+    std::printf("\nFigures\n");
     ratios();
     full_paints();
     chooser_bytes();
     scroll_bytes();
     fade_bytes();
     modelled_speeds();
-    std::printf("\n%s\n", failed ? "some budgets FAIL" : "every budget holds");
-    return failed ? 1 : 0;
+    budgets::from_counters();
+    return budgets::print() ? 1 : 0;
 }

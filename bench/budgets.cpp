@@ -1,0 +1,231 @@
+#include "budgets.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace budgets {
+
+bool filtered = false;
+
+namespace {
+
+// The repetitions, and the "min" aggregates for when only those are shown
+// (--benchmark_display_aggregates_only): a rate's min is the slowest run's.
+std::map<std::string, std::vector<Record>> kept, kept_min;
+
+struct Row {
+    std::string name, figure, held_to;
+    Result result;
+};
+std::vector<Row> table;
+
+}  // namespace
+
+Keep::Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+
+void Keep::ReportRuns(const std::vector<Run>& runs) {
+    std::vector<Run> shown;
+    for (const Run& r : runs) {
+        bool aggregate = r.run_type == Run::RT_Aggregate;
+        // Repetitions are kept, their aggregates shown (errors too: they have none).
+        if (aggregate || r.repetitions <= 1 || r.error_occurred) shown.push_back(r);
+        if (aggregate && r.aggregate_name != "min") continue;
+        Record k;
+        k.error = r.error_occurred;
+        k.message = r.error_message;
+        if (!k.error && r.iterations > 0) {
+            k.ns_iter = r.real_accumulated_time * 1e9 / double(r.iterations);
+            k.ns_unit = k.ns_iter;
+            for (const auto& [key, c] : r.counters) k.counters[key] = c.value;
+            auto b = r.counters.find("bytes_per_second");
+            auto it = r.counters.find("items_per_second");
+            // A paint counts the bytes it sends, not the ones it is given.
+            if (b != r.counters.end() && b->second.value > 0 && r.run_name.function_name.find("paint") == std::string::npos)
+                k.ns_unit = 1e9 / b->second.value;
+            else if (it != r.counters.end() && it->second.value > 0)
+                k.ns_unit = 1e9 / it->second.value;
+        }
+        (aggregate ? kept_min : kept)[r.run_name.function_name].push_back(std::move(k));
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+}
+
+const std::vector<Record>* runs(const std::string& name) {
+    auto it = kept.find(name);
+    if (it != kept.end()) return &it->second;
+    it = kept_min.find(name);
+    return it == kept_min.end() ? nullptr : &it->second;
+}
+
+double fastest(const std::string& name) {
+    double best = -1;
+    if (const auto* v = runs(name))
+        for (const Record& r : *v)
+            if (!r.error && r.ns_unit > 0 && (best < 0 || r.ns_unit < best)) best = r.ns_unit;
+    return best;
+}
+
+void row(const char* name, const char* held_to, Result r, const char* fmt, ...) {
+    char figure[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(figure, sizeof figure, fmt, ap);
+    va_end(ap);
+    table.push_back({name, figure, held_to, r});
+}
+
+void unmeasured(const char* name, const char* held_to, const std::string& why) {
+    row(name, held_to, Result::unmeasured, "not measured: %s", why.c_str());
+}
+
+namespace {
+
+// An error that says the figure cannot be taken on this machine (no
+// corpus, a peer not installed), not that it came out wrong.
+bool absent(const std::string& msg) {
+    for (const char* w : {"no corpus", "not installed", "is zip installed"})
+        if (msg.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// The good runs of a benchmark; none, and the row is written already.
+// An error counts as this row's budget missed when it names it (names is
+// a word of the message; null: any error is this budget's).
+std::vector<const Record*> good_runs(const char* bench, const char* name, const char* held_to,
+                                     const char* names = nullptr) {
+    std::vector<const Record*> good;
+    const auto* v = runs(bench);
+    if (!v) {
+        unmeasured(name, held_to, filtered ? "not run (filtered out)" : std::string("not run (") + bench + ")");
+        return good;
+    }
+    std::string msg;
+    for (const Record& r : *v) {
+        if (!r.error) good.push_back(&r);
+        else msg = r.message;
+    }
+    if (!good.empty()) return good;
+    if (absent(msg)) unmeasured(name, held_to, msg);
+    else if (!names || msg.find(names) != std::string::npos) row(name, held_to, Result::missed, "%s", msg.c_str());
+    else unmeasured(name, held_to, "the benchmark ended with \"" + msg + "\"");
+    return good;
+}
+
+// A counter over the good runs: the least, or the most; -1 when unset.
+double least(const std::vector<const Record*>& rs, const char* key) {
+    double v = -1;
+    for (const Record* r : rs) {
+        auto it = r->counters.find(key);
+        if (it != r->counters.end() && (v < 0 || it->second < v)) v = it->second;
+    }
+    return v;
+}
+double most(const std::vector<const Record*>& rs, const char* key) {
+    double v = -1;
+    for (const Record* r : rs) {
+        auto it = r->counters.find(key);
+        if (it != r->counters.end()) v = std::max(v, it->second);
+    }
+    return v;
+}
+
+// A pack listed by bench_pack.cpp: the fastest of its timed runs.
+void listing(const char* bench, const char* name, double budget_ms, const char* held_to) {
+    auto rs = good_runs(bench, name, held_to);
+    if (rs.empty()) return;
+    double ms = least(rs, "fastest_ms");
+    if (ms < 0) return unmeasured(name, held_to, "no fastest_ms counter");
+    row(name, held_to, held(ms <= budget_ms), "%.1f ms", ms);
+}
+
+// bench_pack_chooser.cpp times an iteration from PATH to the drawn list.
+void to_chooser(const char* bench, const char* name, double budget_ms, const char* held_to) {
+    auto rs = good_runs(bench, name, held_to);
+    if (rs.empty()) return;
+    double ns = -1;
+    for (const Record* r : rs)
+        if (r->ns_iter > 0 && (ns < 0 || r->ns_iter < ns)) ns = r->ns_iter;
+    row(name, held_to, held(ns / 1e6 <= budget_ms), "%.1f ms", ns / 1e6);
+}
+
+void look_back() {
+    const char *name = "look back, a page of 1,000 rows", *held_to = "<= a full paint";
+    auto rs = good_runs("look_back/pages_of_1000_rows", name, held_to);
+    if (rs.empty()) return;
+    double worst = most(rs, "worst_page_B"), full = least(rs, "full_paint_B");
+    if (worst < 0 || full < 0) return unmeasured(name, held_to, "no byte counters");
+    row(name, held_to, held(worst <= full), "%.0f B at most, a full paint %.0f B (rgb)", worst, full);
+}
+
+void render() {
+    {
+        const char* bench = "render/cells_instructions";
+        const char *n1 = "kyx-render --cells, instructions", *h1 = "<= 40 a byte";
+        const char *n2 = "kyx-render --cells, each file", *h2 = "fewer than libvterm, all";
+        auto rs = good_runs(bench, n1, h1, "a byte");
+        if (!rs.empty()) {
+            double pb = least(rs, "per_byte"), vpb = least(rs, "libvterm_per_byte");
+            if (pb <= 0) unmeasured(n1, h1, "no per_byte counter");
+            else row(n1, h1, held(pb <= 40), "%.1f a byte, libvterm %.1f (callgrind, whole process)", pb, vpb);
+        }
+        rs = good_runs(bench, n2, h2, "libvterm");
+        if (!rs.empty()) {
+            double fewer = least(rs, "files_fewer"), files = least(rs, "files");
+            if (files <= 0) unmeasured(n2, h2, "no files counted");
+            else row(n2, h2, held(fewer >= files), "fewer on %.0f of %.0f corpus files", fewer, files);
+        }
+    }
+    {
+        const char *name = "kyx-render --png against ansilove", *held_to = ">= 5x, median file";
+        auto rs = good_runs("render/png_vs_ansilove", name, held_to);
+        if (!rs.empty()) {
+            double ours = least(rs, "kyx_ms"), theirs = least(rs, "ansilove_ms");
+            if (ours <= 0 || theirs <= 0) unmeasured(name, held_to, "no times counted");
+            else
+                row(name, held_to, held(theirs / ours >= 5), "%.2f ms a file, ansilove %.2f ms: %.1fx", ours, theirs,
+                    theirs / ours);
+        }
+    }
+    {
+        const char *name = "kyx-render memory, 10 MB to 100 MB", *held_to = "constant (within 5%)";
+        auto rs = good_runs("render/memory", name, held_to);
+        if (!rs.empty()) {
+            double small = most(rs, "rss_10MB_kB"), big = most(rs, "rss_100MB_kB");
+            if (small <= 0 || big <= 0) unmeasured(name, held_to, "no peak counted");
+            else row(name, held_to, held(big <= small * 1.05), "peak %.0f kB, then %.0f kB", small, big);
+        }
+    }
+}
+
+}  // namespace
+
+void from_counters() {
+    listing("pack/list_zip_1000", "zip of 1,000 members, listed", 50, "<= 50 ms");
+    to_chooser("pack_chooser/zip_1000_members", "zip of 1,000 members, to the chooser", 50, "<= 50 ms");
+    listing("pack/list_folder_100000", "folder of 100,000 files, listed", 100, "<= 100 ms");
+    to_chooser("pack_chooser/folder_100000_files", "folder of 100,000, to the chooser", 100, "<= 100 ms");
+    listing("dos/findnext_100000", "folder of 100,000, findfirst/findnext", 100, "<= 100 ms");
+    look_back();
+    render();
+}
+
+int print() {
+    std::printf("\nBudgets (ok, MISSED, or -- not measured)\n");
+    std::printf("  %-7s %-38s %-28s %s\n", "result", "budget", "held to", "figure");
+    int missed = 0;
+    for (const Row& r : table) {
+        const char* mark = r.result == Result::ok ? "ok" : r.result == Result::missed ? "MISSED" : "--";
+        std::printf("  %-7s %-38s %-28s %s\n", mark, r.name.c_str(), r.held_to.c_str(), r.figure.c_str());
+        missed += r.result == Result::missed;
+    }
+    int unknown = int(std::count_if(table.begin(), table.end(), [](const Row& r) { return r.result == Result::unmeasured; }));
+    if (missed) std::printf("\n%d of %zu budgets MISSED\n", missed, table.size());
+    else if (unknown) std::printf("\nevery budget measured holds; %d not measured\n", unknown);
+    else std::printf("\nevery budget holds\n");
+    return missed;
+}
+
+}  // namespace budgets
