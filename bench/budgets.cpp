@@ -1,7 +1,5 @@
 #include "budgets.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -16,41 +14,29 @@ namespace {
 // (--benchmark_display_aggregates_only): a rate's min is the slowest run's.
 std::map<std::string, std::vector<Record>> kept, kept_min;
 
-struct Row {
-    std::string name, figure, held_to;
-    Result result;
-};
 std::vector<Row> table;
 
 }  // namespace
 
-Keep::Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+void keep(const std::string& name, bool min_aggregate, Record k) {
+    k.ns_unit = k.ns_iter;
+    auto b = k.counters.find("bytes_per_second");
+    auto it = k.counters.find("items_per_second");
+    // A paint counts the bytes it sends, not the ones it is given.
+    if (b != k.counters.end() && b->second > 0 && name.find("paint") == std::string::npos)
+        k.ns_unit = 1e9 / b->second;
+    else if (it != k.counters.end() && it->second > 0)
+        k.ns_unit = 1e9 / it->second;
+    (min_aggregate ? kept_min : kept)[name].push_back(std::move(k));
+}
 
-void Keep::ReportRuns(const std::vector<Run>& runs) {
-    std::vector<Run> shown;
-    for (const Run& r : runs) {
-        bool aggregate = r.run_type == Run::RT_Aggregate;
-        // Repetitions are kept, their aggregates shown (errors too: they have none).
-        if (aggregate || r.repetitions <= 1 || r.error_occurred) shown.push_back(r);
-        if (aggregate && r.aggregate_name != "min") continue;
-        Record k;
-        k.error = r.error_occurred;
-        k.message = r.error_message;
-        if (!k.error && r.iterations > 0) {
-            k.ns_iter = r.real_accumulated_time * 1e9 / double(r.iterations);
-            k.ns_unit = k.ns_iter;
-            for (const auto& [key, c] : r.counters) k.counters[key] = c.value;
-            auto b = r.counters.find("bytes_per_second");
-            auto it = r.counters.find("items_per_second");
-            // A paint counts the bytes it sends, not the ones it is given.
-            if (b != r.counters.end() && b->second.value > 0 && r.run_name.function_name.find("paint") == std::string::npos)
-                k.ns_unit = 1e9 / b->second.value;
-            else if (it != r.counters.end() && it->second.value > 0)
-                k.ns_unit = 1e9 / it->second.value;
-        }
-        (aggregate ? kept_min : kept)[r.run_name.function_name].push_back(std::move(k));
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+const std::vector<Row>& rows() { return table; }
+
+void reset() {
+    kept.clear();
+    kept_min.clear();
+    table.clear();
+    filtered = false;
 }
 
 const std::vector<Record>* runs(const std::string& name) {

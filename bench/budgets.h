@@ -4,8 +4,6 @@
 // from the counters their own benchmarks set.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -14,19 +12,17 @@ namespace budgets {
 
 // One run (a repetition, or a "min" aggregate) of one benchmark.
 struct Record {
-    double ns_unit = 0;  // a byte or an item where the benchmark counts them, else an iteration
     double ns_iter = 0;
-    std::map<std::string, double> counters;
+    std::map<std::string, double> counters;  // rates as Google Benchmark gives them, a second of CPU
     bool error = false;
     std::string message;
+    double ns_unit = 0;  // a byte or an item where it counts them, else an iteration: set by keep
 };
 
-// Keeps every run, by the benchmark's registered name, and shows only the
-// aggregates of repeated ones.
-struct Keep : benchmark::ConsoleReporter {
-    Keep();
-    void ReportRuns(const std::vector<Run>& runs) override;
-};
+// Keeps a run under the benchmark's registered name. A "min" aggregate is
+// only a stand-in for when the repetitions are not shown: its rates are
+// the least, so the slowest run's.
+void keep(const std::string& name, bool min_aggregate, Record r);
 
 extern bool filtered;  // --benchmark_filter given: a missing figure is not a fault
 
@@ -37,6 +33,13 @@ const std::vector<Record>* runs(const std::string& name);
 double fastest(const std::string& name);
 
 enum class Result { ok, missed, unmeasured };
+
+struct Row {
+    std::string name, figure, held_to;
+    Result result;
+};
+const std::vector<Row>& rows();
+void reset();  // nothing kept, no rows
 
 void row(const char* name, const char* held_to, Result r, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 inline Result held(bool ok) { return ok ? Result::ok : Result::missed; }

@@ -323,6 +323,29 @@ void paint_full(benchmark::State& st, paint::Colors m) {
 
 // --- figures, as the run reports them ---
 
+// Keeps every run for the figures, and shows only the aggregates of
+// repeated ones (errors too: they have none).
+struct Keep : benchmark::ConsoleReporter {
+    Keep() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate || r.repetitions <= 1 || r.error_occurred) shown.push_back(r);
+            if (aggregate && r.aggregate_name != "min") continue;
+            budgets::Record k;
+            k.error = r.error_occurred;
+            k.message = r.error_message;
+            if (!k.error && r.iterations > 0) {
+                k.ns_iter = r.real_accumulated_time * 1e9 / double(r.iterations);
+                for (const auto& [key, c] : r.counters) k.counters[key] = c.value;
+            }
+            budgets::keep(r.run_name.function_name, aggregate, std::move(k));
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+};
+
 double figure(const std::string& name) { return budgets::fastest(name); }
 using budgets::held;
 using budgets::row;
@@ -675,7 +698,7 @@ int main(int argc, char** argv) {
     args.push_back(nullptr);
     argv = args.data();
     benchmark::Initialize(&argc, argv);
-    budgets::Keep keep;
+    Keep keep;
     benchmark::RunSpecifiedBenchmarks(&keep);
     benchmark::Shutdown();
 
