@@ -192,13 +192,23 @@ TEST(Pack, FolderLinkLoopEndsAtTheLongestPath) {
 }
 
 TEST(Pack, UnreadableFolderGivesAReason) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     th::TempDir d;
+    fs::permissions(d.p, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(d.p / "shut");
     fs::permissions(d.p / "shut", fs::perms::none);
-    std::string why;
-    EXPECT_TRUE(list(disk(d.path("shut")), &why).empty());
-    EXPECT_EQ(why, "cannot read the folder: Permission denied");
+    auto refused = [&] {
+        std::string why;
+        return list(disk(d.path("shut")), &why).empty() && why == "cannot read the folder: Permission denied";
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(refused());
+    } else {  // root reads every folder: look as nobody, in a child
+        pid_t pid = fork();
+        if (pid == 0) _exit(setgid(65534) != 0 || setuid(65534) != 0 ? 2 : refused() ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
     fs::permissions(d.p / "shut", fs::perms::owner_all);
 }
 
