@@ -48,17 +48,17 @@ need)
     need "${@:2}"
     ;;
 run)
-    need cmake ninja-build g++ libarchive-dev libpng-dev zlib1g-dev libncurses-dev
+    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libpng-dev zlib1g-dev libncurses-dev
     quiet_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
     cd "$here/pack" && exec "$here/build/release/kyx-pakv"
     ;;
 test)
-    need cmake ninja-build g++ libarchive-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev
+    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
-    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip
+    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip libzstd-dev liblz4-dev
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;

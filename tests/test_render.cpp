@@ -1,10 +1,13 @@
 // kyx-render as a command: its output forms and its errors.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <vterm.h>
 
 #include <array>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "cp437.h"
 #include "psf.h"
 
+#include "packs.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -38,14 +42,20 @@ TEST(Render, PrintsTheScreenAsTextOrCells) {
 TEST(Render, ErrorsGiveOneLineAndExitCodeOne) {
     TempDir d;
     std::filesystem::create_directory(d.p / "DIR.KYX");
-    mkfifo(d.path("P.KYX").c_str(), 0644);
-    for (std::string name : {"MISSING.KYX", "DIR.KYX", "P.KYX"}) {
+    // A socket is neither a file, a pack nor a pipe.
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", d.path("S.KYX").c_str());
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    for (std::string name : {"MISSING.KYX", "DIR.KYX", "S.KYX"}) {
         SCOPED_TRACE(name);
         std::string err = run(render() + " " + quote(d.path(name)) + " 2>&1 >/dev/null; echo \"exit $?\"");
         EXPECT_NE(err.find("kyx-render: "), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the message and "exit"
         EXPECT_NE(err.find("exit 1"), std::string::npos) << err;
     }
+    close(sock);
     // No read right: only meaningful for a user the permissions bind.
     if (geteuid() != 0) {
         d.file("LOCKED.KYX", "x");
@@ -331,7 +341,7 @@ TEST(Render, PngDirNamesEachAfterItsFile) {
 // Usage errors exit 2, input and output errors 1, each with one line; a PNG
 // that cannot be finished leaves nothing under its name or beside it.
 TEST(Render, ErrorTable) {
-    TempDir d;
+    TempDir d, empty;
     d.file("A.ANS", "hello");
     const std::string a = quote(d.path("A.ANS"));
     struct ErrCase {
@@ -350,7 +360,8 @@ TEST(Render, ErrorTable) {
         {"--png " + quote(d.path("x.png")) + " --font " + quote(d.path("NOFONT")) + " " + a, 2, "font"},
         {"--font " + a + " --png " + quote(d.path("x.png")) + " " + a, 2, "not a PSF font"},
         {quote(d.path("MISSING.ANS")), 1, "No such file"},
-        {quote(d.p.string()), 1, "not a regular file"},
+        {quote(empty.p.string()), 1, "no art files in it"},
+        {quote(d.path("A.ANS") + "/B.ANS"), 1, "Not a directory"},
         {a + " >/dev/full", 1, "standard output: No space left"},
         {"--cells " + a + " >/dev/full", 1, "standard output: No space left"},
         {"--sauce " + a + " >/dev/full", 1, "standard output: No space left"},
@@ -591,4 +602,150 @@ TEST(Render, PauseMarkByNameOrForced) {
         // A pause leaves its prompt, [PAUSE], at the start of the row.
         EXPECT_EQ(cells.substr(0, 6), t.pauses ? std::string("[\x0fP\x0f""A\x07", 6) : std::string("a\x07""b\x07%\x07", 6));
     }
+}
+
+namespace {
+// The cells a file of these bytes leaves on its own, by name "ART".
+std::string screen_of(const std::string& art) {
+    TempDir d;
+    d.file("ART", art);
+    return run(render() + " --cells " + quote(d.path("ART")));
+}
+
+// Equal cells, or where they first part (the whole of them is too long to print).
+testing::AssertionResult same(const std::string& got, const std::string& want) {
+    if (got == want) return testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    return testing::AssertionFailure() << got.size() << " bytes against " << want.size() << ", first apart at " << i;
+}
+}  // namespace
+
+// A folder or an archive is a pack: every art file in it, subfolders too,
+// by name without regard to case, and a member by PACK/MEMBER or PACK::MEMBER.
+TEST(Render, PackShowsEveryArtFile) {
+    TempDir d;
+    // A record with no SUB before it: the member shows only its art, as in the viewer's list.
+    std::string short_art = with_sauce("AB", "", 0);
+    short_art.erase(2, 1);
+    const std::vector<Member> ms = {
+        {"b.asc", "bee"}, {"sub/", "", true}, {"sub/C", "sea"}, {"A.ANS", "ay"},
+        {"skip.bin", "not art"}, {"sub/deep/", "", true}, {"sub/deep/D.Nfo", "dee"}, {"S.ANS", short_art},
+    };
+    write_archive(d.path("P.ZIP"), ms);
+    std::filesystem::create_directories(d.p / "dir" / "sub" / "deep");
+    for (const auto& m : ms)
+        if (!m.folder) d.file("dir/" + m.name, m.data);
+    const std::string want = screen_of("ay") + screen_of("bee") + screen_of("AB") + screen_of("sea") + screen_of("dee");
+    for (const char* pack : {"P.ZIP", "dir"}) {
+        SCOPED_TRACE(pack);
+        Ran r = exec(render() + " --cells " + quote(d.path(pack)));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(same(r.out, want));
+    }
+    struct One {
+        std::string arg;
+        std::string shows;
+    };
+    for (const One& t : std::vector<One>{{"P.ZIP/sub/deep/D.Nfo", "dee"},
+                                         {"P.ZIP::sub/C", "sea"},
+                                         {"P.ZIP/S.ANS", "AB"},
+                                         {"P.ZIP/sub/deep", "dee"},
+                                         {"dir/sub/C", "sea"},
+                                         {"dir/S.ANS", "AB"}}) {
+        SCOPED_TRACE(t.arg);
+        Ran r = exec(render() + " --cells " + quote(d.path(t.arg)));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(same(r.out, screen_of(t.shows)));
+    }
+    Ran s = exec(render() + " --sauce " + quote(d.path("P.ZIP")));
+    EXPECT_NE(s.out.find("file: " + d.path("P.ZIP") + "/sub/deep/D.Nfo\nsauce: none\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("file: " + d.path("P.ZIP") + "/S.ANS\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("size: 2\n"), std::string::npos) << s.out;
+}
+
+TEST(Render, PackErrors) {
+    TempDir d;
+    write_archive(d.path("P.ZIP"), {{"A.ANS", "a"}, {"B.ANS", "b"}, {"x.bin", "x"}});
+    d.file("BAD.ZIP", "no archive");
+    struct ErrCase {
+        std::string args;
+        int code;
+        const char* says;
+    };
+    for (const auto& t : std::vector<ErrCase>{
+             {"--cells " + quote(d.path("P.ZIP/NONE.ANS")), 1, "NONE.ANS"},
+             {"--cells " + quote(d.path("P.ZIP::x.bin/y")), 1, "x.bin/y"},
+             {"--cells " + quote(d.path("BAD.ZIP")), 1, "BAD.ZIP"},
+             {"--cells " + quote(d.path("BAD.ZIP::A.ANS")), 1, "BAD.ZIP"},
+             {"--png " + quote(d.path("x.png")) + " " + quote(d.path("P.ZIP")), 2, "--png-dir"},
+             {"--cast " + quote(d.path("x.cast")) + " " + quote(d.path("P.ZIP")), 2, "one picture"},
+         }) {
+        SCOPED_TRACE(t.args);
+        Ran r = exec(render() + " " + t.args);
+        EXPECT_EQ(r.code, t.code);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("kyx-render: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d.p / "x.png"));
+    EXPECT_FALSE(std::filesystem::exists(d.p / "x.cast"));
+    // One member that cannot be read costs only itself.
+    Ran r = exec(render() + " --cells " + quote(d.path("P.ZIP/NONE.ANS")) + " " + quote(d.path("P.ZIP")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(same(r.out, screen_of("a") + screen_of("b")));
+}
+
+// Member names become PNG names only made safe: no folders, no control
+// bytes, nothing hidden; the same name twice gets a number.
+TEST(Render, PngDirNamesMembersSafely) {
+    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
+    TempDir d;
+    write_archive(d.path("ONE.ZIP"), {{"A.ANS", "1"}, {"sub/B.ANS", "2"}, {"..ANS", "3"}, {"\x1b[2J.ANS", "4"}});
+    write_archive(d.path("TWO.ZIP"), {{"A.ANS", "5"}});
+    std::filesystem::create_directory(d.p / "out");
+    Ran r = exec(render() + " --png-dir " + quote(d.path("out")) + " " + quote(d.path("ONE.ZIP")) + " " +
+                 quote(d.path("TWO.ZIP")));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.p / "out")) {
+        EXPECT_TRUE(e.is_regular_file()) << e.path();
+        names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"A.ANS.png", "A.ANS~2.png", "sub_B.ANS.png", "_..ANS.png",
+                                            "_[2J.ANS.png"}));
+}
+
+// A pipe, standard input or a character device is read to its end and shown
+// as the same bytes in a file are; its SAUCE is read from the end too.
+TEST(Render, PipesAreReadToTheirEnd) {
+    TempDir d;
+    const std::string art = "\x1b[5;31mA\x1b[0;31mB";
+    d.file("A.ANS", art);
+    const std::string file = run(render() + " --cells " + quote(d.path("A.ANS")));
+    ASSERT_EQ(file.size(), 4000u);
+    const std::string feed = "printf '\\033[5;31mA\\033[0;31mB' | ";
+    for (const char* name : {"/dev/stdin", "-"}) {
+        SCOPED_TRACE(name);
+        Ran r = exec(feed + render() + " --cells " + name);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(same(r.out, file));
+    }
+    mkfifo(d.path("F.ANS").c_str(), 0644);
+    Ran f = exec("(" + feed.substr(0, feed.size() - 3) + " > " + quote(d.path("F.ANS")) + " &) ; " + render() +
+                 " --cells " + quote(d.path("F.ANS")));
+    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_TRUE(same(f.out, file));
+    Ran n = exec(render() + " --cells /dev/null");
+    EXPECT_EQ(n.code, 0) << n.err;
+    EXPECT_TRUE(same(n.out, screen_of("")));
+    d.file("S.ANS", with_sauce("art", "Piped", 0));
+    Ran s = exec("cat " + quote(d.path("S.ANS")) + " | " + render() + " --sauce -");
+    EXPECT_EQ(s.code, 0) << s.err;
+    EXPECT_NE(s.out.find("title: Piped\n"), std::string::npos) << s.out;
+    // Nothing spooled is left behind.
+    Ran t = exec("export TMPDIR=" + quote(d.path("")) + "; " + feed + render() + " --cells -");
+    EXPECT_EQ(t.code, 0) << t.err;
+    for (const auto& e : std::filesystem::directory_iterator(d.p))
+        EXPECT_NE(e.path().filename().string().rfind("kyx-render", 0), 0u) << e.path();
 }

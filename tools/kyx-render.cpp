@@ -6,16 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "console.h"
 #include "dos.h"
+#include "dos_pack.h"
+#include "entries.h"
 #include "headless.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "pack.h"
 #include "paint.h"
 #include "picture.h"
 #include "png_out.h"
@@ -30,12 +38,16 @@ constexpr char usage_text[] =
     "usage: kyx-render [OPTIONS] FILE...\n"
     "Shows each FILE as the kyx-pakv art display does, without a terminal, and\n"
     "writes the screen after its last byte as text in colour (the default).\n"
+    "A FILE may be a pack (a folder, or an archive: zip, rar, 7z, lha ...): then\n"
+    "every art file in it, subfolders too; PACK/MEMBER or PACK::MEMBER names one\n"
+    "member of an archive; - or a pipe is read to its end.\n"
     "\n"
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
     "  --png OUT       a PNG in the VGA font (one FILE)\n"
-    "  --png-dir DIR   a PNG for every FILE, in DIR, named after it\n"
+    "  --png-dir DIR   a PNG for every FILE, in DIR, named after it (a pack's\n"
+    "                  members after their paths in it, \"/\" as \"_\")\n"
     "  --font FILE     the PSF font for PNGs (default " "/usr/share/consolefonts/default8x16.psf.gz)\n"
     "  --9             9-pixel-wide cells, as the VGA drew them (also from SAUCE)\n"
     "  --ice, --no-ice the blink bit as a bright background, or not (default: SAUCE\n"
@@ -172,6 +184,7 @@ int parse(int argc, char** argv, Args& a, bool& done) {
     return 0;
 }
 
+
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -200,13 +213,270 @@ const char* base_name(const char* path) {
     return b;
 }
 
+// One picture to make: a file named on the command line, a pipe, or a
+// member of a pack.
+struct Item {
+    enum class From : uint8_t { disk, pipe, pack } from = From::disk;
+    std::string path;  // disk: the name as given; pipe: the name, or "-" for standard input
+    int place = -1;    // pack: into places
+    std::string name;  // pack: the entry's name in its place
+    std::string told;  // how messages name it
+    std::string png;   // the PNG's name in --png-dir, before it is made safe
+};
+
+struct Plan {
+    std::vector<Item> items;
+    std::vector<pack::Place> places;
+    int failed = 0;
+};
+
+constexpr int max_depth = 16;  // folders inside folders, as deep as a pack is walked
+
+bool before_ci(const pack::Entry& a, const pack::Entry& b) {
+    for (const char *x = a.name, *y = b.name;; ++x, ++y) {
+        const int cx = *x >= 'a' && *x <= 'z' ? *x - 32 : uint8_t(*x);
+        const int cy = *y >= 'a' && *y <= 'z' ? *y - 32 : uint8_t(*y);
+        if (cx != cy || !cx) return cx != cy ? cx < cy : std::strcmp(a.name, b.name) < 0;
+    }
+}
+
+// Every art file in place, by name, each folder where its name falls;
+// told and rel are the place's names for messages and for PNGs.
+void walk(Plan& plan, const pack::Place& place, const std::string& told, const std::string& rel, int depth) {
+    char why[pack::why_max + 1] = "";
+    std::vector<pack::Entry> ents;
+    {
+        auto l = std::make_unique<pack::Lister>();  // large: not on the stack
+        if (!pack::open(*l, place, why)) {
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told.c_str()), why);
+            ++plan.failed;
+            return;
+        }
+        pack::Entry e;
+        int got;
+        while ((got = pack::next(*l, e, why)) > 0) ents.push_back(e);
+        pack::close(*l);
+        if (got < 0) {
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told.c_str()), why);
+            ++plan.failed;
+        }
+    }
+    std::sort(ents.begin(), ents.end(), before_ci);
+    int at = -1;
+    for (const pack::Entry& e : ents) {
+        const std::string t = told + (told.empty() || told.back() == '/' ? "" : "/") + e.name;
+        if (e.kind == pack::Kind::file) {
+            if (!kyx::entries::art_name(e.name)) continue;
+            if (at < 0) {
+                plan.places.push_back(place);
+                at = int(plan.places.size()) - 1;
+            }
+            plan.items.push_back({Item::From::pack, "", at, e.name, t, rel + e.name});
+            continue;
+        }
+        pack::Place sub = place;
+        if (depth + 1 >= max_depth) {
+            std::fprintf(stderr, "kyx-render: %s: left out: more than %d folders deep\n", shown(t.c_str()), max_depth);
+            continue;
+        }
+        if (!pack::enter(sub, e, why)) {
+            std::fprintf(stderr, "kyx-render: %s: left out: %s\n", shown(t.c_str()), why);
+            continue;
+        }
+        walk(plan, sub, t, rel + e.name + "/", depth + 1);
+    }
+}
+
+// The archive on disk that arg names a member of, as ARCHIVE::MEMBER or
+// ARCHIVE/MEMBER; false when there is none.
+bool split_member(const char* arg, std::string& archive, std::string& member) {
+    const std::string s = arg;
+    const size_t colons = s.find("::");
+    if (colons != std::string::npos) {
+        archive = s.substr(0, colons);
+        member = s.substr(colons + 2);
+        return true;
+    }
+    for (size_t slash = s.rfind('/'); slash != std::string::npos && slash > 0; slash = s.rfind('/', slash - 1)) {
+        const std::string head = s.substr(0, slash);
+        struct stat st;
+        if (::stat(head.c_str(), &st) != 0) continue;
+        char why[pack::why_max + 1];
+        // A real folder, or a file that is no archive: the name is simply wrong.
+        if (!S_ISREG(st.st_mode) || pack::kind_of(head.c_str(), why) != pack::Kind::archive) return false;
+        archive = head;
+        member = s.substr(slash + 1);
+        return true;
+    }
+    return false;
+}
+
+// One member, or a folder of members, of the archive on disk.
+void add_member(Plan& plan, const char* arg, const std::string& archive, std::string member) {
+    char why[pack::why_max + 1] = "";
+    if (archive.size() > size_t(pack::path_max) || member.size() + 1 > size_t(pack::path_max)) {
+        std::fprintf(stderr, "kyx-render: %s: the path is too long\n", shown(arg));
+        ++plan.failed;
+        return;
+    }
+    if (pack::kind_of(archive.c_str(), why) != pack::Kind::archive) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), why[0] ? why : "not an archive");
+        ++plan.failed;
+        return;
+    }
+    while (!member.empty() && member.back() == '/') member.pop_back();
+    pack::Place place;
+    std::strcpy(place.disk, archive.c_str());
+    place.in_archive = true;
+    const size_t slash = member.rfind('/');
+    const std::string inner = slash == std::string::npos ? "" : member.substr(0, slash + 1);
+    const std::string name = member.substr(inner.size());
+    std::strcpy(place.inner, inner.c_str());
+    size_t n = 0;
+    uint64_t size = 0;
+    static uint8_t tail[sauce::tail_max];
+    if (!name.empty() && pack::tail(place, name.c_str(), tail, sizeof tail, n, size, why)) {
+        plan.places.push_back(place);
+        plan.items.push_back({Item::From::pack, "", int(plan.places.size()) - 1, name, arg, name});
+        return;
+    }
+    // Not a file in it: perhaps a folder.
+    pack::Place folder = place;
+    if (!member.empty()) std::strcpy(folder.inner, (member + "/").c_str());
+    const size_t before = plan.items.size();
+    const int failed = plan.failed;
+    char why_file[pack::why_max + 1];
+    std::strcpy(why_file, why);
+    walk(plan, folder, arg, "", 0);
+    if (plan.items.size() == before && plan.failed == failed) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), why_file[0] ? why_file : "no art files in it");
+        ++plan.failed;
+    }
+}
+
+void add(Plan& plan, const char* arg) {
+    if (std::strcmp(arg, "-") == 0) {
+        plan.items.push_back({Item::From::pipe, "-", -1, "", "standard input", "stdin"});
+        return;
+    }
+    struct stat st;
+    if (::stat(arg, &st) != 0) {
+        const int err = errno;
+        std::string archive, member;
+        if ((err == ENOENT || err == ENOTDIR) && split_member(arg, archive, member)) {
+            add_member(plan, arg, archive, member);
+            return;
+        }
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), std::strerror(err));
+        ++plan.failed;
+        return;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+        plan.items.push_back({Item::From::pipe, arg, -1, "", arg, base_name(arg)});
+        return;
+    }
+    char why[pack::why_max + 1] = "";
+    pack::Kind kind = pack::Kind::none;
+    if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) kind = pack::kind_of(arg, why);
+    if (S_ISREG(st.st_mode) && kind == pack::Kind::file) {
+        plan.items.push_back({Item::From::disk, arg, -1, "", arg, base_name(arg)});
+        return;
+    }
+    if (kind == pack::Kind::none) {
+        if (!why[0]) std::snprintf(why, sizeof why, "%s: not a file, a folder or a pipe", base_name(arg));
+        std::fprintf(stderr, "kyx-render: %s\n", shown(why));
+        ++plan.failed;
+        return;
+    }
+    if (std::strlen(arg) > size_t(pack::path_max)) {
+        std::fprintf(stderr, "kyx-render: %s: the path is too long\n", shown(arg));
+        ++plan.failed;
+        return;
+    }
+    pack::Place place;
+    std::strcpy(place.disk, arg);
+    place.in_archive = kind == pack::Kind::archive;
+    const size_t before = plan.items.size();
+    const int failed = plan.failed;
+    walk(plan, place, arg, "", 0);
+    if (plan.items.size() == before && plan.failed == failed) {
+        std::fprintf(stderr, "kyx-render: %s: no art files in it\n", shown(arg));
+        ++plan.failed;
+    }
+}
+
+// A name for a PNG of DIR: no "/", no control bytes, not hidden nor ".."; a
+// name given before gets "~2", "~3" ... before ".png".
+std::string png_name(const std::string& from, std::set<std::string>& used) {
+    std::string n;
+    for (unsigned char c : from) n += c < 0x20 || c == 0x7F || c == '/' || c == '\\' ? '_' : char(c);
+    if (n.empty() || n[0] == '.') n.insert(n.begin(), '_');
+    if (n.size() > 200) n.resize(200);  // room for the number and ".png" within a name's 255 bytes
+    std::string out = n + ".png";
+    for (int k = 2; !used.insert(out).second; ++k) out = n + "~" + std::to_string(k) + ".png";
+    return out;
+}
+
+// A pipe, read to its end (at most pack::read_cap) into a file no one
+// else can see, so it is shown like any file: its SAUCE read from its end.
+// The name it is opened by, "" (with errno) when it could not be.
+std::string spool(const Item& it, int& fd_out, bool& capped) {
+    fd_out = -1;
+    capped = false;
+    int in = it.path == "-" ? 0 : ::open(it.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return "";
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/kyx-render-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        int e = errno;
+        if (in) ::close(in);
+        errno = e;
+        return "";
+    }
+    ::unlink(tmpl.c_str());  // gone once closed, however the program ends
+    static char buf[1 << 16];
+    uint64_t total = 0;
+    int err = 0;
+    for (;;) {
+        size_t want = sizeof buf;
+        if (pack::read_cap - total < want) want = size_t(pack::read_cap - total);
+        if (want == 0) {
+            capped = true;
+            break;
+        }
+        ssize_t n = ::read(in, buf, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t off = 0; off < n && !err;) {
+            ssize_t w = ::write(fd, buf + off, size_t(n - off));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) err = errno;
+            else off += w;
+        }
+        if (err) break;
+        total += uint64_t(n);
+    }
+    if (in) ::close(in);
+    if (err) {
+        ::close(fd);
+        errno = err;
+        return "";
+    }
+    fd_out = fd;
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 con::Console console;
 con::History history;
 sauce::Record record;
 
-// Runs the art display over file on a fresh console, as the viewer shows a
-// file given by PATH.
-void show(const Args& a, const char* file, bool cast) {
+// A fresh console, as the viewer has one for a file given by PATH.
+void fresh(const Args& a, bool cast) {
     console = con::make_console();
     console.history = a.canvas ? &history : nullptr;  // the art display clears it
     con::bind(console);
@@ -220,8 +490,6 @@ void show(const Args& a, const char* file, bool cast) {
     o.ice = a.ice;
     o.instant = !cast;  // the line speed only shows in a recording
     o.byte_cost_us = a.byte_cost_us;
-    kyx::look_for(file, sauce::ice(record));
-    kyx::printfile(file, 0);
 }
 
 int io_error(const char* what, int err) {
@@ -232,6 +500,89 @@ int io_error(const char* what, int err) {
 bool stdout_open() {
     struct stat st;
     return ::fstat(1, &st) == 0;
+}
+
+// A file on disk, whose SAUCE is in record, read as the viewer reads a
+// file given by PATH: from its folder, up to the record's art length.
+// name is what "%" and iCE go by.
+bool show_file(const Args& a, const char* path, const char* name, const char* told, bool cast) {
+    static pack::Place place;
+    place = pack::Place{};
+    const char* slash = std::strrchr(path, '/');
+    const size_t dir_len = slash ? size_t(slash - path) : 0;
+    if (dir_len > size_t(pack::path_max)) {
+        std::fprintf(stderr, "kyx-render: %s: the path is too long\n", shown(told));
+        return false;
+    }
+    if (!slash) std::strcpy(place.disk, ".");
+    else if (dir_len == 0) std::strcpy(place.disk, "/");
+    else std::memcpy(place.disk, path, dir_len);
+    char why[pack::why_max + 1] = "";
+    fresh(a, cast);
+    dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, record.art_len, why);
+    if (!fp) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
+        return false;
+    }
+    struct stat st;
+    if (::stat(path, &st) == 0 && uint64_t(st.st_size) > pack::read_cap)
+        std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(told));
+    kyx::look_for(name, sauce::ice(record));
+    kyx::show(fp, name, 0, false);
+    return true;
+}
+
+// Shows one item on a fresh console; false, told, when it cannot be read.
+// A pack's member is read up to its SAUCE art length, as the viewer's list
+// reads it.
+bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
+    if (it.from == Item::From::pack) {
+        const pack::Place& place = plan.places[size_t(it.place)];
+        static uint8_t tail[sauce::tail_max];
+        size_t n = 0;
+        uint64_t size = 0;
+        char why[pack::why_max + 1] = "";
+        if (!pack::tail(place, it.name.c_str(), tail, sizeof tail, n, size, why)) {
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
+            return false;
+        }
+        const bool has = sauce::parse(tail, n, size, record);
+        if (!has) record = sauce::Record{};
+        if (size >= pack::read_cap)
+            std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
+        if (a.form == Form::sauce) return true;
+        fresh(a, cast);
+        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? record.art_len : dos::whole, why);
+        if (!fp) {
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
+            return false;
+        }
+        kyx::look_for(it.name.c_str(), sauce::ice(record));
+        kyx::show(fp, it.name.c_str(), 0, false);
+        return true;
+    }
+    if (it.from == Item::From::pipe) {
+        int fd;
+        bool capped;
+        const std::string disk = spool(it, fd, capped);
+        if (disk.empty()) {
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), std::strerror(errno));
+            return false;
+        }
+        if (capped) std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
+        bool ok = render::read_sauce(disk.c_str(), record);
+        if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), std::strerror(errno));
+        if (ok && a.form != Form::sauce) ok = show_file(a, disk.c_str(), it.path.c_str(), it.told.c_str(), cast);
+        ::close(fd);
+        return ok;
+    }
+    if (!readable(it.path.c_str())) return false;
+    if (!render::read_sauce(it.path.c_str(), record)) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.path.c_str()), std::strerror(errno));
+        return false;
+    }
+    if (a.form == Form::sauce) return true;
+    return show_file(a, it.path.c_str(), it.path.c_str(), it.told.c_str(), cast);
 }
 
 }  // namespace
@@ -260,54 +611,60 @@ int main(int argc, char** argv) {
         if (!S_ISDIR(st.st_mode)) return io_error(a.out, ENOTDIR);
     }
 
+    Plan plan;
+    for (int f = 0; f < a.nfiles; ++f) add(plan, a.files[f]);
+    int failed = plan.failed;
+    const int nitems = int(plan.items.size());
+    if ((a.form == Form::png || a.form == Form::cast) && nitems > 1) {
+        std::fprintf(stderr, "kyx-render: %s makes one picture, and the FILE holds %d (--png-dir DIR makes one each)\n",
+                     a.form == Form::png ? "--png" : "--cast", nitems);
+        return 2;
+    }
+
     static render::Sink sink;
+    std::set<std::string> used;
     const bool progress = a.form == Form::png_dir && ::isatty(2);
-    int failed = 0;
-    for (int f = 0; f < a.nfiles; ++f) {
-        const char* file = a.files[f];
-        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, a.nfiles, shown(base_name(file)));
-        if (!readable(file)) {
-            if (progress) std::fputc('\n', stderr);
-            ++failed;
-            continue;
-        }
-        if (!render::read_sauce(file, record)) {
-            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(file), std::strerror(errno));
-            ++failed;
-            continue;
-        }
-        if (a.form == Form::sauce) {
-            if (a.nfiles > 1) {
-                render::put(sink, "file: ");
-                render::put(sink, shown(file));
-                render::put(sink, "\n");
-            }
-            render::print_sauce(sink, record);
-            if (a.nfiles > 1 && f + 1 < a.nfiles) render::put(sink, "\n");
-            continue;
-        }
+    const bool named = nitems > 1;
+    for (int f = 0; f < nitems; ++f) {
+        const Item& it = plan.items[size_t(f)];
+        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, nitems, shown(it.told.c_str()));
         if (a.form == Form::cast) {
             int fd = ::open(a.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0) return io_error(a.out, errno);
             con::headless::cast_start(fd);
-            show(a, file, true);
-            con::headless::cast_frame(console, console.clock_us);
+            const bool ok = show(a, plan, it, true);
+            if (ok) con::headless::cast_frame(console, console.clock_us);
             auto& k = con::headless::cast();
             int err = k.err;
             k.fd = -1;
             if (::close(fd) != 0 && !err) err = errno;
             if (err) return io_error(a.out, err);
+            if (!ok) ++failed;
             continue;
         }
-        show(a, file, false);
+        if (!show(a, plan, it, false)) {
+            if (progress) std::fputc('\n', stderr);
+            ++failed;
+            continue;
+        }
+        if (a.form == Form::sauce) {
+            if (named) {
+                render::put(sink, "file: ");
+                render::put(sink, shown(it.told.c_str()));
+                render::put(sink, "\n");
+            }
+            render::print_sauce(sink, record);
+            if (named && f + 1 < nitems) render::put(sink, "\n");
+            continue;
+        }
         const render::Picture pic = render::picture(console, a.canvas);
         if (a.form == Form::png || a.form == Form::png_dir) {
-            char path[4096];
+            std::string path;
             const char* target = a.out;
             if (a.form == Form::png_dir) {
-                if (std::snprintf(path, sizeof path, "%s/%s.png", a.out, base_name(file)) >= int(sizeof path))
-                    return io_error(file, ENAMETOOLONG);
-                target = path;
+                path = std::string(a.out) + "/" + png_name(it.png, used);
+                if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
+                target = path.c_str();
             }
             const bool nine = a.nine || sauce::letter_width(record) == 9;
             const char* why = "";
