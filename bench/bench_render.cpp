@@ -240,7 +240,15 @@ void memory(benchmark::State& state) {
                 std::ofstream out(p, std::ios::binary);
                 for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
             }
-            rss[i] = std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
+            // The least of three runs: the kernel's count of a peak moves by a
+            // few pages from run to run, which is not the input's doing.
+            long least = -1;
+            for (int run = 0; run < 3; ++run) {
+                const long kb =
+                    std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
+                if (least < 0 || (kb > 0 && kb < least)) least = kb;
+            }
+            rss[i] = least;
         }
     }
     state.counters["rss_10MB_kB"] = double(rss[0]);

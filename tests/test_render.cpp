@@ -749,3 +749,16 @@ TEST(Render, PipesAreReadToTheirEnd) {
     for (const auto& e : std::filesystem::directory_iterator(d.p))
         EXPECT_NE(e.path().filename().string().rfind("kyx-render", 0), 0u) << e.path();
 }
+
+// On a terminal, --png-dir tells which file of how many it is on one line.
+TEST(Render, PngDirProgressOnATerminal) {
+    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "util-linux's script is missing";
+    TempDir d;
+    write_archive(d.path("P.ZIP"), {{"A.ANS", "a"}, {"B.ANS", "b"}});
+    std::filesystem::create_directory(d.p / "out");
+    const std::string cmd = render() + " --png-dir " + quote(d.path("out")) + " " + quote(d.path("P.ZIP")) + " >/dev/null";
+    const std::string tty = run("script -qec " + quote(cmd) + " /dev/null");
+    EXPECT_NE(tty.find("\r\x1b[K1/2 " + d.path("P.ZIP") + "/A.ANS\r\x1b[K2/2 "), std::string::npos) << tty;
+    EXPECT_EQ(std::count(tty.begin(), tty.end(), '\n'), 1) << tty;
+}

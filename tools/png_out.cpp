@@ -111,10 +111,9 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     // corpus's PNGs smaller than ansilove's and quicker than libpng's own.
     if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) png_error(png, "out of memory");
     deflateTune(&z, 8, 32, 258, 128);  // level 6's, but lazier, and a whole 258 bytes enough to stop at
-    static uint8_t line[1 + (con::cols * 9 + 1) / 2];
+    constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
     static uint8_t idat[1 << 16];
     const size_t line_len = 1 + size_t(width + 1) / 2;
-    line[0] = 0;  // filter type none: indexed art compresses best unfiltered
     z.next_out = idat;
     z.avail_out = sizeof idat;
     auto drain = [&](int flush) {
@@ -129,14 +128,18 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
             if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0) return;
         }
     };
+    // A text row's pixel rows go to deflate in one call: fewer calls, the same stream.
+    static uint8_t block[line_max * psf::max_height];
     for (int r = 0; r < pic.rows; ++r) {
         const con::Cell* cells = row(pic, r);
-        for (int y = 0; y < font.height; ++y) {
-            draw_row(cells, font, nine, pic.ice, y, line + 1);
-            z.next_in = line;
-            z.avail_in = unsigned(line_len);
-            drain(Z_NO_FLUSH);
+        uint8_t* at = block;
+        for (int y = 0; y < font.height; ++y, at += line_len) {
+            at[0] = 0;  // filter type none: indexed art compresses best unfiltered
+            draw_row(cells, font, nine, pic.ice, y, at + 1);
         }
+        z.next_in = block;
+        z.avail_in = unsigned(at - block);
+        drain(Z_NO_FLUSH);
     }
     drain(Z_FINISH);
     deflateEnd(&z);
