@@ -28,11 +28,6 @@ void reset();  // clears the record and disarms the exit jump
 // can run the program's frame to its end and look at the console.
 extern std::jmp_buf* exit_jump;
 
-// The key that answers a wait once the scripted keys run out: Esc, so any
-// run of the viewer ends; kyx-render answers with a blank, so a prompt goes
-// on to the rest of the file instead of leaving it.
-extern uint16_t dry_key;
-
 // An asciicast v2 recording of the screen as the viewer would draw it: a
 // frame wherever the viewer's host would show one (a paced slice, a delay,
 // a key wait), as an event of the terminal bytes paint gives for it.

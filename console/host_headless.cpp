@@ -56,7 +56,6 @@ void json_text(const char* s, int n) {
 }  // namespace
 
 std::jmp_buf* exit_jump = nullptr;
-uint16_t dry_key = 27;
 Record& record() { return rec; }
 void reset() {
     rec.waits = 0;
@@ -64,7 +63,6 @@ void reset() {
     rec.slept_ms = 0;
     rec.exit_code = -1;
     exit_jump = nullptr;
-    dry_key = 27;
 }
 
 Cast& cast() { return recording; }
@@ -108,7 +106,7 @@ bool wait_key(Console& c) {
     }
     r.last = c.cells;
     ++r.waits;
-    if (c.keys.count == 0) push_key(c.keys, headless::dry_key);
+    if (c.keys.count == 0) push_key(c.keys, 27);
     return true;
 }
 

@@ -482,7 +482,6 @@ void fresh(const Args& a, bool cast) {
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
-    con::headless::dry_key = ' ';
 
     kyx::Options& o = kyx::options();
     o.modern = true;
