@@ -1,7 +1,6 @@
 #include "png_out.h"
 
 #include <png.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "deflate.h"
 
 namespace render {
 
@@ -80,8 +80,6 @@ void on_warning(png_structp, png_const_charp) {}
 bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
-    static z_stream z;
-    z = z_stream{};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
     if (!png) {
         why = "out of memory";
@@ -89,7 +87,6 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(fail.jump)) {
-        deflateEnd(&z);  // nothing to end when it never began
         png_destroy_write_struct(&png, &info);
         why = fail.why ? fail.why : "out of memory";
         return false;
@@ -105,31 +102,18 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    // The image data is compressed here rather than by libpng, which keeps
-    // its stream to itself, so the match search can be tuned: whole pixel
-    // rows repeat, and taking a match of a whole 258 bytes at once makes the
-    // corpus's PNGs smaller than ansilove's and quicker than libpng's own.
-    if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) png_error(png, "out of memory");
-    deflateTune(&z, 8, 32, 258, 128);  // level 6's, but lazier, and a whole 258 bytes enough to stop at
-    constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
-    static uint8_t idat[1 << 16];
+    // The image data is compressed here rather than by libpng, with a match
+    // search that knows the rows of a picture of text (deflate.h).
     const size_t line_len = 1 + size_t(width + 1) / 2;
-    z.next_out = idat;
-    z.avail_out = sizeof idat;
-    auto drain = [&](int flush) {
-        for (;;) {
-            const int rc = deflate(&z, flush);
-            if (rc == Z_STREAM_ERROR) png_error(png, "compression failed");
-            if (z.avail_out == 0 || (flush == Z_FINISH && z.avail_out < sizeof idat)) {
-                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat, sizeof idat - z.avail_out);
-                z.next_out = idat;
-                z.avail_out = sizeof idat;
-            }
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0) return;
-        }
+    static deflate::Stream z;
+    deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height));
+    auto drain = [&] {
+        if (z.out_len) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len);
+        z.out_len = 0;
     };
-    // A text row's pixel rows go to deflate in one call: fewer calls, the same stream.
+    constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
     static uint8_t block[line_max * psf::max_height];
+    static_assert(sizeof block <= deflate::chunk);
     for (int r = 0; r < pic.rows; ++r) {
         const con::Cell* cells = row(pic, r);
         uint8_t* at = block;
@@ -137,12 +121,11 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
             at[0] = 0;  // filter type none: indexed art compresses best unfiltered
             draw_row(cells, font, nine, pic.ice, y, at + 1);
         }
-        z.next_in = block;
-        z.avail_in = unsigned(at - block);
-        drain(Z_NO_FLUSH);
+        deflate::feed(z, block, size_t(at - block));
+        drain();
     }
-    drain(Z_FINISH);
-    deflateEnd(&z);
+    deflate::finish(z);
+    drain();
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;

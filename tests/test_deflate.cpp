@@ -1,0 +1,108 @@
+// The PNG's zlib stream, read back by zlib itself: every byte and the
+// checksum, whatever the data and however it is fed.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "deflate.h"
+
+namespace {
+
+namespace df = render::deflate;
+
+df::Stream stream;  // 400 kB: not on the stack
+
+std::vector<uint8_t> squeeze(const std::vector<uint8_t>& in, size_t feed, uint32_t line = 321) {
+    std::vector<uint8_t> out;
+    auto take = [&] {
+        EXPECT_LE(stream.out_len, df::out_max);
+        out.insert(out.end(), stream.out, stream.out + stream.out_len);
+        stream.out_len = 0;
+    };
+    df::begin(stream, line, 4, line * 16);
+    for (size_t at = 0; at < in.size(); at += feed) {
+        df::feed(stream, in.data() + at, std::min(feed, in.size() - at));
+        take();
+    }
+    df::finish(stream);
+    take();
+    return out;
+}
+
+std::vector<uint8_t> inflate_all(const std::vector<uint8_t>& z, size_t expect) {
+    std::vector<uint8_t> back(expect + 1);
+    uLongf n = back.size();
+    const int rc = uncompress(back.data(), &n, z.data(), uLong(z.size()));
+    EXPECT_EQ(rc, Z_OK) << "zlib refused the stream";
+    back.resize(rc == Z_OK ? n : 0);
+    return back;
+}
+
+// Pixel rows as the PNG writer makes them: a filter byte, then cells of 4
+// bytes; text rows of 16 pixel rows, some repeating the row above, some
+// cells repeating, some bytes noise.
+std::vector<uint8_t> picture(int text_rows, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v;
+    std::vector<uint8_t> row(321);
+    for (int r = 0; r < text_rows; ++r)
+        for (int y = 0; y < 16; ++y) {
+            row[0] = 0;
+            if (y == 0 || rng() % 3) {
+                for (int x = 0; x < 80; ++x) {
+                    const uint32_t cell = rng() % 4 ? 0x11111111u * (rng() % 16) : rng();
+                    if (x && rng() % 2) std::memcpy(&row[1 + 4 * x], &row[1 + 4 * (x - 1)], 4);
+                    else std::memcpy(&row[1 + 4 * x], &cell, 4);
+                }
+            }
+            v.insert(v.end(), row.begin(), row.end());
+        }
+    return v;
+}
+
+TEST(Deflate, ZlibReadsBackEveryInput) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> noise(300000);
+    for (auto& b : noise) b = uint8_t(rng());
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    std::vector<uint8_t> period(200000);
+    for (size_t i = 0; i < period.size(); ++i) period[i] = uint8_t("KYX"[i % 3]);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"nothing", {}},
+        {"one byte", {0x42}},
+        {"three bytes", {1, 2, 3}},
+        {"seven bytes", {0, 0, 0, 0, 0, 0, 0}},
+        {"noise (stored-like, many blocks)", noise},
+        {"a megabyte of zeros", zeros},
+        {"a period of 3", period},
+        {"a picture of 400 text rows", picture(400, 1)},
+    };
+    for (const auto& c : cases)
+        for (size_t feed : {size_t(1), size_t(5136), df::chunk}) {
+            if (feed == 1 && c.data.size() > 100000) continue;
+            const auto z = squeeze(c.data, feed);
+            EXPECT_EQ(inflate_all(z, c.data.size()), c.data) << c.what << ", fed " << feed << " at a time";
+        }
+}
+
+TEST(Deflate, RepeatsCostLittle) {
+    const auto zeros = squeeze(std::vector<uint8_t>(1 << 20, 0), df::chunk);
+    EXPECT_LT(zeros.size(), 2500u);  // 258 bytes a match at under 2 bits
+    const auto pic = picture(200, 2);
+    const auto z = squeeze(pic, 5136);
+    EXPECT_LT(z.size(), pic.size() / 4);
+    // Noise grows by no more than deflate's own framing.
+    std::mt19937 rng(3);
+    std::vector<uint8_t> noise(100000);
+    for (auto& b : noise) b = uint8_t(rng());
+    EXPECT_LT(squeeze(noise, 5136).size(), noise.size() + noise.size() / 50);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// A zlib stream of pixel rows. The match search knows how a picture of text
+// repeats: the pixel row above, the text row above, the cell to the left and
+// the distances just used are tried along with a hash chain.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace render::deflate {
+
+constexpr size_t window = 32768;   // deflate's farthest match
+constexpr size_t chunk = 65536;    // new bytes held before the history slides
+constexpr size_t max_match = 258;
+constexpr size_t block_symbols = 16384;
+constexpr int hash_bits = 14;      // the pictures have few distinct 5-byte strings
+// Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48), and
+// a block header at most 320 bytes: what one call can add to out.
+constexpr size_t out_max = 2 * (window + chunk) + 4096;
+
+struct Stream {
+    // The shape of the rows: bytes a pixel row (its filter byte first), bytes
+    // a cell (two cells when 9 pixels wide), bytes a text row.
+    uint32_t line = 0, cell = 0, band = 0;
+
+    uint8_t buf[window + chunk + 8];
+    size_t pos = 0, end = 0;   // next byte to code, end of the bytes held
+    uint32_t base = 0;         // stream offset of buf[0]
+
+    // Hash chains, as stream offset + 1 (0 ends a chain).
+    uint32_t head[size_t(1) << hash_bits];
+    uint32_t prev[window];
+    uint32_t ins = 0;             // next position to hash
+    uint32_t rep0 = 0, rep1 = 0;  // the last two distances used
+    uint32_t tries[6];            // those and the picture's own distances, nearest first
+
+    uint16_t sym_len[block_symbols];   // literal, or match length
+    uint16_t sym_dist[block_symbols];  // 0 for a literal
+    size_t symbols = 0;
+    uint32_t lit_freq[286], dist_freq[30];
+
+    uint64_t bits = 0;
+    int nbits = 0;
+    uint32_t adler = 1;
+    uint8_t out[out_max];
+    size_t out_len = 0;  // the caller takes out[0..out_len) after every call
+};
+
+void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band);
+// At most chunk bytes a call.
+void feed(Stream& s, const uint8_t* in, size_t n);
+void finish(Stream& s);
+
+}  // namespace render::deflate
