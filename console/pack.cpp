@@ -52,9 +52,11 @@ constexpr char no_unzip[] = "needs unzip for this old zip method: apt-get instal
 // libarchive turns names into the locale's code: a UTF-8 one for this
 // thread while it works, so Unicode names (7z, rar, flagged zips) arrive
 // whole, and an old zip's bytes, which are not UTF-8, stay as stored.
+// Loading it costs a dozen system calls, so files on disk go without.
 struct Utf8Names {
     locale_t old = nullptr;
-    Utf8Names() {
+    explicit Utf8Names(bool archive) {
+        if (!archive) return;
         static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
         if (utf8) old = uselocale(utf8);
     }
@@ -496,7 +498,6 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
 }  // namespace
 
 Kind kind_of(const char* path, char* why) {
-    Utf8Names names;
     struct stat st;
     if (::stat(path, &st) != 0) {
         say(why, "cannot read ", path_end(path), ": ", std::strerror(errno));
@@ -526,6 +527,7 @@ Kind kind_of(const char* path, char* why) {
         ::close(fd);
         return Kind::file;
     }
+    Utf8Names names(true);
     int fd;
     ::archive* a = open_archive(path, fd, reason);
     if (a) {
@@ -610,7 +612,7 @@ bool up(Place& p) {
 }
 
 bool open(Lister& l, const Place& p, char* why) {
-    Utf8Names names;
+    Utf8Names names(p.in_archive || l.ar);
     close(l);
     l.place = p;
     l.ents_len = l.ents_pos = 0;
@@ -629,20 +631,20 @@ bool open(Lister& l, const Place& p, char* why) {
 }
 
 int next(Lister& l, Entry& e, char* why) {
-    Utf8Names names;
+    Utf8Names names(l.ar);
     if (l.fd < 0) return 0;
     return l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
 }
 
 void close(Lister& l) {
-    Utf8Names names;
+    Utf8Names names(l.ar);
     if (l.ar) close_archive(l.ar, l.fd);
     if (l.fd >= 0) ::close(l.fd);
     l.fd = -1;
 }
 
 bool open(Reader& r, const Place& p, const char* name) {
-    Utf8Names names;
+    Utf8Names names(p.in_archive || r.ar);
     close(r);
     r.why[0] = 0;
     if (!p.in_archive) {
@@ -691,7 +693,7 @@ bool open(Reader& r, const Place& p, const char* name) {
 }
 
 long read(Reader& r, uint8_t* buf, size_t n) {
-    Utf8Names names;
+    Utf8Names names(r.ar);
     if (r.got >= read_cap) {
         // More after the cap is what makes it capped; a file of exactly
         // read_cap bytes is whole.
@@ -706,7 +708,7 @@ long read(Reader& r, uint8_t* buf, size_t n) {
 }
 
 void close(Reader& r) {
-    Utf8Names names;
+    Utf8Names names(r.ar);
     if (r.ar) archive_read_free(r.ar);
     r.ar = nullptr;
     if (r.fd >= 0) ::close(r.fd);
