@@ -11,7 +11,7 @@ constexpr size_t window = 32768;   // deflate's farthest match
 constexpr size_t chunk = 65536;    // new bytes held before the history slides
 constexpr size_t max_match = 258;
 constexpr size_t block_symbols = 16384;
-constexpr int hash_bits = 14;      // the pictures have few distinct 5-byte strings
+constexpr int hash_bits = 12;      // the pictures have few distinct 5-byte strings
 // Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48), and
 // a block header at most 320 bytes: what one call can add to out.
 constexpr size_t out_max = 2 * (window + chunk) + 4096;
