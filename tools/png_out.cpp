@@ -35,31 +35,46 @@ constexpr std::array<uint32_t, 256> make_spread() {
 }
 constexpr std::array<uint32_t, 256> spread = make_spread();
 
-// One pixel row of a text row, as 4-bit indices, two pixels a byte.
-void draw_row(const con::Cell* cells, const psf::Font& font, bool nine, bool ice, int line, uint8_t* out) {
+// A text row's pixel rows, as 4-bit indices, two pixels a byte, each after
+// its filter byte (none: indexed art compresses best unfiltered).
+void draw_text_row(const con::Cell* cells, const psf::Font& font, bool nine, bool ice, size_t line_len, uint8_t* out) {
     const uint8_t bg_mask = ice ? 0x0F : 0x07;
     if (!nine) {
+        // A cell's colours and glyph once, then 8 pixels a cell in three operations.
+        std::array<uint32_t, con::cols> fg, bg;
+        std::array<const uint8_t*, con::cols> glyph;
         for (int x = 0; x < con::cols; ++x) {
             const con::Cell c = cells[x];
-            const uint32_t fg = uint32_t(c.attr & 0x0F) * 0x11111111u;
-            const uint32_t bg = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
-            const uint32_t m = spread[font.glyphs[c.ch][size_t(line)]];
-            const uint32_t v = (fg & m) | (bg & ~m);
-            for (int k = 0; k < 4; ++k) out[4 * x + k] = uint8_t(v >> (8 * k));
+            fg[size_t(x)] = uint32_t(c.attr & 0x0F) * 0x11111111u;
+            bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
+            glyph[size_t(x)] = font.glyphs[c.ch].data();
+        }
+        for (int y = 0; y < font.height; ++y, out += line_len) {
+            out[0] = 0;
+            uint8_t* at = out + 1;
+            for (size_t x = 0; x < size_t(con::cols); ++x, at += 4) {
+                const uint32_t m = spread[glyph[x][y]];
+                const uint32_t v = (fg[x] & m) | (bg[x] & ~m);
+                for (int k = 0; k < 4; ++k) at[k] = uint8_t(v >> (8 * k));
+            }
         }
         return;
     }
     // Nine pixels a cell do not fall on byte edges: a pixel at a time.
-    int px = 0;
-    for (int x = 0; x < con::cols; ++x) {
-        const con::Cell c = cells[x];
-        const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
-        const uint8_t bits = font.glyphs[c.ch][size_t(line)];
-        const bool ninth = repeats_eighth(c.ch) && (bits & 1);
-        for (int b = 0; b < 9; ++b, ++px) {
-            const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
-            if (px & 1) out[px / 2] = uint8_t(out[px / 2] | v);
-            else out[px / 2] = uint8_t(v << 4);
+    for (int y = 0; y < font.height; ++y, out += line_len) {
+        out[0] = 0;
+        uint8_t* row = out + 1;
+        int px = 0;
+        for (int x = 0; x < con::cols; ++x) {
+            const con::Cell c = cells[x];
+            const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
+            const uint8_t bits = font.glyphs[c.ch][size_t(y)];
+            const bool ninth = repeats_eighth(c.ch) && (bits & 1);
+            for (int b = 0; b < 9; ++b, ++px) {
+                const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
+                if (px & 1) row[px / 2] = uint8_t(row[px / 2] | v);
+                else row[px / 2] = uint8_t(v << 4);
+            }
         }
     }
 }
@@ -115,13 +130,8 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
     static uint8_t block[line_max * psf::max_height];
     static_assert(sizeof block <= deflate::chunk);
     for (int r = 0; r < pic.rows; ++r) {
-        const con::Cell* cells = row(pic, r);
-        uint8_t* at = block;
-        for (int y = 0; y < font.height; ++y, at += line_len) {
-            at[0] = 0;  // filter type none: indexed art compresses best unfiltered
-            draw_row(cells, font, nine, pic.ice, y, at + 1);
-        }
-        deflate::feed(z, block, size_t(at - block));
+        draw_text_row(row(pic, r), font, nine, pic.ice, line_len, block);
+        deflate::feed(z, block, line_len * size_t(font.height));
         drain();
     }
     deflate::finish(z);
