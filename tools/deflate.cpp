@@ -284,8 +284,8 @@ void hash_upto(Stream& s, size_t p) {
     uint32_t* head = s.head;
     uint32_t* prev = s.prev;
     for (; i < stop; ++i) {
-        const uint32_t h = hash8(b + i);
-        prev[i & (window - 1)] = head[h];
+        const uint32_t h = hash8(b + i), last = head[h];
+        prev[i & (window - 1)] = last;
         head[h] = i + 1;
     }
     s.ins = i;
@@ -452,23 +452,30 @@ void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band) {
     s.out_len = 2;
 }
 
+uint8_t* room(Stream& s, size_t n) {
+    if (s.end + n > sizeof s.buf - 8) {
+        code_upto(s, s.end - max_match);
+        // Keep a window of history, drop the rest.
+        const size_t drop = s.pos - window;
+        std::memmove(s.buf, s.buf + drop, s.end - drop);
+        s.base += uint32_t(drop);
+        s.pos -= drop;
+        s.end -= drop;
+    }
+    return s.buf + s.end;
+}
+
+void wrote(Stream& s, size_t n) {
+    s.adler = adler(s.adler, s.buf + s.end, n);
+    s.end += n;
+    std::memset(s.buf + s.end, 0, 8);  // the word compares may look past the end
+}
+
 void feed(Stream& s, const uint8_t* in, size_t n) {
-    s.adler = adler(s.adler, in, n);
     while (n) {
-        if (s.end == sizeof s.buf - 8) {
-            code_upto(s, s.end - max_match);
-            if (s.pos > window) {  // keep a window of history, drop the rest
-                const size_t drop = s.pos - window;
-                std::memmove(s.buf, s.buf + drop, s.end - drop);
-                s.base += uint32_t(drop);
-                s.pos -= drop;
-                s.end -= drop;
-            }
-        }
-        const size_t k = std::min(n, sizeof s.buf - 8 - s.end);
-        std::memcpy(s.buf + s.end, in, k);
-        s.end += k;
-        std::memset(s.buf + s.end, 0, 8);  // the word compares may look past the end
+        const size_t k = std::min(n, most_written);
+        std::memcpy(room(s, k), in, k);
+        wrote(s, k);
         in += k;
         n -= k;
     }

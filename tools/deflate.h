@@ -45,8 +45,12 @@ struct Stream {
 };
 
 void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band);
-// At most chunk bytes a call.
-void feed(Stream& s, const uint8_t* in, size_t n);
+// Room for n bytes (at most most_written) after those held, for the caller
+// to write there and then pass on with wrote.
+constexpr size_t most_written = chunk - max_match;
+uint8_t* room(Stream& s, size_t n);
+void wrote(Stream& s, size_t n);
+void feed(Stream& s, const uint8_t* in, size_t n);  // room, a copy and wrote
 void finish(Stream& s);
 
 }  // namespace render::deflate

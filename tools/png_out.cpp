@@ -127,11 +127,11 @@ bool encode(std::FILE* fp, const Picture& pic, const psf::Font& font, bool nine,
         z.out_len = 0;
     };
     constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
-    static uint8_t block[line_max * psf::max_height];
-    static_assert(sizeof block <= deflate::chunk);
+    static_assert(line_max * psf::max_height <= deflate::most_written);
+    const size_t band = line_len * size_t(font.height);
     for (int r = 0; r < pic.rows; ++r) {
-        draw_text_row(row(pic, r), font, nine, pic.ice, line_len, block);
-        deflate::feed(z, block, line_len * size_t(font.height));
+        draw_text_row(row(pic, r), font, nine, pic.ice, line_len, deflate::room(z, band));
+        deflate::wrote(z, band);
         drain();
     }
     deflate::finish(z);
