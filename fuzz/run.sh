@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
-# each (ansi, names, keys, paint, sauce, pack; all by default) for SECONDS (default 20), side
+# each (ansi, names, keys, paint, sauce, pack, deflate; all by default) for SECONDS (default 20), side
 # by side; fails on any finding, keeping its input in the build folder's
 # findings/. KYX_FUZZ_BUILD picks the build folder (default build/fuzz).
 set -euo pipefail
@@ -8,11 +8,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack)
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev.
-"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev
+"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev zlib1g-dev
 
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKYX_TESTS=OFF -DKYX_FUZZ=ON >/dev/null

@@ -79,6 +79,8 @@ TEST(Deflate, ZlibReadsBackEveryInput) {
         {"one byte", {0x42}},
         {"three bytes", {1, 2, 3}},
         {"seven bytes", {0, 0, 0, 0, 0, 0, 0}},
+        // The fixed code, for a block this small: bytes past 143 take 9 bits.
+        {"high bytes", {0xFF, 0x90, 0xC4, 0xB3, 0x8F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"noise (stored-like, many blocks)", noise},
         {"a megabyte of zeros", zeros},
         {"a period of 3", period},

@@ -134,9 +134,11 @@ void make_codes(const uint8_t* len, int n, uint16_t* code) {
 
 void emit_block(Stream& s, bool last) {
     s.lit_freq[256] = 1;
-    std::array<uint8_t, 286 + 30> lens{};
+    // Room for the fixed code's 288 literal/length codes: its last two, never
+    // sent, still take their place in the canonical order.
+    std::array<uint8_t, 288 + 30> lens{};
     uint8_t* ll = lens.data();
-    uint8_t* dl = lens.data() + 286;
+    uint8_t* dl = lens.data() + 288;
     code_lengths(s.lit_freq, 286, 15, ll);
     code_lengths(s.dist_freq, 30, 15, dl);
     int hlit = 286, hdist = 30;
@@ -189,10 +191,10 @@ void emit_block(Stream& s, bool last) {
         fixed += uint64_t(s.dist_freq[i]) * 5;
     }
 
-    std::array<uint16_t, 286> lcode{};
+    std::array<uint16_t, 288> lcode{};
     std::array<uint16_t, 30> dcode{};
     if (fixed <= dyn) {
-        for (int i = 0; i < 286; ++i) ll[i] = uint8_t(i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8);
+        for (int i = 0; i < 288; ++i) ll[i] = uint8_t(i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8);
         for (int i = 0; i < 30; ++i) dl[i] = 5;
         put(s, last ? 3 : 2, 3);
     } else {
@@ -211,7 +213,7 @@ void emit_block(Stream& s, bool last) {
             if (o == 18) put(s, arg[size_t(i)], 7);
         }
     }
-    make_codes(ll, 286, lcode.data());
+    make_codes(ll, 288, lcode.data());
     make_codes(dl, 30, dcode.data());
 
     for (size_t i = 0; i < s.symbols; ++i) {
