@@ -119,8 +119,20 @@ struct Scratch {
     ~Scratch() { fs::remove_all(dir); }
 };
 
+// A PNG's width and height, from its header; 0 × 0 when it has none.
+std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 | h[at + 3]; };
+    return in ? std::pair{be(16), be(20)} : std::pair{0u, 0u};
+}
+
 // --png --canvas against ansilove (which draws the whole file too) on every
-// file, the fastest of three runs of each, then the medians.
+// file, the fastest of three runs of each, then the medians. Bytes are
+// compared where the two pictures have the same size: ansilove draws some
+// files at another (a SAUCE width under 80 columns, 8 pixels where SAUCE
+// asks for 9).
 void png_vs_ansilove(benchmark::State& state) {
     const auto files = corpus_files();
     if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
@@ -128,7 +140,7 @@ void png_vs_ansilove(benchmark::State& state) {
     Scratch s;
     const std::string ours = (s.dir / "k.png").string(), theirs = (s.dir / "a.png").string();
     std::vector<double> kt, at;
-    int larger = 0, failed = 0;
+    int larger = 0, failed = 0, other_size = 0;
     uintmax_t our_bytes = 0, their_bytes = 0;
     for (auto _ : state) {
         for (const auto& f : files) {
@@ -150,7 +162,8 @@ void png_vs_ansilove(benchmark::State& state) {
             const auto ks = fs::file_size(ours), as = fs::file_size(theirs);
             our_bytes += ks;
             their_bytes += as;
-            larger += ks > as;
+            if (png_size(ours) == png_size(theirs)) larger += ks > as;
+            else ++other_size;
         }
     }
     const double mk = median(kt), ma = median(at);
@@ -161,10 +174,11 @@ void png_vs_ansilove(benchmark::State& state) {
     state.counters["failed"] = failed;
     state.counters["png_bytes_vs_ansilove"] = their_bytes ? double(our_bytes) / double(their_bytes) : 0;
     state.counters["larger_files"] = larger;
+    state.counters["other_size_files"] = other_size;
     std::printf("render/png: median %.2f ms a file, ansilove %.2f ms: %.1fx (budget 5x); PNGs %.1f%% of "
-                "ansilove's bytes, %d of %zu files larger\n",
+                "ansilove's bytes; of %zu files drawn at the same size %d larger, %d drawn by ansilove at another size\n",
                 mk, ma, mk > 0 ? ma / mk : 0, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
-                larger, kt.size());
+                kt.size() - size_t(other_size), larger, other_size);
     if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
 }
 

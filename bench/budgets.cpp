@@ -174,6 +174,16 @@ void render() {
                 row(name, held_to, held(theirs / ours >= 5), "%.2f ms a file, ansilove %.2f ms: %.1fx", ours, theirs,
                     theirs / ours);
         }
+        const char *bytes = "kyx-render --png, bytes", *each = "<= ansilove, each file";
+        rs = good_runs("render/png_vs_ansilove", bytes, each);
+        if (!rs.empty()) {
+            const double larger = most(rs, "larger_files"), other = most(rs, "other_size_files");
+            const double files = least(rs, "files"), share = most(rs, "png_bytes_vs_ansilove");
+            if (files <= 0) unmeasured(bytes, each, "no files counted");
+            else
+                row(bytes, each, held(larger == 0), "%.0f of %.0f larger, %.1f%% in all; %.0f drawn by ansilove at another size",
+                    larger, files - other, 100 * share, other);
+        }
     }
     {
         const char *name = "kyx-render memory, 10 MB to 100 MB", *held_to = "constant (within 5%)";

@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> back(in.size() + 1);
     uLongf n = back.size();
     if (uncompress(back.data(), &n, z.data(), uLong(z.size())) != Z_OK) std::abort();
-    if (n != in.size() || std::memcmp(back.data(), in.data(), n) != 0) std::abort();
+    if (n != in.size() || (n && std::memcmp(back.data(), in.data(), n) != 0)) std::abort();
     return 0;
 }
