@@ -282,11 +282,12 @@ void hash_upto(Stream& s, size_t p) {
     const uint32_t have = s.base + uint32_t(s.end);
     const uint32_t stop = std::min(s.base + uint32_t(p), have >= 7 ? have - 7 : 0);
     if (i >= stop) return;
-    const uint8_t* b = s.buf - s.base;
+    const uint8_t* b = s.buf;  // positions are stream offsets: b[i - base]
+    const uint32_t base = s.base;
     uint32_t* head = s.head;
     uint32_t* prev = s.prev;
     for (; i < stop; ++i) {
-        const uint32_t h = hash8(b + i), last = head[h];
+        const uint32_t h = hash8(b + (i - base)), last = head[h];
         prev[i & (window - 1)] = last;
         head[h] = i + 1;
     }
@@ -327,7 +328,6 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     uint32_t next_try = t < 6 ? tries[t] : ~0u;
     const uint32_t at = s.base + uint32_t(p);
     if (s.ins == at && p + 8 <= s.end) {
-        const uint8_t* b = s.buf - s.base;  // by stream offset
         const uint32_t* prev = s.prev;
         uint32_t cand = s.head[hash8(cur)];
         for (int chain = chain_limit; cand && chain; --chain) {
@@ -337,7 +337,7 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
                 if (next_try < d && load32(cur - next_try + off) == want && consider(cur - next_try, next_try)) goto done;
                 next_try = ++t < 6 ? tries[t] : ~0u;
             }
-            if (load32(b + c + off) == want && consider(b + c, d)) goto done;
+            if (load32(cur - d + off) == want && consider(cur - d, d)) goto done;
             cand = prev[c & (window - 1)];
         }
     }
