@@ -255,6 +255,7 @@ constexpr int chain_max = 64;          // hash chain steps a search
 constexpr int good_enough = 8;         // a match this long searches the next byte a quarter as far
 constexpr uint32_t lazy_below = 64;    // a match this long is taken without looking a byte on
 constexpr uint32_t unhashed_run = 64;  // a copy from the row above this long is not hashed inside
+
 // The first hash_len bytes at p, as a bucket.
 uint32_t hash8(const uint8_t* p) {
     uint64_t v;

@@ -13,7 +13,7 @@ constexpr size_t max_match = 258;
 constexpr size_t block_symbols = 16384;
 constexpr int hash_bits = 12;      // the pictures have few distinct 5-byte strings
 // Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48), and
-// a block header at most 320 bytes: what one call can add to out.
+// a block header at most 600 bytes: what one call can add to out, with room.
 constexpr size_t out_max = 2 * (window + chunk) + 4096;
 
 struct Stream {
