@@ -257,7 +257,7 @@ constexpr uint32_t lazy_below = 64;    // a match this long is taken without loo
 constexpr uint32_t unhashed_run = 64;  // a copy from the row above this long is not hashed inside
 
 // The first hash_len bytes at p, as a bucket.
-uint32_t hash8(const uint8_t* p) {
+uint32_t bucket(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     v &= (~0ull) >> (64 - 8 * hash_len);
@@ -288,7 +288,7 @@ void hash_upto(Stream& s, size_t p) {
     uint32_t* head = s.head;
     uint32_t* prev = s.prev;
     for (; i < stop; ++i) {
-        const uint32_t h = hash8(b + (i - base)), last = head[h];
+        const uint32_t h = bucket(b + (i - base)), last = head[h];
         prev[i & (window - 1)] = last;
         head[h] = i + 1;
     }
@@ -330,7 +330,7 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     const uint32_t at = s.base + uint32_t(p);
     if (s.ins == at && p + 8 <= s.end) {
         const uint32_t* prev = s.prev;
-        uint32_t cand = s.head[hash8(cur)];
+        uint32_t cand = s.head[bucket(cur)];
         for (int chain = chain_limit; cand && chain; --chain) {
             const uint32_t c = cand - 1, d = at - c;
             if (d > reach) break;
