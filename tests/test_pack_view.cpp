@@ -40,11 +40,10 @@ struct Paths {
 
 // Runs the chooser over the main screen with keys typed ahead; headless,
 // Esc ends it once they run out. The screen at its last key wait.
-con::Screen choose(std::initializer_list<uint16_t> ks) {
+con::Screen choose(const std::vector<uint16_t>& ks) {
     auto& c = fresh();
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-    con::textattr(c, 0x07);
-    press(c, ks);
+    for (auto k : ks) con::push_key(c.keys, k);
     kyx::choose();
     return con::headless::record().last;
 }
@@ -187,11 +186,7 @@ TEST(PackView, MovesOfThePackChooser) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
-        auto& c = fresh();
-        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-        for (auto k : t.keys) con::push_key(c.keys, k);
-        kyx::choose();
-        const auto& s = con::headless::record().last;
+        const con::Screen s = choose(t.keys);
         EXPECT_EQ(barred(s), t.bar);
         EXPECT_EQ(bar_row(s), t.row);
         EXPECT_EQ(listed(s).at(0), t.first);
@@ -246,11 +241,7 @@ TEST(PackView, FoldersAndArchivesOpenAndBackspaceComesBackToTheSameBar) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
-        auto& c = fresh();
-        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-        for (auto k : t.keys) con::push_key(c.keys, k);
-        kyx::choose();
-        const auto& s = con::headless::record().last;
+        const con::Screen s = choose(t.keys);
         if (!t.list.empty()) {
             std::vector<std::string> l = listed(s), want = t.list;
             while (!want.empty() && want.back().empty()) want.pop_back();
