@@ -50,7 +50,7 @@ need)
 run)
     need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libpng-dev zlib1g-dev libncurses-dev
     quiet_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
-    cd "$here/pack" && exec "$here/build/release/kyx-pakv"
+    cd "$here/demo" && exec "$here/build/release/kyx-pakv"
     ;;
 test)
     need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev

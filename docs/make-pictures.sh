@@ -13,11 +13,11 @@ sock=kyx-pictures-$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # A demo file, whole.
-"$build/kyx-render" --png "$out/sunset.png" "$here/pack/SUNSET.KYX"
+"$build/kyx-render" --png "$out/sunset.png" "$here/demo/SUNSET.KYX"
 
 # The main screen: in RGB, so that each colour reads back as one VGA colour.
 tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 \
-    "cd '$here/pack' && env COLORTERM=truecolor TERM=xterm-256color '$build/kyx-pakv'; sleep 60"
+    "cd '$here/demo' && env COLORTERM=truecolor TERM=xterm-256color '$build/kyx-pakv'; sleep 60"
 tmux -L "$sock" set-option -g status off
 wait_for() {
     for _ in $(seq 200); do

@@ -25,7 +25,7 @@ namespace {
 
 const fs::path expected_dir = fs::path(KYX_SOURCE_DIR) / "tests" / "corpus";
 const fs::path own_expected_dir = fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "screens";
-const fs::path own_dirs[] = {fs::path(KYX_SOURCE_DIR) / "pack", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
+const fs::path own_dirs[] = {fs::path(KYX_SOURCE_DIR) / "demo", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
 
 // CP437 as the VGA font draws it, control bytes included.
 constexpr std::array<char16_t, 256> cp437{
@@ -258,7 +258,7 @@ class OwnArt : public testing::TestWithParam<std::string> {};
 
 TEST_P(OwnArt, MatchesTheDosScreen) {
     const fs::path file = own_file(GetParam());
-    ASSERT_FALSE(file.empty()) << GetParam() << " is in neither pack/ nor tests/fixtures/art/";
+    ASSERT_FALSE(file.empty()) << GetParam() << " is in neither demo/ nor tests/fixtures/art/";
     expect_dos_screen(file, own_expected_dir / (GetParam() + ".txt"));
 }
 
@@ -273,7 +273,7 @@ TEST(OwnArtSet, EveryFileHasAnExpectedScreen) {
                 ++art;
                 EXPECT_TRUE(std::binary_search(names.begin(), names.end(), e.path().filename().string()))
                     << e.path() << " has no expected screen; run tests/corpus/make-expected --out "
-                    << "tests/fixtures/screens pack/*.KYX tests/fixtures/art/*.KYX";
+                    << "tests/fixtures/screens demo/*.KYX tests/fixtures/art/*.KYX";
             }
     EXPECT_EQ(size_t(art), names.size()) << "an expected screen without its file";
 }

@@ -301,8 +301,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<fs::path> art_files(bool corpus) {
-    std::vector<fs::path> dirs = {fs::path(KYX_SOURCE_DIR) / "pack", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
-    if (corpus) dirs = {th::corpus_dir(), fs::path(KYX_SOURCE_DIR) / "pack"};
+    std::vector<fs::path> dirs = {fs::path(KYX_SOURCE_DIR) / "demo", fs::path(KYX_SOURCE_DIR) / "tests" / "fixtures" / "art"};
+    if (corpus) dirs = {th::corpus_dir(), fs::path(KYX_SOURCE_DIR) / "demo"};
     std::vector<fs::path> v;
     std::error_code ec;
     for (const fs::path& dir : dirs)

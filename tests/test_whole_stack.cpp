@@ -44,11 +44,11 @@ const std::vector<Art> corpus_arts = {
 // junk after it; every drawable glyph; and the fixture of lines that wrap at
 // column 80, tabs and control glyphs.
 const std::vector<Art> own_arts = {
-    {"pack/TOWER.KYX", "TOWER.KYX"},
-    {"pack/NEON.KYX", "NEON.KYX"},
-    {"pack/CRT.KYX", "CRT.KYX"},
-    {"pack/NOTE.KYX", "NOTE.KYX"},
-    {"pack/CHARSET.KYX", "CHARSET.KYX"},
+    {"demo/TOWER.KYX", "TOWER.KYX"},
+    {"demo/NEON.KYX", "NEON.KYX"},
+    {"demo/CRT.KYX", "CRT.KYX"},
+    {"demo/NOTE.KYX", "NOTE.KYX"},
+    {"demo/CHARSET.KYX", "CHARSET.KYX"},
     {"tests/fixtures/art/EDGES.KYX", "EDGES.KYX"},
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the demo pack, pack/*.KYX, from the drawings in this file.
+"""Writes the demo pack, demo/*.KYX, from the drawings in this file.
 
-    tools/mkpack.py [OUTDIR]        (default: pack/ beside this script's folder)
+    scripts/mkpack.py [OUTDIR]      (default: demo/ beside this script's folder)
 
 Each piece is drawn on a Canvas of 79 columns (one short of the screen, so a
 line never wraps on its own) and then encoded as the DOS originals were:
@@ -1348,7 +1348,7 @@ def check(name, data):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "pack")
+    outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "demo")
     os.makedirs(outdir, exist_ok=True)
     for name, data in pack():
         check(name, data)

@@ -17,7 +17,7 @@
 // blue and light blue to light grey in the middle.
 #include <string_view>
 
-#include "picture.h"
+#include "screen_text.h"
 #include "screens.h"
 
 namespace {

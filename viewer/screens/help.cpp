@@ -10,7 +10,7 @@
 // black shadow to its right and below, out of its frame of blue blocks.
 #include <string_view>
 
-#include "picture.h"
+#include "screen_text.h"
 #include "screens.h"
 
 namespace {
