@@ -1,5 +1,5 @@
-// A shell command's output and exit code, for tests that run the programs
-// as a user would.
+// Shell commands for tests that run the programs as a user would: their
+// output, with or without the exit code, and words quoted for sh.
 #pragma once
 #include <sys/wait.h>
 
@@ -25,5 +25,16 @@ inline Ran sh(const std::string& cmd) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+// Only the output, for a command whose output says enough.
+inline std::string run(const std::string& cmd) { return sh(cmd).out; }
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string program() { return std::string(KYX_BINARY_DIR) + "/kyx-pakv"; }
 
 }  // namespace th

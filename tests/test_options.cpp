@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "options.h"
+#include "shell.h"
 #include "tempdir.h"
-#include "tmux.h"
 
 using namespace th;
 

@@ -16,10 +16,10 @@
 #include "psf.h"
 
 #include "packs.h"
+#include "shell.h"
 #include "tempdir.h"
-#include "tmux.h"
 
-using namespace th;
+using th::Member, th::TempDir, th::quote, th::run, th::write_archive;
 
 namespace {
 std::string render() { return std::string(KYX_BINARY_DIR) + "/kyx-render"; }

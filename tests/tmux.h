@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,24 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "shell.h"
+
 namespace th {
-
-inline std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -134,8 +118,6 @@ struct Tmux {
         return !slurp("before").empty() && slurp("before") == slurp("after");
     }
 };
-
-inline std::string program() { return std::string(KYX_BINARY_DIR) + "/kyx-pakv"; }
 
 // After a key that leaves the screen want (Enter on the list), sends keys
 // every interval until the screen (with colours) is want again: a whole view
