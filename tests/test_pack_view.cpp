@@ -208,12 +208,7 @@ TEST(PackView, FoldersAndArchivesOpenAndBackspaceComesBackToTheSameBar) {
     d.file("ZZSUB/INNER.NFO", "inside");
     fs::create_directory(d.p / "ZZSUB" / "DEEPER");
     d.file("ZZSUB/DEEPER/DEEP.ANS", "deep");
-    TempDir src;
-    fs::create_directory(src.p / "GFX");
-    src.file("GFX/LOGO.ANS", "logo");
-    src.file("FILE_ID.DIZ", "about");
-    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -qr " + quote(d.path("PACK.ZIP")) + " . && echo ok"),
-              "ok\n");
+    write_archive(d.path("PACK.ZIP"), {{"GFX/", "", true}, {"GFX/LOGO.ANS", "logo"}, {"FILE_ID.DIZ", "about"}});
     d.file("BROKEN.ZIP", "PK\x03\x04 not an archive at all");
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
@@ -349,13 +344,12 @@ TEST(PackView, MoreEntriesThanTheListHoldsSaysItIsCut) {
 // Esc out, the terminal as it was.
 TEST(PackView, TheWholeProgramOnAZipPack) {
     REQUIRE_TMUX();
-    TempDir src, d;
+    TempDir d;
     std::string tall;
     for (int i = 1; i <= 60; ++i) tall += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
-    src.file("TALL.ANS", tall + sauce("Tall one", "Someone", "Crew", "19940301", 80, 1));
-    src.file("FILE_ID.DIZ", "a pack\r\n");
-    src.file("STOP.KYX", "first%second\r\n");
-    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q " + quote(d.path("pack.zip")) + " * && echo ok"), "ok\n");
+    write_archive(d.path("pack.zip"), {{"FILE_ID.DIZ", "a pack\r\n"},
+                                       {"STOP.KYX", "first%second\r\n"},
+                                       {"TALL.ANS", tall + sauce("Tall one", "Someone", "Crew", "19940301", 80, 1)}});
     Tmux t(d.p.string(), program() + " pack.zip");
     ASSERT_TRUE(t.wait_for("KyX", 10000)) << t.screen();
     t.keys("Space");  // skips the rest of the intro
@@ -396,13 +390,9 @@ TEST(PackView, TheWholeProgramOnAZipPack) {
 // A member that cannot be opened shows as an empty file, as a vanished
 // file always has, and never as some other file of the same name.
 TEST(PackView, AMemberThatCannotBeOpenedShowsEmptyAndSaysWhy) {
-    TempDir src;
-    src.file("SECRET.ANS", "the real art");
     TempDir here(true);  // the current folder holds a file of the same name
     here.file("SECRET.ANS", "WRONG FILE");
-    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q -P pw " + quote(here.path("locked.zip")) +
-                  " SECRET.ANS && echo ok"),
-              "ok\n");
+    write_archive(here.path("locked.zip"), {{"SECRET.ANS", "the real art"}}, "zip", "zip:encryption=zipcrypt", "pw");
     Paths p({here.path("locked.zip")});
     ASSERT_TRUE(p.ok) << p.why;
     kyx::options().instant = true;
