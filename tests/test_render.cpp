@@ -668,6 +668,9 @@ TEST(Render, PackErrors) {
     TempDir d;
     write_archive(d.path("P.ZIP"), {{"A.ANS", "a"}, {"B.ANS", "b"}, {"x.bin", "x"}});
     d.file("BAD.ZIP", "no archive");
+    // Any font will do for the PNG cases: a PSF1 of blank glyphs.
+    d.file("BLANK.PSF", std::string("\x36\x04\x00\x10", 4) + std::string(256 * 16, '\0'));
+    const std::string font = "--font " + quote(d.path("BLANK.PSF")) + " ";
     struct ErrCase {
         std::string args;
         int code;
@@ -678,7 +681,7 @@ TEST(Render, PackErrors) {
              {"--cells " + quote(d.path("P.ZIP::x.bin/y")), 1, "x.bin/y"},
              {"--cells " + quote(d.path("BAD.ZIP")), 1, "BAD.ZIP"},
              {"--cells " + quote(d.path("BAD.ZIP::A.ANS")), 1, "BAD.ZIP"},
-             {"--png " + quote(d.path("x.png")) + " " + quote(d.path("P.ZIP")), 2, "--png-dir"},
+             {font + "--png " + quote(d.path("x.png")) + " " + quote(d.path("P.ZIP")), 2, "--png-dir"},
              {"--cast " + quote(d.path("x.cast")) + " " + quote(d.path("P.ZIP")), 2, "one picture"},
          }) {
         SCOPED_TRACE(t.args);
