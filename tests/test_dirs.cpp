@@ -185,7 +185,7 @@ TEST(Dirs, OnlyArtFilesAreListedAndEveryNameIsDrawnAsGlyphs) {
         ASSERT_EQ(top.rfind("content: ", 0), 0u) << s;
         top.erase(top.find_last_not_of(' ') + 1);
         seen.insert(top.substr(9));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(t.idle()) << t.screen();
         t.keys("Down");
     }
     EXPECT_EQ(seen, tags);  // LINK.KYX shows GOOD.KYX's
@@ -229,7 +229,7 @@ TEST(Dirs, FilesChangedBetweenTheListingAndEnterShowAsEmpty) {
         } else {
             EXPECT_TRUE(empty_view(s)) << names[i] << ":\n" << s;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(t.idle()) << t.screen();
         t.keys("Down");
     }
     for (size_t i = 0; i < names.size(); ++i) t.keys("Up");
@@ -290,7 +290,7 @@ TEST(Dirs, AFolderWithoutReadPermissionListsNothing) {
     const std::string list = t.settled(true);
     EXPECT_TRUE(listed(t.settled(false)).empty()) << t.screen();
     t.keys("Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(t.idle()) << t.screen();
     EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();
@@ -331,7 +331,7 @@ TEST(Dirs, NoMatchingFile) {
     const std::string list = t.settled(true);
     EXPECT_TRUE(listed(t.settled(false)).empty()) << t.screen();
     for (const char* k : {"Enter", "Down", "Up", "PageDown", "PageUp", "Enter"}) t.keys(k);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(t.idle()) << t.screen();
     EXPECT_EQ(t.settled(true), list);
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(), 0) << t.screen();

@@ -265,12 +265,13 @@ TEST(Injection, NothingReachesTheRealTerminal) {
     for (const auto& n : listed_names) d.file(n, all_attacks());
     for (const auto& n : unlisted_names) d.file(n, all_attacks());
     TempDir scratch;
-    const std::string go = scratch.path("go"), tty = scratch.path("tty");
+    const std::string go = scratch.path("go"), tty = scratch.path("tty"), part = scratch.path("tty.part");
     Tmux t(d.p.string(), "while [ ! -e " + quote(go) + " ]; do sleep 0.05; done; " + program(), 80, 25);
     t.tmux("set-option -g set-clipboard on");
     t.tmux("set-option -g allow-rename on");
     const std::string title = t.format("#{pane_title}");
-    t.tmux("pipe-pane -t 0 " + quote("cat > " + quote(tty)));
+    // The copy is named tty once cat has written all of it.
+    t.tmux("pipe-pane -t 0 " + quote("cat > " + quote(part) + " && mv " + quote(part) + " " + quote(tty)));
     std::ofstream(go) << "";
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     t.keys("Space");
@@ -287,7 +288,8 @@ TEST(Injection, NothingReachesTheRealTerminal) {
     ASSERT_EQ(t.wait_exit(), 0) << t.screen();
     EXPECT_TRUE(t.modes_restored());
     t.tmux("pipe-pane -t 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int ms = 0; ms < 5000 && !std::filesystem::exists(tty); ms += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream f(tty, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "proc.h"
 #include "pty.h"
 #include "tempdir.h"
 
@@ -15,24 +16,19 @@ using namespace th;
 
 namespace {
 
-int unread(int master) {
-    int n = 0;
-    ioctl(master, FIONREAD, &n);
-    return n;
-}
-
-// Resizes force full repaints until what waits in the pty stops growing:
-// the program is then stuck behind a full buffer. False if it never is.
-bool stall(int master) {
-    int last = -1, still = 0;
-    for (int i = 0; i < 400 && still < 10; ++i) {
+// Resizes force full repaints until the program waits for the terminal to
+// take output, polling the terminal alone: the pty is full. False if it
+// never is.
+bool stall(pid_t pid, int master) {
+    for (int i = 0; i < 400; ++i) {
         set_size(master, i % 2 ? 100 : 80, i % 2 ? 30 : 25);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        int n = unread(master);
-        still = n == last && n > 0 ? still + 1 : 0;
-        last = n;
+        for (int ms = 0; ms < 50; ms += 5) {
+            const Poll p = polling(pid);
+            if (p.in_poll && p.fds == 1) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-    return still >= 10;
+    return false;
 }
 
 TEST(Stall, TheEndingSignalsEndTheProgramBehindATerminalThatReadsNothing) {
@@ -43,7 +39,7 @@ TEST(Stall, TheEndingSignalsEndTheProgramBehindATerminalThatReadsNothing) {
         int master = -1;
         pid_t pid = spawn_on_pty(d.p.string(), master, 80, 25);  // 24-bit colour: the longest frames
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(stall(master)) << "the terminal never filled up";
+        ASSERT_TRUE(stall(pid, master)) << "the terminal never filled up";
         ASSERT_EQ(ended(pid, 0), -1) << "ended before the signal";
         auto from = std::chrono::steady_clock::now();
         kill(pid, sig);

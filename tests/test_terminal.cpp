@@ -339,7 +339,7 @@ TEST(Terminal, CtrlZWithoutJobControlGoesOn) {
     ASSERT_TRUE(t.to_chooser()) << t.screen();
     const std::string list = t.settled(true);
     t.keys("C-z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(t.idle()) << t.screen();
     EXPECT_EQ(t.format("#{alternate_on}"), "1\n");
     EXPECT_EQ(t.settled(true), list);
     t.keys("Enter");
@@ -431,7 +431,11 @@ TEST(Resize, InTheChooserNoKeyIsLost) {
     // Larger than needed: the screen sits in the middle.
     std::string want = p.ref->settled(false);
     p.hit->resize(100, 31);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string moved;  // drawn at the new size: every row 10 columns on
+    std::istringstream rows(want);
+    for (std::string r; std::getline(rows, r);) moved += std::string(10, ' ') + r + "\n";
+    moved.pop_back();
+    EXPECT_TRUE(p.hit->wait_for(moved, 5000)) << p.hit->screen();
     std::string got = p.hit->settled(false);
     std::istringstream ws(want), gs(got);
     std::string wl, gl;
@@ -456,9 +460,9 @@ TEST(Resize, WhileAPictureIsDrawnAndAtItsPrompts) {
     p.same_at(prompt);
     shrink(*p.hit);
     p.keys("Space");  // both typed while small: second page, then third
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(p.hit->idle()) << p.hit->screen();
     p.keys("Space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(p.hit->idle()) << p.hit->screen();
     EXPECT_NE(p.hit->screen().find(notice), std::string::npos) << p.hit->screen();
     p.hit->resize(80, 25);
     p.same_at("third page");
@@ -555,7 +559,7 @@ TEST(Burst, APasteAtTheChooserThenEscLeaves) {
     Tmux t(d.p.string(), program());
     ASSERT_TRUE(t.to_chooser()) << t.screen();
     t.literal(std::string(300, 'x'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(t.idle()) << t.screen();
     t.keys("Escape");
     EXPECT_EQ(t.wait_exit(5000), 0) << t.screen();
     expect_restored(t);

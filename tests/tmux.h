@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "proc.h"
 #include "shell.h"
 
 namespace th {
@@ -32,6 +33,7 @@ struct Tmux {
     std::string sock;
     std::filesystem::path dir;  // scratch: exit code and tty modes land here
     int w, h;
+    mutable int shell = -1;  // the pane's shell, once asked for
 
     // Starts cmd in dir cwd inside a w x h pane. The shell records the tty
     // modes before and after, and the exit code, then waits to be looked at.
@@ -78,16 +80,33 @@ struct Tmux {
         }
         return false;
     }
-    // The screen once two looks 150 ms apart agree.
-    std::string settled(bool colours) const {
-        std::string s = screen(colours);
-        for (int i = 0; i < 40; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            std::string n = screen(colours);
-            if (n == s) return s;
-            s = n;
+    // The program's pid, -1 when it is not running.
+    int program_pid() const {
+        if (shell < 0) shell = std::atoi(format("#{pane_pid}").c_str());
+        return find_descendant(shell, "kyx-pakv");
+    }
+    // The program waits for a key with nothing else to do: asleep in poll
+    // with no timeout and every byte typed read, and still so, without
+    // having woken, after tmux has answered once more (send-keys writes to
+    // the pane after its reply). It says what a pause only makes likely.
+    // False after timeout_ms, or when the program is not running.
+    bool idle(int timeout_ms = 20000) const {
+        for (int t = 0; t < timeout_ms; t += 10) {
+            const int pid = program_pid();
+            if (pid > 0 && waiting(pid)) {
+                const long n = sleeps(pid);
+                format("");
+                if (waiting(pid) && sleeps(pid) == n) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return s;
+        return false;
+    }
+    static bool waiting(int pid) { return polling(pid).forever && unread_input(pid) == 0; }
+    // The screen once the program is idle; a failure where it never is.
+    std::string settled(bool colours) const {
+        if (!idle()) ADD_FAILURE() << "the program never came to wait for a key with nothing else to do";
+        return screen(colours);
     }
     // Past the intro's prompt to the chooser.
     bool to_chooser() const {
