@@ -3,7 +3,7 @@
 // reference emulator's DOS console, given the bytes as the kernel hands
 // them on: TAB expanded, LF as CR LF). Those marked "dosbox" showed the
 // same cells and cursor there. The others note what that console does
-// instead: each is a row of the table in ../shared/tools/dosref/README.md,
+// instead: each is a row of the table in tests/dosref.md,
 // where the MS-DOS driver decides, or one of our own changes.
 #include <gtest/gtest.h>
 
