@@ -14,6 +14,7 @@ inline constexpr int font_glyphs_max = 512;
 struct Font {
     int height = 0;  // pixel rows a glyph
     int count = 0;   // glyphs held
+    bool runs_on = true;  // in 9-pixel cells 0xC0-0xDF repeat their eighth column, as code page 437's lines did on the VGA
     std::array<uint8_t, size_t(font_glyphs_max) * font_height_max> bytes{};  // glyph g's row y at g * height + y
 };
 
