@@ -10,6 +10,7 @@
 #include "cp437.h"
 #include "picture.h"
 #include "png_out.h"
+#include "psf.h"
 #include "tempdir.h"
 #include "vga_rom.h"
 
@@ -163,4 +164,72 @@ TEST(Fonts, PngWriterDrawsEveryRomGlyph) {
             }
             EXPECT_EQ(same, 256);
         }
+}
+
+namespace {
+
+// A PSF2 font of count glyphs (only have of them written), each glyph's
+// rows its number's low byte.
+std::string psf2(int count, int have, int height, int width = 8) {
+    std::string f;
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) f += char(v >> (8 * i) & 0xFF);
+    };
+    for (uint32_t v : {0x864AB572u, 0u, 32u, 0u, uint32_t(count), uint32_t(height), uint32_t(height), uint32_t(width)})
+        le32(v);
+    for (int g = 0; g < have; ++g) f += std::string(size_t(height), char(g));
+    return f;
+}
+
+std::string psf1(bool wide, int height) {
+    std::string f = {'\x36', '\x04', char(wide ? 1 : 0), char(height)};
+    for (int g = 0; g < (wide ? 512 : 256); ++g) f += std::string(size_t(height), char(g));
+    return f;
+}
+
+}  // namespace
+
+// --font's PSF files: the glyphs of 8-pixel fonts of any height up to 32,
+// 256 or 512 of them; the rest refused with a reason.
+TEST(Fonts, PsfFilesLoadTheirGlyphs) {
+    TempDir d;
+    const struct {
+        const char* what;
+        std::string file;
+        int height, count;  // 0: refused
+        const char* why;
+    } cases[] = {
+        {"PSF1, 256 of 10 rows", psf1(false, 10), 10, 256, ""},
+        {"PSF1, 512 of 8 rows", psf1(true, 8), 8, 512, ""},
+        {"PSF2, 512 of 16 rows", psf2(512, 512, 16), 16, 512, ""},
+        {"PSF2, 32 rows", psf2(256, 256, 32), 32, 256, ""},
+        {"PSF2 said 512, holds 300", psf2(512, 300, 16), 16, 256, ""},
+        {"PSF2 of 1,000 glyphs", psf2(1000, 1000, 8), 8, 512, ""},
+        {"PSF2 cut short", psf2(256, 100, 16), 0, 0, "cut short"},
+        {"PSF2 9 pixels wide", psf2(256, 256, 16, 9), 0, 0, "8-pixel"},
+        {"PSF2 of 33 rows", psf2(256, 256, 33), 0, 0, "32 rows"},
+        {"PSF2 of no rows", psf2(256, 256, 0), 0, 0, "32 rows"},
+        {"PSF2 of 128 glyphs", psf2(128, 128, 16), 0, 0, "256 glyphs"},
+        {"PSF1 of no rows", psf1(false, 0), 0, 0, "32 rows"},
+        {"header alone", psf2(256, 0, 16).substr(0, 20), 0, 0, "not a PSF font"},
+        {"text", "hello", 0, 0, "not a PSF font"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        d.file("f.psf", t.file);
+        static render::Font f;
+        f = render::Font{};
+        const char* why = "";
+        const bool ok = psf::load(d.path("f.psf").c_str(), f, why);
+        ASSERT_EQ(ok, t.count != 0) << why;
+        if (!ok) {
+            EXPECT_NE(std::strstr(why, t.why), nullptr) << why;
+            continue;
+        }
+        EXPECT_EQ(f.height, t.height);
+        EXPECT_EQ(f.count, t.count);
+        EXPECT_TRUE(f.runs_on);
+        for (int g : {0, 65, 255, t.count - 1})
+            for (int y = 0; y < t.height; ++y) ASSERT_EQ(render::glyph(f, g)[y], uint8_t(g)) << "glyph " << g;
+    }
 }
