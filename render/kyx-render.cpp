@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_font.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
@@ -26,7 +27,6 @@
 #include "pack.h"
 #include "paint.h"
 #include "picture.h"
-#include "builtin_font.h"
 #include "png_out.h"
 #include "psf.h"
 #include "sauce.h"
@@ -193,7 +193,6 @@ int parse(int argc, char** argv, Args& a, bool& done) {
 // --png-dir draws whole pictures unless told --screen; the rest the last
 // screen unless told --canvas.
 bool whole(const Args& a) { return a.canvas || (a.form == Form::png_dir && !a.screen); }
-
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
