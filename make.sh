@@ -53,11 +53,16 @@ run)
     cd "$here/demo" && exec "$here/build/release/kyx-pakv"
     ;;
 test)
+    # Beside the build: tmux, man (man-db), unzip for the oldest zip methods,
+    # dpkg-shlibdeps (dpkg-dev) for the package; script, setsid and setpriv
+    # come with every Debian. The tests make their archives themselves.
     need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
+    # The rivals and meters it runs: ansilove, valgrind, GNU time, and zip
+    # for its pack of 1,000 members.
     need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip libzstd-dev liblz4-dev
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"

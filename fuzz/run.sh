@@ -11,8 +11,9 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
-# clang's libFuzzer runtime comes in libclang-rt-14-dev.
-"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev zlib1g-dev
+# clang's libFuzzer runtime comes in libclang-rt-14-dev; the project's
+# configure step wants libpng and libtinfo even for the fuzzers.
+"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev zlib1g-dev libpng-dev libncurses-dev
 
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKYX_TESTS=OFF -DKYX_FUZZ=ON >/dev/null
