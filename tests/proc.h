@@ -20,8 +20,16 @@
 
 namespace th {
 
-// The first process named comm below root (root itself included), or -1.
-inline int find_descendant(int root, const std::string& comm) {
+// pid's command name, empty when there is no such process.
+inline std::string comm(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(f, name);
+    return name;
+}
+
+// The first process called name below root (root itself included), or -1.
+inline int find_descendant(int root, const std::string& name) {
     std::map<int, std::vector<int>> children;
     std::map<int, std::string> names;
     if (DIR* d = opendir("/proc")) {
@@ -46,7 +54,7 @@ inline int find_descendant(int root, const std::string& comm) {
     while (!todo.empty()) {
         int pid = todo.back();
         todo.pop_back();
-        if (names[pid] == comm) return pid;
+        if (names[pid] == name) return pid;
         for (int c : children[pid]) todo.push_back(c);
     }
     return -1;

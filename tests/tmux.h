@@ -33,7 +33,7 @@ struct Tmux {
     std::string sock;
     std::filesystem::path dir;  // scratch: exit code and tty modes land here
     int w, h;
-    mutable int shell = -1;  // the pane's shell, once asked for
+    mutable int shell = -1, pid = -1;  // the pane's shell and the program, once found
 
     // Starts cmd in dir cwd inside a w x h pane. The shell records the tty
     // modes before and after, and the exit code, then waits to be looked at.
@@ -83,7 +83,8 @@ struct Tmux {
     // The program's pid, -1 when it is not running.
     int program_pid() const {
         if (shell < 0) shell = std::atoi(format("#{pane_pid}").c_str());
-        return find_descendant(shell, "kyx-pakv");
+        if (pid < 0 || comm(pid) != "kyx-pakv") pid = find_descendant(shell, "kyx-pakv");
+        return pid;
     }
     // The program waits for a key with nothing else to do: asleep in poll
     // with no timeout and every byte typed read, and still so, without
@@ -91,18 +92,19 @@ struct Tmux {
     // the pane after its reply). It says what a pause only makes likely.
     // False after timeout_ms, or when the program is not running.
     bool idle(int timeout_ms = 20000) const {
-        for (int t = 0; t < timeout_ms; t += 10) {
-            const int pid = program_pid();
-            if (pid > 0 && waiting(pid)) {
-                const long n = sleeps(pid);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            const int p = program_pid();
+            if (p > 0 && waiting(p)) {
+                const long n = sleeps(p);
                 format("");
-                if (waiting(pid) && sleeps(pid) == n) return true;
+                if (waiting(p) && sleeps(p) == n) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     }
-    static bool waiting(int pid) { return polling(pid).forever && unread_input(pid) == 0; }
+    static bool waiting(int p) { return polling(p).forever && unread_input(p) == 0; }
     // The screen once the program is idle; a failure where it never is.
     std::string settled(bool colours) const {
         if (!idle()) ADD_FAILURE() << "the program never came to wait for a key with nothing else to do";
