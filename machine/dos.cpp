@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "dirent64.h"
-#include "dos_pack.h"
 #include "host.h"
 
 namespace dos {
@@ -149,13 +148,10 @@ int findnext(ffblk* ff) {
 
 namespace {
 std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
-std::array<pack::Reader, 8> readers;  // under files[i] when it is a pack's
-
-pack::Reader& rd(const FILE* fp) { return readers[size_t(fp - files.data())]; }
 
 FILE* free_file() {
     for (auto& f : files)
-        if (f.fd < 0 && !f.packed) return &f;
+        if (f.fd < 0 && !f.src.read) return &f;
     return nullptr;
 }
 
@@ -164,7 +160,8 @@ long raw_read(FILE* fp) {
     size_t want = fp->buf.size();
     if (fp->left < want) want = size_t(fp->left);
     if (want == 0) return 0;
-    long n = fp->packed ? pack::read(rd(fp), fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
+    long n = fp->src.read ? fp->src.read(fp->src.self, fp->buf.data(), want)
+                          : long(::read(fp->fd, fp->buf.data(), want));
     if (n > 0) fp->left -= uint64_t(n);
     return n;
 }
@@ -190,24 +187,17 @@ FILE* fopen(const char* name, const char* mode) {
     return fp;
 }
 
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+bool handle_free() { return free_file() != nullptr; }
+
+FILE* fopen(const Source& src, uint64_t limit) {
     FILE* fp = free_file();
-    if (!fp) {
-        if (why) std::strcpy(why, "too many files open");
-        return nullptr;
-    }
-    if (!pack::open(rd(fp), p, name)) {
-        if (why) std::strcpy(why, rd(fp).why);
-        return nullptr;
-    }
-    fp->packed = true;
+    if (!fp || !src.read) return nullptr;
+    fp->src = src;
     fp->eof = false;
     fp->len = fp->pos = 0;
     fp->left = limit;
     return fp;
 }
-
-const pack::Reader* reader(const FILE* fp) { return fp && fp->packed ? &rd(fp) : nullptr; }
 
 namespace {
 // The next block of fp; false at the end. A Ctrl-Z ends the file: the
@@ -259,9 +249,10 @@ int fread(FILE* fp, uint8_t* out, int n) {
 
 int fclose(FILE* fp) {
     if (!fp) return EOF;
-    if (fp->packed) {
-        pack::close(rd(fp));
-        fp->packed = false;
+    if (fp->src.read) {
+        const Source src = fp->src;
+        fp->src = Source{};
+        if (src.close) src.close(src.self);
         return 0;
     }
     if (fp->fd < 0) return EOF;
