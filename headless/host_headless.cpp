@@ -55,14 +55,11 @@ void json_text(const char* s, int n) {
 }
 }  // namespace
 
-std::jmp_buf* exit_jump = nullptr;
 Record& record() { return rec; }
 void reset() {
     rec.waits = 0;
     rec.sleeps = 0;
     rec.slept_ms = 0;
-    rec.exit_code = -1;
-    exit_jump = nullptr;
 }
 
 Cast& cast() { return recording; }
@@ -119,10 +116,8 @@ void sleep_ms(Console& c, unsigned ms) {
 
 void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 
-void quit(Console&, int code) {
-    headless::record().exit_code = code;
-    if (headless::exit_jump) std::longjmp(*headless::exit_jump, 1);
-    std::exit(code);
-}
+// Nothing to hand back. Tests run the frame to its return (kyx::main), so
+// this ends only a program that asked to end.
+void quit(Console&, int code) { std::exit(code); }
 
 }  // namespace con::host

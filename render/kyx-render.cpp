@@ -21,7 +21,6 @@
 #include "dos_pack.h"
 #include "entries.h"
 #include "headless.h"
-#include "kyx-pakv.h"
 #include "options.h"
 #include "pack.h"
 #include "paint.h"
@@ -30,6 +29,7 @@
 #include "psf.h"
 #include "sauce.h"
 #include "sauce_text.h"
+#include "show.h"
 #include "sink.h"
 
 namespace {
@@ -73,8 +73,8 @@ struct Args {
     bool nine = false;
     const char* out = nullptr;  // --png, --png-dir or --cast
     const char* font = default_font;
-    kyx::Pause pause = kyx::Pause::by_name;
-    kyx::Ice ice = kyx::Ice::by_file;
+    display::Pause pause = display::Pause::by_name;
+    display::Ice ice = display::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
     int nfiles = 0;
     char** files = nullptr;
@@ -154,13 +154,13 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         } else if (std::strcmp(s, "--9") == 0) {
             a.nine = true;
         } else if (std::strcmp(s, "--ice") == 0) {
-            a.ice = kyx::Ice::on;
+            a.ice = display::Ice::on;
         } else if (std::strcmp(s, "--no-ice") == 0) {
-            a.ice = kyx::Ice::off;
+            a.ice = display::Ice::off;
         } else if (std::strcmp(s, "--pause") == 0) {
-            a.pause = kyx::Pause::always;
+            a.pause = display::Pause::always;
         } else if (std::strcmp(s, "--no-pause") == 0) {
-            a.pause = kyx::Pause::never;
+            a.pause = display::Pause::never;
         } else if (std::strcmp(s, "--baud") == 0) {
             const char* v;
             if (!value(v)) return usage_error("missing value for", s);
@@ -476,20 +476,26 @@ con::History history;
 sauce::Record record;
 
 // A fresh console, as the viewer has one for a file given by PATH.
-void fresh(const Args& a, bool cast) {
+void fresh(const Args& a) {
     console = con::make_console();
     console.history = a.canvas ? &history : nullptr;  // the art display clears it
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
+}
 
-    kyx::Options& o = kyx::options();
+// The art display as the viewer has it for a file given by PATH.
+display::Options art_options(const Args& a, bool cast) {
+    display::Options o;
     o.modern = true;
     o.pause = a.pause;
     o.ice = a.ice;
     o.instant = !cast;  // the line speed only shows in a recording
     o.byte_cost_us = a.byte_cost_us;
+    return o;
 }
+
+display::State art;
 
 int io_error(const char* what, int err) {
     std::fprintf(stderr, "kyx-render: %s: %s\n", shown(what), std::strerror(err));
@@ -517,7 +523,7 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     else if (dir_len == 0) std::strcpy(place.disk, "/");
     else std::memcpy(place.disk, path, dir_len);
     char why[pack::why_max + 1] = "";
-    fresh(a, cast);
+    fresh(a);
     dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, record.art_len, why);
     if (!fp) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
@@ -526,8 +532,9 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     struct stat st;
     if (::stat(path, &st) == 0 && uint64_t(st.st_size) > pack::read_cap)
         std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(told));
-    kyx::look_for(name, sauce::ice(record));
-    kyx::show(fp, name, 0, false);
+    const display::Options o = art_options(a, cast);
+    display::look_for(o, name, sauce::ice(record));
+    display::show(art, o, fp, name, 0, false);
     return true;
 }
 
@@ -550,14 +557,15 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
-        fresh(a, cast);
+        fresh(a);
         dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? record.art_len : dos::whole, why);
         if (!fp) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        kyx::look_for(it.name.c_str(), sauce::ice(record));
-        kyx::show(fp, it.name.c_str(), 0, false);
+        const display::Options o = art_options(a, cast);
+        display::look_for(o, it.name.c_str(), sauce::ice(record));
+        display::show(art, o, fp, it.name.c_str(), 0, false);
         return true;
     }
     if (it.from == Item::From::pipe) {

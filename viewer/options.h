@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "show.h"
+
 namespace kyx {
 
-enum class Pause : uint8_t { by_name, always, never };  // by_name: "%" pauses in .KYX files only
-enum class Ice : uint8_t { by_file, on, off };          // by_file: SAUCE flag and ESC[?33h/l
+using display::Pause;
+using display::Ice;
 
 inline constexpr int max_paths = 64;
 

@@ -6,6 +6,7 @@
 
 #include "chooser.h"
 #include "console.h"
+#include "dos.h"
 #include "kyx-pakv.h"
 #include "options.h"
 #include "term.h"
@@ -49,5 +50,5 @@ int main(int argc, char** argv) {
     static con::Console c = con::make_console();
     if (!term::start(c)) return 1;
     con::bind(c);
-    kyx::main();
+    dos::exit(kyx::main());
 }
