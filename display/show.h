@@ -20,6 +20,11 @@ struct Options {
     unsigned byte_cost_us = 0;  // emulated line speed; 0 keeps the console's own
 };
 
+// Line speeds a user may ask for, and a byte's time at one: ten bits on
+// the line, a start bit, eight data bits and a stop bit.
+inline constexpr long min_baud = 2400, max_baud = 115200;
+constexpr unsigned cost_of_baud(long baud) { return unsigned(10'000'000 / baud); }
+
 // How the file being shown behaves, set at its start.
 struct State {
     bool browsing = false;         // shown from the chooser: its prompts look back, and Esc leaves

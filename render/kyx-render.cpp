@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
 #include "entries.h"
 #include "headless.h"
-#include "options.h"
 #include "pack.h"
 #include "paint.h"
 #include "picture.h"
@@ -57,8 +57,8 @@ constexpr char usage_text[] =
     "                  own 50,000 bytes a second)\n"
     "  --sauce         print the SAUCE record of each FILE instead\n"
     "  --cast OUT      an asciicast v2 recording of the picture being drawn (one FILE)\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or the output written, 2 bad usage.\n";
 
@@ -96,8 +96,7 @@ const char* shown(const char* name) {
 }
 
 int usage_error(const char* what, const char* arg) {
-    std::fprintf(stderr, "kyx-render: %s%s%s (kyx-render --help lists the options)\n", what, arg ? ": " : "",
-                 arg ? shown(arg) : "");
+    std::fprintf(stderr, "kyx-render: %s%s%s (see --help)\n", what, arg ? ": " : "", arg ? shown(arg) : "");
     return 2;
 }
 
@@ -108,82 +107,80 @@ bool set_form(Args& a, Form f) {
     return true;
 }
 
-// 0 when the arguments are good, else the exit status.
+enum Opt { cells, canvas, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, help, version,
+           n_opts };
+constexpr cli::Option table[n_opts] = {
+    {"cells", 0},
+    {"canvas", 0},
+    {"png", 0, cli::Takes::text},
+    {"png-dir", 0, cli::Takes::text},
+    {"font", 0, cli::Takes::text},
+    {"9", 0},
+    {"ice", 0},
+    {"no-ice", 0},
+    {"pause", 0},
+    {"no-pause", 0},
+    {"baud", 0, cli::Takes::number, display::min_baud, display::max_baud},
+    {"sauce", 0},
+    {"cast", 0, cli::Takes::text},
+    {"help", 'h'},
+    {"version", 'V'},
+};
+
+// Help and version on standard output: 0, or -1 when the write failed.
+int printed(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
+}
+
+// 0 when the arguments are good, else the exit status. Options may come
+// after the files too.
 int parse(int argc, char** argv, Args& a, bool& done) {
     done = false;
-    // Options may come after the files too; the files are gathered at the
-    // front of argv (never past where they were read).
-    int nfiles = 0;
-    bool only_files = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* s = argv[i];
-        if (only_files || s[0] != '-' || s[1] == 0) {
-            argv[nfiles++] = argv[i];
-            continue;
-        }
-        auto value = [&](const char*& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
-        if (std::strcmp(s, "--") == 0) {
-            only_files = true;
-            continue;
+    const char* asked = nullptr;  // --help or --version, answered once the line is read
+    cli::Parser p;
+    cli::start(p, table, n_opts);
+    for (cli::Got g; (g = cli::next(p, argc, argv)) != cli::Got::end;) {
+        if (g == cli::Got::bad) {
+            std::fprintf(stderr, "kyx-render: %s\n", p.why);
+            return 2;
         }
         Form f = a.form;
         bool form = false;
-        if (std::strcmp(s, "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            done = true;
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
-        } else if (std::strcmp(s, "--version") == 0) {
-            std::fputs("kyx-render " KYX_VERSION "\n", stdout);
-            done = true;
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
-        } else if (std::strcmp(s, "--cells") == 0) {
-            f = Form::cells, form = true;
-        } else if (std::strcmp(s, "--canvas") == 0) {
-            a.canvas = true;
-        } else if (std::strcmp(s, "--png") == 0 || std::strcmp(s, "--png-dir") == 0 || std::strcmp(s, "--cast") == 0) {
-            if (!value(a.out)) return usage_error("missing value for", s);
-            f = s[2] == 'c' ? Form::cast : s[5] == 0 ? Form::png : Form::png_dir, form = true;
-        } else if (std::strcmp(s, "--sauce") == 0) {
-            f = Form::sauce, form = true;
-        } else if (std::strcmp(s, "--font") == 0) {
-            if (!value(a.font)) return usage_error("missing value for", s);
-        } else if (std::strcmp(s, "--9") == 0) {
-            a.nine = true;
-        } else if (std::strcmp(s, "--ice") == 0) {
-            a.ice = display::Ice::on;
-        } else if (std::strcmp(s, "--no-ice") == 0) {
-            a.ice = display::Ice::off;
-        } else if (std::strcmp(s, "--pause") == 0) {
-            a.pause = display::Pause::always;
-        } else if (std::strcmp(s, "--no-pause") == 0) {
-            a.pause = display::Pause::never;
-        } else if (std::strcmp(s, "--baud") == 0) {
-            const char* v;
-            if (!value(v)) return usage_error("missing value for", s);
-            char* end;
-            errno = 0;
-            const long baud = std::strtol(v, &end, 10);
-            if (*v < '0' || *v > '9' || *end || errno || baud < kyx::min_baud || baud > kyx::max_baud)
-                return usage_error("--baud takes 2400 to 115200, not", v);
-            // Ten bits a byte on the line: a start bit, eight data bits, a stop bit.
-            a.byte_cost_us = unsigned(10'000'000 / baud);
-        } else {
-            return usage_error("unknown option", s);
+        switch (p.index) {
+        case help: asked = usage_text; break;
+        case version: asked = "kyx-render " KYX_VERSION "\n"; break;
+        case cells: f = Form::cells, form = true; break;
+        case canvas: a.canvas = true; break;
+        case png: a.out = p.text, f = Form::png, form = true; break;
+        case png_dir: a.out = p.text, f = Form::png_dir, form = true; break;
+        case cast: a.out = p.text, f = Form::cast, form = true; break;
+        case sauce: f = Form::sauce, form = true; break;
+        case font: a.font = p.text; break;
+        case nine: a.nine = true; break;
+        case ice: a.ice = display::Ice::on; break;
+        case no_ice: a.ice = display::Ice::off; break;
+        case pause: a.pause = display::Pause::always; break;
+        case no_pause: a.pause = display::Pause::never; break;
+        case baud: a.byte_cost_us = display::cost_of_baud(p.number); break;
+        default: break;
         }
-        if (form && !set_form(a, f)) return usage_error("only one of --cells, --png, --png-dir, --sauce, --cast", s);
+        if (form && !set_form(a, f)) {
+            const std::string given = std::string("--") + table[p.index].name;
+            return usage_error("only one of --cells, --png, --png-dir, --sauce, --cast", given.c_str());
+        }
     }
-    a.files = argv;
-    a.nfiles = nfiles;
+    if (asked) {
+        done = true;
+        return printed(asked);
+    }
+    a.files = argv + cli::operands();
+    a.nfiles = argc - cli::operands();
     if (a.nfiles == 0) return usage_error("no FILE given", nullptr);
     if ((a.form == Form::png || a.form == Form::cast) && a.nfiles > 1)
         return usage_error("one FILE only with", a.form == Form::png ? "--png" : "--cast");
     return 0;
 }
-
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
