@@ -260,7 +260,11 @@ void line_at(Term& t, Out& o, int y, const char* s) {
     Seq q;
     cup(q, (t.cols - len) / 2, y);
     put(o, q.s, q.n);
-    put(o, s, len);
+    // Plain ASCII only: the caller's words never act on the terminal.
+    for (int i = 0; i < len; ++i) {
+        const char ch = s[i] >= 0x20 && s[i] < 0x7F ? s[i] : '?';
+        put(o, &ch, 1);
+    }
     t.cx = -1;  // wherever it ended, the next move is absolute
     t.cy = -1;
 }
@@ -335,11 +339,10 @@ void draw_notice(Term& t, Out& o) {
     have[n] = 0;
     int y = t.rows / 2 - 1;
     if (y < 0) y = 0;
-    if (t.rows >= 3) {
+    if (t.rows >= 3 && t.notice_keys && t.notice_keys[0]) {
         line_at(t, o, y, need);
         line_at(t, o, y + 1, have);
-        // Keys still act on the screen unseen: a first Esc may only answer a prompt.
-        line_at(t, o, y + 2, "Esc quits from the list; at a [PAUSE] any key goes on");
+        line_at(t, o, y + 2, t.notice_keys);
     } else if (t.rows >= 2) {
         line_at(t, o, y, need);
         line_at(t, o, y + 1, have);

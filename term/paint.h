@@ -47,6 +47,7 @@ struct Term {
     bool blink_off = false;    // blinking cells show their background only
     bool full = true;          // clear and redraw everything next time
     bool notice = false;       // the too-small notice is what the terminal shows
+    const char* notice_keys = nullptr;  // the notice's last line, the caller's: which keys still act
 };
 
 // Worst case of one paint: every cell with a move and a full 24-bit colour
