@@ -120,4 +120,6 @@ void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 // this ends only a program that asked to end.
 void quit(Console&, int code) { std::exit(code); }
 
+const Host implementation{wait_key, sleep_ms, spend, quit};
+
 }  // namespace con::host

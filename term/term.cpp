@@ -575,4 +575,6 @@ void quit(Console& c, int code) {
     std::exit(code);
 }
 
+const Host implementation{wait_key, sleep_ms, spend, quit};
+
 }  // namespace con::host
