@@ -12,14 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "dirent64.h"
 #include "host.h"
+#include "regular_file.h"
 
 namespace dos {
 
 namespace {
 
-uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 32) : ch; }
+using ascii::upper;
 
 // Characters that DOS refuses in a file name.
 bool name_char(uint8_t ch) {
@@ -171,15 +173,8 @@ FILE* fopen(const char* name, const char* mode) {
     if (mode[0] != 'r') return nullptr;
     FILE* fp = free_file();
     if (!fp) return nullptr;
-    // Non-blocking so a FIFO put in the file's place cannot hang the open.
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = files::open_regular(AT_FDCWD, name);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fp->fd = fd;
     fp->eof = false;
     fp->len = fp->pos = 0;

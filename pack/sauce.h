@@ -39,6 +39,10 @@ bool parse(const uint8_t* tail, size_t n, uint64_t file_size, Record& r);
 inline bool ice(const Record& r) { return r.present && (r.flags & 0x01); }
 // Letter spacing from the flags: 9 for 9-pixel fonts, otherwise 8.
 inline int letter_width(const Record& r) { return r.present && ((r.flags >> 1) & 3) == 2 ? 9 : 8; }
+// A record's date (CCYYMMDD) as CCYY-MM-DD when it is eight digits, else
+// as stored (at most 8 bytes); into out, which it returns.
+inline constexpr int date_text_max = 11;
+const char* date_text(const char* date, char (&out)[date_text_max]);
 // Width in columns for character art, 0 when the record does not say.
 int width(const Record& r);
 

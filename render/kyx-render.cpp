@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "cli.h"
 #include "console.h"
 #include "dos.h"
@@ -27,6 +28,7 @@
 #include "picture.h"
 #include "png_out.h"
 #include "psf.h"
+#include "regular_file.h"
 #include "sauce.h"
 #include "sauce_text.h"
 #include "show.h"
@@ -184,22 +186,18 @@ int parse(int argc, char** argv, Args& a, bool& done) {
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    files::Refused why;
+    int fd = files::open_regular(AT_FDCWD, name, &why);
     if (fd < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
+        if (why == files::Refused::error) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
+        else std::fprintf(stderr, "kyx-render: %s: not a regular file\n", shown(name));
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // A read proves more than the open: a directory opens but does not read.
+    // A read proves more than the open.
     char b;
-    if (ok && ::read(fd, &b, 1) < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
+    const bool ok = ::read(fd, &b, 1) >= 0;
+    if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
     ::close(fd);
-    if (!ok) std::fprintf(stderr, "kyx-render: %s: not a regular file\n", shown(name));
     return ok;
 }
 
@@ -230,11 +228,8 @@ struct Plan {
 constexpr int max_depth = 16;  // folders inside folders, as deep as a pack is walked
 
 bool before_ci(const pack::Entry& a, const pack::Entry& b) {
-    for (const char *x = a.name, *y = b.name;; ++x, ++y) {
-        const int cx = *x >= 'a' && *x <= 'z' ? *x - 32 : uint8_t(*x);
-        const int cy = *y >= 'a' && *y <= 'z' ? *y - 32 : uint8_t(*y);
-        if (cx != cy || !cx) return cx != cy ? cx < cy : std::strcmp(a.name, b.name) < 0;
-    }
+    const int c = ascii::compare_nocase(a.name, b.name);
+    return c != 0 ? c < 0 : std::strcmp(a.name, b.name) < 0;
 }
 
 // Every art file in place, by name, each folder where its name falls;
@@ -682,10 +677,8 @@ int main(int argc, char** argv) {
         if (a.form == Form::cells) {
             for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
         } else {
-            const char* ct = std::getenv("COLORTERM");
             const paint::Colors colors =
-                ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0) ? paint::Colors::rgb
-                                                                                          : paint::Colors::c16;
+                paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
             static char line[paint::text_row_max + 8];
             for (int r = 0; r < pic.rows; ++r) {
                 int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);

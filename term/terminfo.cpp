@@ -55,7 +55,7 @@ Caps probe(const char* term, int fd) {
 
 paint::Colors colours(const Caps& caps, const char* colorterm) {
     if (caps.colors < 8) return paint::Colors::mono;
-    bool direct = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    bool direct = paint::truecolor(colorterm);
     if (direct || caps.rgb || caps.colors >= (1 << 24)) return paint::Colors::rgb;
     if (caps.colors >= 256) return paint::Colors::c256;
     return paint::Colors::c16;

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "bar.h"
 #include "entries.h"
 #include "kyx-pakv.h"
-#include "options.h"
 #include "dos_pack.h"
+#include "options.h"
 #include "pack.h"
 #include "platform.h"
 #include "sauce.h"
@@ -188,13 +189,11 @@ void back_up(Bar& b) {
     relist(b, int16_t(entries::list().n), levels[depth].count, levels[depth].where);
 }
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
 // The next name after the bar's that starts with key, round to the top.
 int16_t starting_with(const Bar& b, int key) {
     for (int k = 1; k <= b.numf; ++k) {
         int16_t i = int16_t((b.count + k) % b.numf);
-        if (upper(uint8_t(entries::at(i).name[0])) == upper(uint8_t(key))) return i;
+        if (ascii::upper(uint8_t(entries::at(i).name[0])) == ascii::upper(uint8_t(key))) return i;
     }
     return -1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "bar.h"
 #include "options.h"
 
@@ -19,14 +20,7 @@ List state;
 constexpr const char* art_ext[] = {"ANS", "ASC", "ICE", "NFO", "DIZ", "TXT", "KYX",
                                    "LIT", "CIA", "DRK", "MEM", "LGO", "GFX"};
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
-int compare_nocase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        uint8_t x = upper(uint8_t(*a)), y = upper(uint8_t(*b));
-        if (x != y || !x) return int(x) - int(y);
-    }
-}
+using ascii::compare_nocase;
 
 bool file_id(const char* name) { return compare_nocase(name, "FILE_ID.DIZ") == 0; }
 
