@@ -463,16 +463,24 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-con::Console console;
-con::History history;
-sauce::Record record;
+// What one item is drawn on, and what its SAUCE record says.
+struct Drawing {
+    con::Console console;
+    con::History history;
+    sauce::Record record;
+    display::State art;
+};
+Drawing& drawing() {
+    static Drawing d;
+    return d;
+}
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
-    console = con::make_console();
-    console.history = a.canvas ? &history : nullptr;  // the art display clears it
-    con::bind(console);
-    con::textattr(console, 0x0F);
+    drawing().console = con::make_console();
+    drawing().console.history = a.canvas ? &drawing().history : nullptr;  // the art display clears it
+    con::bind(drawing().console);
+    con::textattr(drawing().console, 0x0F);
     dos::reset_out();
 }
 
@@ -486,8 +494,6 @@ display::Options art_options(const Args& a, bool cast) {
     o.byte_cost_us = a.byte_cost_us;
     return o;
 }
-
-display::State art;
 
 int io_error(const char* what, int err) {
     std::fprintf(stderr, "kyx-render: %s: %s\n", shown(what), std::strerror(err));
@@ -516,7 +522,7 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     else std::memcpy(place.disk, path, dir_len);
     char why[pack::why_max + 1] = "";
     fresh(a);
-    dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, record.art_len, why);
+    dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, drawing().record.art_len, why);
     if (!fp) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
         return false;
@@ -525,8 +531,8 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     if (::stat(path, &st) == 0 && uint64_t(st.st_size) > pack::read_cap)
         std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(told));
     const display::Options o = art_options(a, cast);
-    display::look_for(o, name, sauce::ice(record));
-    display::show(art, o, fp, name, 0, false);
+    display::look_for(o, name, sauce::ice(drawing().record));
+    display::show(drawing().art, o, fp, name, 0, false);
     return true;
 }
 
@@ -544,20 +550,20 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        const bool has = sauce::parse(tail, n, size, record);
-        if (!has) record = sauce::Record{};
+        const bool has = sauce::parse(tail, n, size, drawing().record);
+        if (!has) drawing().record = sauce::Record{};
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
         fresh(a);
-        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? record.art_len : dos::whole, why);
+        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why);
         if (!fp) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
         const display::Options o = art_options(a, cast);
-        display::look_for(o, it.name.c_str(), sauce::ice(record));
-        display::show(art, o, fp, it.name.c_str(), 0, false);
+        display::look_for(o, it.name.c_str(), sauce::ice(drawing().record));
+        display::show(drawing().art, o, fp, it.name.c_str(), 0, false);
         return true;
     }
     if (it.from == Item::From::pipe) {
@@ -569,14 +575,14 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             return false;
         }
         if (capped) std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
-        bool ok = render::read_sauce(disk.c_str(), record);
+        bool ok = render::read_sauce(disk.c_str(), drawing().record);
         if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), std::strerror(errno));
         if (ok && a.form != Form::sauce) ok = show_file(a, disk.c_str(), it.path.c_str(), it.told.c_str(), cast);
         ::close(fd);
         return ok;
     }
     if (!readable(it.path.c_str())) return false;
-    if (!render::read_sauce(it.path.c_str(), record)) {
+    if (!render::read_sauce(it.path.c_str(), drawing().record)) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.path.c_str()), std::strerror(errno));
         return false;
     }
@@ -632,7 +638,7 @@ int main(int argc, char** argv) {
             if (fd < 0) return io_error(a.out, errno);
             con::headless::cast_start(fd);
             const bool ok = show(a, plan, it, true);
-            if (ok) con::headless::cast_frame(console, console.clock_us);
+            if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
             auto& k = con::headless::cast();
             int err = k.err;
             k.fd = -1;
@@ -652,11 +658,11 @@ int main(int argc, char** argv) {
                 render::put(sink, shown(it.told.c_str()));
                 render::put(sink, "\n");
             }
-            render::print_sauce(sink, record);
+            render::print_sauce(sink, drawing().record);
             if (named && f + 1 < nitems) render::put(sink, "\n");
             continue;
         }
-        const render::Picture pic = render::picture(console, a.canvas);
+        const render::Picture pic = render::picture(drawing().console, a.canvas);
         if (a.form == Form::png || a.form == Form::png_dir) {
             std::string path;
             const char* target = a.out;
@@ -665,7 +671,7 @@ int main(int argc, char** argv) {
                 if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
                 target = path.c_str();
             }
-            const bool nine = a.nine || sauce::letter_width(record) == 9;
+            const bool nine = a.nine || sauce::letter_width(drawing().record) == 9;
             const char* why = "";
             if (!render::write_png(target, pic, font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);

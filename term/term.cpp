@@ -73,26 +73,30 @@ struct Terminal {
 
     paint::Term shown;
     keys::Decoder decoder;
-    char frame[paint::frame_max + 16];  // room for the bell behind the largest frame
-    uint8_t inbuf[256];
+    char frame[paint::frame_max + 16]{};  // room for the bell behind the largest frame
+    uint8_t inbuf[256]{};
     int in_head = 0, in_len = 0;
 
     uint64_t last_frame_us = 0;
     uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
 
-    char enter_seq[80], leave_seq[96];
+    char enter_seq[80]{}, leave_seq[96]{};
     size_t enter_len = 0, leave_len = 0;
     // A terminal one row short is asked for 25 (xterm's window operation);
     // when it grew, it is given its old size back on the way out.
-    char grow_seq[24], shrink_seq[24];
+    char grow_seq[24]{}, shrink_seq[24]{};
     size_t grow_len = 0, shrink_len = 0;
 
     Hint hint = Hint::due;
     uint64_t hint_until_ms = 0;
 
-    alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one may be what ran out
+    alignas(16) char alt_stack[64 * 1024]{};  // the crash handlers' own; the main one may be what ran out
 };
-Terminal terminal;
+// Constant-initialized: the signal handlers may reach it before anything runs.
+Terminal& terminal() {
+    static constinit Terminal t;
+    return t;
+}
 
 uint64_t now_us() {
     timespec ts;
@@ -136,7 +140,7 @@ enum class Stall { give_up, give_up_if_ending };
 bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
     uint64_t since = 0;
     while (n > 0) {
-        ssize_t w = ::write(terminal.tty, p, n);
+        ssize_t w = ::write(terminal().tty, p, n);
         if (w > 0) {
             p += w;
             n -= size_t(w);
@@ -150,7 +154,7 @@ bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
                 if (since == 0) since = t;
                 else if (t - since >= uint64_t(stall_ms) * 1000) return false;
             }
-            pollfd pf{terminal.tty, POLLOUT, 0};
+            pollfd pf{terminal().tty, POLLOUT, 0};
             ::poll(&pf, 1, 100);
         } else {
             hung = 1;
@@ -161,7 +165,7 @@ bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
 }
 
 bool raw_mode() {
-    termios raw = terminal.saved;
+    termios raw = terminal().saved;
     raw.c_iflag &= ~tcflag_t(BRKINT);  // a break is not an interrupt
     raw.c_iflag &= ~tcflag_t(ICRNL);   // Enter arrives as CR, Ctrl-J as LF
     raw.c_iflag &= ~tcflag_t(INPCK);   // no parity checking
@@ -176,19 +180,19 @@ bool raw_mode() {
     raw.c_cc[VMIN] = 1;   // read only after poll said there is input
     raw.c_cc[VTIME] = 0;
     // TCSADRAIN, not TCSAFLUSH: keys typed as we start or resume are kept
-    return ::tcsetattr(terminal.tty, TCSADRAIN, &raw) == 0;
+    return ::tcsetattr(terminal().tty, TCSADRAIN, &raw) == 0;
 }
 
 // Async-signal-safe.
 void take_tty() {
     raw_mode();
-    if (shrunk) write_all(terminal.grow_seq, terminal.grow_len);
+    if (shrunk) write_all(terminal().grow_seq, terminal().grow_len);
     shrunk = 0;
-    write_all(terminal.enter_seq, terminal.enter_len);
+    write_all(terminal().enter_seq, terminal().enter_len);
     owned = 1;
     redraw = 1;
-    if (terminal.wake[1] >= 0) {
-        ssize_t r = ::write(terminal.wake[1], "r", 1);
+    if (terminal().wake[1] >= 0) {
+        ssize_t r = ::write(terminal().wake[1], "r", 1);
         (void)r;
     }
 }
@@ -197,14 +201,14 @@ void take_tty() {
 void give_tty() {
     if (!owned) return;
     owned = 0;
-    write_all(terminal.leave_seq, terminal.leave_len);
+    write_all(terminal().leave_seq, terminal().leave_len);
     if (grown) {
-        write_all(terminal.shrink_seq, terminal.shrink_len);
+        write_all(terminal().shrink_seq, terminal().shrink_len);
         shrunk = 1;
     }
     // TCSANOW: what was written is already processed, and a drain could
     // wait for good on a terminal that stopped reading.
-    ::tcsetattr(terminal.tty, TCSANOW, &terminal.saved);
+    ::tcsetattr(terminal().tty, TCSANOW, &terminal().saved);
 }
 
 void install(int sig, void (*fn)(int), int flags = 0);
@@ -249,7 +253,7 @@ void on_cont(int) {
 void on_winch(int) {
     int e = errno;
     redraw = 1;
-    ssize_t r = ::write(terminal.wake[1], "w", 1);
+    ssize_t r = ::write(terminal().wake[1], "w", 1);
     (void)r;
     errno = e;
 }
@@ -279,7 +283,7 @@ void at_exit() { give_tty(); }
 
 void size(int& cols, int& rows) {
     winsize ws{};
-    if (::ioctl(terminal.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (::ioctl(terminal().tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         cols = ws.ws_col;
         rows = ws.ws_row;
     } else {
@@ -297,11 +301,11 @@ size_t append(char* to, size_t at, size_t cap, const char* s) {
 }
 
 void frame_sequences(const terminfo::Caps& caps) {
-    terminal.enter_len = append(terminal.enter_seq, 0, sizeof terminal.enter_seq, caps.smcup.data());
-    terminal.enter_len = append(terminal.enter_seq, terminal.enter_len, sizeof terminal.enter_seq, enter_tail);
-    terminal.leave_len = append(terminal.leave_seq, 0, sizeof terminal.leave_seq, leave_head);
-    if (caps.rmcup[0]) terminal.leave_len = append(terminal.leave_seq, terminal.leave_len, sizeof terminal.leave_seq, caps.rmcup.data());
-    else terminal.leave_len = append(terminal.leave_seq, terminal.leave_len, sizeof terminal.leave_seq, leave_clear);
+    terminal().enter_len = append(terminal().enter_seq, 0, sizeof terminal().enter_seq, caps.smcup.data());
+    terminal().enter_len = append(terminal().enter_seq, terminal().enter_len, sizeof terminal().enter_seq, enter_tail);
+    terminal().leave_len = append(terminal().leave_seq, 0, sizeof terminal().leave_seq, leave_head);
+    if (caps.rmcup[0]) terminal().leave_len = append(terminal().leave_seq, terminal().leave_len, sizeof terminal().leave_seq, caps.rmcup.data());
+    else terminal().leave_len = append(terminal().leave_seq, terminal().leave_len, sizeof terminal().leave_seq, leave_clear);
 }
 
 // One line on standard error; TERM is shown with its unprintable bytes as '?'.
@@ -313,16 +317,16 @@ void refuse(const char* term) {
     name[n] = 0;
     if (!term || !*term)
         std::fprintf(stderr, "%s: TERM is not set; it needs a terminal that can move its cursor\n",
-                     terminal.texts.program);
+                     terminal().texts.program);
     else
         std::fprintf(stderr,
                      "%s: TERM=%s%s: no terminfo entry that can move the cursor; "
                      "run it in a full-screen terminal\n",
-                     terminal.texts.program, name, term[n] ? "..." : "");
+                     terminal().texts.program, name, term[n] ? "..." : "");
 }
 
 // What the terminal shows after a frame cut short is unknown.
-void invalidate_after_cut() { paint::invalidate(terminal.shown); }
+void invalidate_after_cut() { paint::invalidate(terminal().shown); }
 
 // CSI 8 ; rows ; cols t
 size_t size_seq(char* s, int rows, int cols) {
@@ -332,20 +336,20 @@ size_t size_seq(char* s, int rows, int cols) {
 
 // Asks a 24-row terminal for 25 and waits briefly for it to grow.
 void ask_for_rows(int& cols, int& rows) {
-    if (rows != con::rows - 1 || terminal.wake[0] < 0) return;
-    terminal.grow_len = size_seq(terminal.grow_seq, con::rows, cols < con::cols ? con::cols : cols);
-    write_all(terminal.grow_seq, terminal.grow_len);
+    if (rows != con::rows - 1 || terminal().wake[0] < 0) return;
+    terminal().grow_len = size_seq(terminal().grow_seq, con::rows, cols < con::cols ? con::cols : cols);
+    write_all(terminal().grow_seq, terminal().grow_len);
     uint64_t until = now_ms() + 300;
     for (uint64_t t = now_ms(); t < until; t = now_ms()) {
-        pollfd p{terminal.wake[0], POLLIN, 0};
+        pollfd p{terminal().wake[0], POLLIN, 0};
         ::poll(&p, 1, int(until - t));
         char drain[64];
-        while (::read(terminal.wake[0], drain, sizeof drain) > 0) {
+        while (::read(terminal().wake[0], drain, sizeof drain) > 0) {
         }
         int c2, r2;
         size(c2, r2);
         if (c2 == cols && r2 == rows) continue;
-        terminal.shrink_len = size_seq(terminal.shrink_seq, rows, cols);
+        terminal().shrink_len = size_seq(terminal().shrink_seq, rows, cols);
         grown = 1;
         cols = c2;
         rows = r2;
@@ -354,9 +358,9 @@ void ask_for_rows(int& cols, int& rows) {
 }
 
 int hint_wait_ms() {
-    if (terminal.hint != Hint::showing) return -1;
+    if (terminal().hint != Hint::showing) return -1;
     uint64_t t = now_ms();
-    return t >= terminal.hint_until_ms ? 0 : int(terminal.hint_until_ms - t);
+    return t >= terminal().hint_until_ms ? 0 : int(terminal().hint_until_ms - t);
 }
 
 void send(const char* p, int n) {
@@ -372,23 +376,23 @@ void present(con::Console& c) {
         redraw = 0;
         int cols, rows;
         size(cols, rows);
-        paint::resize(terminal.shown, cols, rows);
+        paint::resize(terminal().shown, cols, rows);
     }
-    terminal.shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    terminal().shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
     // Said once, the first time the 24-row view is in use.
-    if (terminal.hint == Hint::due && terminal.shown.view < con::rows && paint::fits(terminal.shown)) {
-        terminal.hint = Hint::showing;
-        terminal.hint_until_ms = now_ms() + hint_ms;
+    if (terminal().hint == Hint::due && terminal().shown.view < con::rows && paint::fits(terminal().shown)) {
+        terminal().hint = Hint::showing;
+        terminal().hint_until_ms = now_ms() + hint_ms;
     }
-    if (terminal.hint == Hint::showing && now_ms() >= terminal.hint_until_ms) terminal.hint = Hint::done;
-    terminal.shown.hint = terminal.hint == Hint::showing;
-    int n = paint::paint(terminal.shown, c, terminal.frame, paint::frame_max);
+    if (terminal().hint == Hint::showing && now_ms() >= terminal().hint_until_ms) terminal().hint = Hint::done;
+    terminal().shown.hint = terminal().hint == Hint::showing;
+    int n = paint::paint(terminal().shown, c, terminal().frame, paint::frame_max);
     if (c.bell) {
-        terminal.frame[n++] = '\a';
+        terminal().frame[n++] = '\a';
         c.bell = false;
     }
-    if (n > 0) send(terminal.frame, n);
-    terminal.last_frame_us = now_us();
+    if (n > 0) send(terminal().frame, n);
+    terminal().last_frame_us = now_us();
 }
 
 void push(con::Console& c, const keys::Keys& k) {
@@ -398,9 +402,9 @@ void push(con::Console& c, const keys::Keys& k) {
 // Decodes read bytes while the key buffer has room for what one byte can give.
 void feed_input(con::Console& c) {
     uint64_t t = now_ms();
-    while (terminal.in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
-        push(c, keys::feed(terminal.decoder, terminal.inbuf[terminal.in_head++], t));
-        --terminal.in_len;
+    while (terminal().in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
+        push(c, keys::feed(terminal().decoder, terminal().inbuf[terminal().in_head++], t));
+        --terminal().in_len;
     }
 }
 
@@ -412,37 +416,37 @@ void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
     if (key_wait && c.keys.count > 0) timeout_ms = 0;
     // With the key buffer full the rest stays in the terminal, but the wait
     // still happens.
-    bool take = !hung && terminal.in_len == 0;
-    pollfd p[2] = {{take ? terminal.tty : -1, POLLIN, 0}, {terminal.wake[0], POLLIN, 0}};
+    bool take = !hung && terminal().in_len == 0;
+    pollfd p[2] = {{take ? terminal().tty : -1, POLLIN, 0}, {terminal().wake[0], POLLIN, 0}};
     int r = ::poll(p, 2, timeout_ms);
     if (r > 0 && (p[1].revents & POLLIN)) {
         char drain[64];
-        while (::read(terminal.wake[0], drain, sizeof drain) > 0) {
+        while (::read(terminal().wake[0], drain, sizeof drain) > 0) {
         }
     }
     if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-        ssize_t n = ::read(terminal.tty, terminal.inbuf, sizeof terminal.inbuf);
+        ssize_t n = ::read(terminal().tty, terminal().inbuf, sizeof terminal().inbuf);
         if (n > 0) {
-            terminal.in_head = 0;
-            terminal.in_len = int(n);
+            terminal().in_head = 0;
+            terminal().in_len = int(n);
             feed_input(c);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             hung = 1;  // end of input: the terminal hung up
         }
     }
-    push(c, keys::idle(terminal.decoder, now_ms()));
+    push(c, keys::idle(terminal().decoder, now_ms()));
 }
 
 int blink_wait_ms(const con::Console& c) {
-    if (!paint::fits(terminal.shown) || !paint::has_blink(c)) return -1;
+    if (!paint::fits(terminal().shown) || !paint::has_blink(c)) return -1;
     return int(paint::blink_half_ms - now_ms() % paint::blink_half_ms);
 }
 
 int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : a < b ? a : b; }
 
 void sync_clock(const con::Console& c) {
-    terminal.base_real_us = now_us();
-    terminal.base_model_us = c.clock_us;
+    terminal().base_real_us = now_us();
+    terminal().base_model_us = c.clock_us;
 }
 
 // Sleeps until real time has caught up with modelled time, reading keys and
@@ -452,15 +456,15 @@ void pace(con::Console& c) {
     for (;;) {
         if (hung) con::host::quit(c, 0);
         uint64_t now = now_us();
-        uint64_t target = terminal.base_real_us + (c.clock_us - terminal.base_model_us);
+        uint64_t target = terminal().base_real_us + (c.clock_us - terminal().base_model_us);
         if (target + max_lag_us < now) {
             sync_clock(c);
             return;
         }
         if (target <= now) return;
-        if (now - terminal.last_frame_us >= frame_us) present(c);
+        if (now - terminal().last_frame_us >= frame_us) present(c);
         int wait = int((target - now + 999) / 1000);
-        wait = sooner(wait, keys::wait_ms(terminal.decoder, now / 1000));
+        wait = sooner(wait, keys::wait_ms(terminal().decoder, now / 1000));
         wait = sooner(wait, blink_wait_ms(c));
         wait = sooner(wait, hint_wait_ms());
         pump(c, wait);
@@ -469,44 +473,44 @@ void pace(con::Console& c) {
 }
 
 void write_farewell(const con::Console& c) {
-    if (!terminal.texts.farewell) return;
+    if (!terminal().texts.farewell) return;
     char buf[farewell_max];
-    const int n = terminal.texts.farewell(c, terminal.shown.colors, buf, int(sizeof buf));
+    const int n = terminal().texts.farewell(c, terminal().shown.colors, buf, int(sizeof buf));
     if (n > 0) write_all(buf, size_t(n < int(sizeof buf) ? n : int(sizeof buf)));
 }
 
 }  // namespace
 
 bool start(con::Console& c, const Texts& texts) {
-    terminal.texts = texts;
-    terminal.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal.tty < 0 || !::isatty(terminal.tty) || ::tcgetattr(terminal.tty, &terminal.saved) < 0) {
-        std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", terminal.texts.program,
+    terminal().texts = texts;
+    terminal().tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal().tty < 0 || !::isatty(terminal().tty) || ::tcgetattr(terminal().tty, &terminal().saved) < 0) {
+        std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", terminal().texts.program,
                      std::strerror(errno));
         return false;
     }
     const char* term_name = std::getenv("TERM");
-    terminfo::Caps caps = terminfo::probe(nullptr, terminal.tty);
+    terminfo::Caps caps = terminfo::probe(nullptr, terminal().tty);
     if (!caps.found) {
         refuse(term_name);
-        ::close(terminal.tty);
-        terminal.tty = -1;
+        ::close(terminal().tty);
+        terminal().tty = -1;
         return false;
     }
     frame_sequences(caps);
-    if (::pipe(terminal.wake) == 0) {
-        for (int fd : terminal.wake) {
+    if (::pipe(terminal().wake) == 0) {
+        for (int fd : terminal().wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
     // Writes never block: a terminal that stops reading must not hold the
     // way out (this open file description is ours alone).
-    ::fcntl(terminal.tty, F_SETFL, ::fcntl(terminal.tty, F_GETFL) | O_NONBLOCK);
+    ::fcntl(terminal().tty, F_SETFL, ::fcntl(terminal().tty, F_GETFL) | O_NONBLOCK);
 
     stack_t ss{};
-    ss.ss_sp = terminal.alt_stack;
-    ss.ss_size = sizeof terminal.alt_stack;
+    ss.ss_sp = terminal().alt_stack;
+    ss.ss_size = sizeof terminal().alt_stack;
     ::sigaltstack(&ss, nullptr);
     for (int sig : ending) install(sig, on_exit_signal);
     for (int sig : deadly) install(sig, on_deadly, SA_RESETHAND);
@@ -519,11 +523,11 @@ bool start(con::Console& c, const Texts& texts) {
     int cols, rows;
     size(cols, rows);
     ask_for_rows(cols, rows);
-    paint::init(terminal.shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
-    terminal.shown.notice_keys = terminal.texts.notice_keys;
+    paint::init(terminal().shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
+    terminal().shown.notice_keys = terminal().texts.notice_keys;
     take_tty();
     sync_clock(c);
-    terminal.last_frame_us = now_us();
+    terminal().last_frame_us = now_us();
     return true;
 }
 
@@ -537,7 +541,7 @@ bool wait_key(Console& c) {
     while (c.keys.count == 0) {
         if (hung) return false;
         uint64_t t = now_ms();
-        int wait = sooner(sooner(keys::wait_ms(terminal.decoder, t), blink_wait_ms(c)), hint_wait_ms());
+        int wait = sooner(sooner(keys::wait_ms(terminal().decoder, t), blink_wait_ms(c)), hint_wait_ms());
         pump(c, wait, true);
         present(c);
     }
@@ -553,11 +557,11 @@ void sleep_ms(Console& c, unsigned) {
 void spend(Console& c, unsigned) {
     using namespace term;
     uint64_t now = now_us();
-    if (now - terminal.last_frame_us >= frame_us) {
+    if (now - terminal().last_frame_us >= frame_us) {
         pump(c, 0);
         present(c);
     }
-    uint64_t target = terminal.base_real_us + (c.clock_us - terminal.base_model_us);
+    uint64_t target = terminal().base_real_us + (c.clock_us - terminal().base_model_us);
     if (target > now + slice_us) pace(c);
     else if (target + max_lag_us < now) sync_clock(c);
     if (hung) quit(c, 0);
