@@ -149,10 +149,19 @@ int findnext(ffblk* ff) {
 }
 
 namespace {
-std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+// What the kernel keeps for the program: its file handles and its
+// standard output.
+struct Kernel {
+    std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+    Stdout out;
+};
+Kernel& kernel() {
+    static constinit Kernel k;
+    return k;
+}
 
 FILE* free_file() {
-    for (auto& f : files)
+    for (auto& f : kernel().files)
         if (f.fd < 0 && !f.src.read) return &f;
     return nullptr;
 }
@@ -257,7 +266,6 @@ int fclose(FILE* fp) {
 }
 
 namespace {
-Stdout std_out;
 
 // The column count wraps at a multiple of 8, so tab stops stay where they
 // are and a line gigabytes long cannot overflow it.
@@ -331,8 +339,8 @@ size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
 }
 }  // namespace
 
-Stdout& out() { return std_out; }
-void reset_out() { std_out = Stdout{}; }
+Stdout& out() { return kernel().out; }
+void reset_out() { kernel().out = Stdout{}; }
 
 void putbyte(con::Console& c, Stdout& o, uint8_t b) {
     if (b == '\n') conout(c, o, '\r');
@@ -356,7 +364,7 @@ int formatted(const char* fmt, ...) {
     int n = con::vformat(buf, int(sizeof buf), fmt, ap);
     va_end(ap);
     if (n < 0) return n;
-    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }
 }  // namespace
@@ -366,7 +374,7 @@ int printf(const char* fmt, ...) {
     // prompt's 33 backspaces come this way.
     if (!std::strchr(fmt, '%')) {
         int n = int(::strnlen(fmt, 1023));  // as the formatting buffer would cut it
-        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(fmt), n);
+        write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(fmt), n);
         return n;
     }
     va_list ap;
@@ -375,11 +383,11 @@ int printf(const char* fmt, ...) {
     if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {
         const char* s = va_arg(ap, const char*);
         n = int(::strnlen(s, 1023));  // as the formatting buffer would cut it
-        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(s), n);
+        write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(s), n);
     } else {
         char buf[1024];
         n = con::vformat(buf, int(sizeof buf), fmt, ap);
-        if (n >= 0) write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+        if (n >= 0) write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(buf), n);
     }
     va_end(ap);
     return n;
@@ -388,14 +396,14 @@ int printf(const char* fmt, ...) {
 // The art display wrote every byte with "%c": that one needs no formatting.
 int printf(const char* fmt, int arg) {
     if (fmt[0] == '%' && fmt[1] == 'c' && fmt[2] == 0) {
-        putbyte(con::active(), std_out, uint8_t(arg));
+        putbyte(con::active(), kernel().out, uint8_t(arg));
         return 1;
     }
     return formatted(fmt, arg);
 }
 
 void exit(int code) {
-    for (auto& f : files) fclose(&f);
+    for (auto& f : kernel().files) fclose(&f);
     con::host::quit(con::active(), code);
 }
 

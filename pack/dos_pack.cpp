@@ -13,31 +13,35 @@ struct Readers {
     std::array<pack::Reader, 8> r;
     std::array<bool, 8> busy{};
 };
-Readers readers;
+Readers& readers() {
+    static Readers r;
+    return r;
+}
 
 long read_source(void* self, uint8_t* buf, size_t n) { return pack::read(*static_cast<pack::Reader*>(self), buf, n); }
 
 void close_source(void* self) {
     auto* r = static_cast<pack::Reader*>(self);
     pack::close(*r);
-    readers.busy[size_t(r - readers.r.data())] = false;
+    readers().busy[size_t(r - readers().r.data())] = false;
 }
 
 }  // namespace
 
 FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+    Readers& rs = readers();
     size_t i = 0;
-    while (i < readers.r.size() && readers.busy[i]) ++i;
-    if (i == readers.r.size() || !dos::handle_free()) {
+    while (i < rs.r.size() && rs.busy[i]) ++i;
+    if (i == rs.r.size() || !dos::handle_free()) {
         if (why) std::strcpy(why, "too many files open");
         return nullptr;
     }
-    pack::Reader& r = readers.r[i];
+    pack::Reader& r = rs.r[i];
     if (!pack::open(r, p, name)) {
         if (why) std::strcpy(why, r.why);
         return nullptr;
     }
-    readers.busy[i] = true;
+    rs.busy[i] = true;
     FILE* fp = fopen(Source{&r, read_source, close_source}, limit);
     if (!fp) close_source(&r);  // a handle is free: not reached
     return fp;
