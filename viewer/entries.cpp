@@ -23,9 +23,6 @@ Table& self() {
     return t;
 }
 
-constexpr const char* art_ext[] = {"ANS", "ASC", "ICE", "NFO", "DIZ", "TXT", "KYX",
-                                   "LIT", "CIA", "DRK", "MEM", "LGO", "GFX"};
-
 using ascii::compare_nocase;
 
 bool file_id(const char* name) { return compare_nocase(name, "FILE_ID.DIZ") == 0; }
@@ -49,14 +46,6 @@ char mark(const Entry& e) {
 List& list() { return self().list; }
 
 void clear() { self().list = List{}; }
-
-bool art_name(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot || dot == name) return true;  // no extension (a leading dot is not one)
-    for (const char* ext : art_ext)
-        if (compare_nocase(dot + 1, ext) == 0) return true;
-    return false;
-}
 
 bool add(const pack::Entry& e, uint8_t from) {
     Table& tab = self();
