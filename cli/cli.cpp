@@ -77,6 +77,7 @@ void start(Parser& p, const Option* options, int n) {
     p.options = options;
     p.n = n < max_options ? n : max_options;
     int s = 0;
+    p.shorts[s++] = '-';  // operands in place, as option 1: never reordered, whatever the environment
     p.shorts[s++] = ':';  // a missing value is told apart from an unknown option
     for (int i = 0; i < p.n; ++i) {
         const Option& o = options[i];
@@ -90,6 +91,7 @@ void start(Parser& p, const Option* options, int n) {
     p.shorts[s] = 0;
     p.longs[size_t(p.n)] = ::option{nullptr, 0, nullptr, 0};
     p.index = -1;
+    p.rest = 0;
     p.why[0] = 0;
     ::optind = 0;  // glibc: start over, state and all
     ::opterr = 0;
@@ -99,8 +101,20 @@ Got next(Parser& p, int argc, char** argv) {
     p.index = -1;
     p.text = nullptr;
     p.number = 0;
+    if (p.rest > 0) {
+        if (p.rest >= argc) return Got::end;
+        p.text = argv[p.rest++];
+        return Got::operand;
+    }
     const int v = ::getopt_long(argc, argv, p.shorts, p.longs.data(), nullptr);
-    if (v == -1) return Got::end;
+    if (v == 1) {
+        p.text = ::optarg;
+        return Got::operand;
+    }
+    if (v == -1) {  // at "--" or the end: what is left is operands
+        p.rest = ::optind > 0 ? ::optind : argc;
+        return next(p, argc, argv);
+    }
     if (v == '?' || v == ':') {
         const int known = by_value(p, ::optopt);
         if (v == ':' && known >= 0) {
@@ -133,6 +147,5 @@ Got next(Parser& p, int argc, char** argv) {
     return Got::option;
 }
 
-int operands() { return ::optind; }
 
 }  // namespace cli

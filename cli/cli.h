@@ -27,21 +27,21 @@ struct Parser {
     int n = 0;
     // getopt_long's view of the table, built by start
     std::array<::option, max_options + 1> longs{};
-    char shorts[2 * max_options + 2] = "";
+    char shorts[2 * max_options + 3] = "";
     // what next found
     int index = -1;           // into options
     long number = 0;          // its value, for Takes::number
-    const char* text = nullptr;  // its value, for Takes::text
+    const char* text = nullptr;  // its value, for Takes::text; an operand itself
+    int rest = 0;             // past "--": the next operand's index
     char why[why_max] = "";   // for Got::bad: one line, without the program's name
 };
 
-enum class Got : uint8_t { option, end, bad };
+enum class Got : uint8_t { option, operand, end, bad };
 
 // Readies p for a fresh pass over a command line (getopt's own state too).
 void start(Parser& p, const Option* options, int n);
-// The next option; at Got::end argv has been reordered and the operands
-// are argv[operands()] up to argc, in the order given.
+// The next option, or the next operand (in text), in the order given,
+// whatever POSIXLY_CORRECT says; argv is left as it is.
 Got next(Parser& p, int argc, char** argv);
-int operands();
 
 }  // namespace cli

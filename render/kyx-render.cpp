@@ -139,12 +139,17 @@ int printed(const char* text) {
 int parse(int argc, char** argv, Args& a, bool& done) {
     done = false;
     const char* asked = nullptr;  // --help or --version, answered once the line is read
+    int nfiles = 0;  // gathered at the front of argv, never past where they were read
     cli::Parser p;
     cli::start(p, table, n_opts);
     for (cli::Got g; (g = cli::next(p, argc, argv)) != cli::Got::end;) {
         if (g == cli::Got::bad) {
             std::fprintf(stderr, "kyx-render: %s\n", p.why);
             return 2;
+        }
+        if (g == cli::Got::operand) {
+            argv[nfiles++] = const_cast<char*>(p.text);
+            continue;
         }
         Form f = a.form;
         bool form = false;
@@ -175,8 +180,8 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         done = true;
         return printed(asked);
     }
-    a.files = argv + cli::operands();
-    a.nfiles = argc - cli::operands();
+    a.files = argv;
+    a.nfiles = nfiles;
     if (a.nfiles == 0) return usage_error("no FILE given", nullptr);
     if ((a.form == Form::png || a.form == Form::cast) && a.nfiles > 1)
         return usage_error("one FILE only with", a.form == Form::png ? "--png" : "--cast");

@@ -87,6 +87,14 @@ TEST(Options, Parse) {
         EXPECT_EQ(p.o.npaths, t.npaths);
     }
     EXPECT_EQ(parse({"a", "--", "-b"}).o.paths[1], std::string("-b"));
+    // Paths keep the order they were given in, the options among them taken
+    // out (read within the full expression, while parse's strings live).
+    auto joined = [](const Parse& p) {
+        std::string s;
+        for (int i = 0; i < p.o.npaths; ++i) s += std::string(p.o.paths[size_t(i)]) + " ";
+        return s;
+    };
+    EXPECT_EQ(joined(parse({"b", "-n", "a", "--all", "c"})), "b a c ");
     std::vector<std::string> many(kyx::max_paths + 1, "p");
     EXPECT_EQ(parse(many).result, P::bad);
 }

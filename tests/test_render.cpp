@@ -409,7 +409,7 @@ TEST(Render, HelpAndVersion) {
 }
 
 // A value joined with "=" or given apart, before or after the files, an
-// option cut short: all the same command line.
+// option cut short: all the same command line, with or without POSIXLY_CORRECT.
 TEST(Render, OptionsTakeEitherForm) {
     TempDir d;
     d.file("A.ANS", "\x1b[1;31mhello\r\nworld");
@@ -419,7 +419,8 @@ TEST(Render, OptionsTakeEitherForm) {
                                     "--baud=9600 --cast=" + quote(d.path("2.cast")) + " " + a,
                                     a + " --ba=9600 --cas " + quote(d.path("3.cast"))}) {
         SCOPED_TRACE(args);
-        Ran r = exec(render() + " " + args);
+        // Whatever the environment asks of getopt, options after the files still count.
+        Ran r = exec("POSIXLY_CORRECT=1 " + render() + " " + args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }

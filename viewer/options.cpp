@@ -39,6 +39,14 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
             std::snprintf(why, size_t(cap), "%s", p.why);
             return Parsed::bad;
         }
+        if (g == cli::Got::operand) {
+            if (o.npaths == max_paths) {
+                std::snprintf(why, size_t(cap), "more than %d paths (see --help)", max_paths);
+                return Parsed::bad;
+            }
+            o.paths[size_t(o.npaths++)] = p.text;
+            continue;
+        }
         switch (p.index) {
         case all: o.all = true; break;
         case no_intro: o.no_intro = true; break;
@@ -48,13 +56,6 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
         case version: result = Parsed::version; break;
         default: break;
         }
-    }
-    for (int i = cli::operands(); i < argc; ++i) {
-        if (o.npaths == max_paths) {
-            std::snprintf(why, size_t(cap), "more than %d paths", max_paths);
-            return Parsed::bad;
-        }
-        o.paths[size_t(o.npaths++)] = argv[i];
     }
     if (o.instant) o.byte_cost_us = 0;
     o.modern = o.npaths > 0;

@@ -32,8 +32,7 @@ using display::min_baud, display::max_baud;
 
 enum class Parsed : uint8_t { run, help, version, bad };
 // Fills o from the command line; with Parsed::bad, why holds one line.
-// PATHs are only collected here, not looked at; argv is reordered, options
-// first.
+// PATHs are only collected here, not looked at.
 Parsed parse(int argc, char** argv, Options& o, char* why, int cap);
 void print_help(std::FILE* f);
 
