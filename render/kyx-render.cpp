@@ -1,6 +1,6 @@
 // kyx-render [OPTIONS] FILE...: shows each FILE as the viewer's art display
 // does, with no terminal, and writes what it looks like afterwards: text
-// in colour, the raw cells, a PNG in the VGA font, the SAUCE record, or an
+// in colour, the raw cells, a PNG in the VGA's font, the SAUCE record, or an
 // asciicast of the picture being drawn.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "builtin_font.h"
 #include "cli.h"
 #include "console.h"
 #include "dos.h"
@@ -46,10 +47,12 @@ constexpr char usage_text[] =
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
-    "  --png OUT       a PNG in the VGA font (one FILE)\n"
-    "  --png-dir DIR   a PNG for every FILE, in DIR, named after it (a pack's\n"
-    "                  members after their paths in it, \"/\" as \"_\")\n"
-    "  --font FILE     the PSF font for PNGs (default " "/usr/share/consolefonts/default8x16.psf.gz)\n"
+    "  --screen        the last screen only (the default but for --png-dir)\n"
+    "  --png OUT       a PNG in the VGA's font (one FILE)\n"
+    "  --png-dir DIR   a whole-picture PNG for every FILE, in DIR, named after it\n"
+    "                  (a pack's members after their paths in it, \"/\" as \"_\")\n"
+    "  --font FILE     a PSF font for PNGs (default: the IBM VGA ROM's 8x16, 8x14 or\n"
+    "                  8x8 as SAUCE names the mode, Latin-1 for an Amiga font)\n"
     "  --9             9-pixel-wide cells, as the VGA drew them (also from SAUCE)\n"
     "  --ice, --no-ice the blink bit as a bright background, or not (default: SAUCE\n"
     "                  and ESC[?33h in files other than .KYX)\n"
@@ -63,17 +66,16 @@ constexpr char usage_text[] =
     "\n"
     "Exit status: 0 done, 1 a file could not be read or the output written, 2 bad usage.\n";
 
-constexpr char default_font[] = "/usr/share/consolefonts/default8x16.psf.gz";
-
 enum class Form { text, cells, png, png_dir, sauce, cast };
 
 struct Args {
     Form form = Form::text;
     bool form_set = false;
     bool canvas = false;
+    bool screen = false;
     bool nine = false;
     const char* out = nullptr;  // --png, --png-dir or --cast
-    const char* font = default_font;
+    const char* font = nullptr;  // null: the built-in font the file's SAUCE names
     display::Pause pause = display::Pause::by_name;
     display::Ice ice = display::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
@@ -108,11 +110,12 @@ bool set_form(Args& a, Form f) {
     return true;
 }
 
-enum Opt { cells, canvas, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, help, version,
-           n_opts };
+enum Opt { cells, canvas, screen, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, help,
+           version, n_opts };
 constexpr cli::Option table[n_opts] = {
     {"cells", 0},
     {"canvas", 0},
+    {"screen", 0},
     {"png", 0, cli::Takes::text},
     {"png-dir", 0, cli::Takes::text},
     {"font", 0, cli::Takes::text},
@@ -157,7 +160,12 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         case help: asked = usage_text; break;
         case version: asked = "kyx-render " KYX_VERSION "\n"; break;
         case cells: f = Form::cells, form = true; break;
-        case canvas: a.canvas = true; break;
+        case canvas:
+        case screen:
+            if (p.index == canvas ? a.screen : a.canvas)
+                return usage_error("only one of --canvas, --screen", p.index == canvas ? "--canvas" : "--screen");
+            (p.index == canvas ? a.canvas : a.screen) = true;
+            break;
         case png: a.out = p.text, f = Form::png, form = true; break;
         case png_dir: a.out = p.text, f = Form::png_dir, form = true; break;
         case cast: a.out = p.text, f = Form::cast, form = true; break;
@@ -187,6 +195,10 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         return usage_error("one FILE only with", a.form == Form::png ? "--png" : "--cast");
     return 0;
 }
+
+// --png-dir draws whole pictures unless told --screen; the rest the last
+// screen unless told --canvas.
+bool whole(const Args& a) { return a.canvas || (a.form == Form::png_dir && !a.screen); }
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
@@ -482,7 +494,7 @@ Drawing& drawing() {
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
     drawing().console = con::make_console();
-    drawing().console.history = a.canvas ? &drawing().history : nullptr;  // the art display clears it
+    drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
     con::bind(drawing().console);
     con::textattr(drawing().console, 0x0F);
     dos::reset_out();
@@ -606,10 +618,12 @@ int main(int argc, char** argv) {
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
 
-    static psf::Font font;
+    static render::Font font;
+    render::Builtin built = render::Builtin::vga_8x16;
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
-        if (!psf::load(a.font, font, why)) {
+        if (!a.font) render::load(built, font);
+        else if (!psf::load(a.font, font, why)) {
             std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", shown(a.font), why);
             return 2;
         }
@@ -666,7 +680,7 @@ int main(int argc, char** argv) {
             if (named && f + 1 < nitems) render::put(sink, "\n");
             continue;
         }
-        const render::Picture pic = render::picture(drawing().console, a.canvas);
+        const render::Picture pic = render::picture(drawing().console, whole(a));
         if (a.form == Form::png || a.form == Form::png_dir) {
             std::string path;
             const char* target = a.out;
@@ -675,7 +689,12 @@ int main(int argc, char** argv) {
                 if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
                 target = path.c_str();
             }
-            const bool nine = a.nine || sauce::letter_width(drawing().record) == 9;
+            const sauce::Record& record = drawing().record;
+            const bool nine = a.nine || sauce::letter_width(record) == 9;
+            if (!a.font) {
+                const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
+                if (b != built) render::load(built = b, font);
+            }
             const char* why = "";
             if (!render::write_png(target, pic, font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);
