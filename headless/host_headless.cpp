@@ -14,10 +14,10 @@ namespace {
 struct Headless {
     Record rec;
     Cast recording;
-    char frame[paint::frame_max];
+    char frame[paint::frame_max]{};
 };
 Headless& self() {
-    static Headless h;
+    static constinit Headless h;
     return h;
 }
 

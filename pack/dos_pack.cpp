@@ -14,7 +14,7 @@ struct Readers {
     std::array<bool, 8> busy{};
 };
 Readers& readers() {
-    static Readers r;
+    static constinit Readers r;
     return r;
 }
 

@@ -17,17 +17,17 @@ inline constexpr int tail_max = record_len + 5 + comment_len * max_comments;
 
 struct Record {
     bool present = false;
-    char title[36];   // fields NUL-terminated, trailing blanks and NULs dropped,
-    char author[21];  // bytes as stored (code page 437)
-    char group[21];
-    char date[9];     // CCYYMMDD as stored
+    char title[36]{};   // fields NUL-terminated, trailing blanks and NULs dropped,
+    char author[21]{};  // bytes as stored (code page 437)
+    char group[21]{};
+    char date[9]{};     // CCYYMMDD as stored
     uint32_t file_size = 0;  // as stored; may be wrong
     uint8_t data_type = 0, file_type = 0;
     uint16_t tinfo[4] = {};  // tinfo[0] is the width in columns for character art
     uint8_t flags = 0;
-    char font[23];    // TInfoS
+    char font[23]{};    // TInfoS
     int ncomments = 0;  // comment lines found (may be fewer than the record says)
-    char comments[max_comments][comment_len + 1];
+    char comments[max_comments][comment_len + 1]{};
     uint64_t art_len = 0;  // bytes of the file before its SUB, comments and record
 };
 

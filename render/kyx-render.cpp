@@ -487,7 +487,7 @@ struct Drawing {
     display::State art;
 };
 Drawing& drawing() {
-    static Drawing d;
+    static constinit Drawing d;  // in zeroed memory: no start-up cost
     return d;
 }
 

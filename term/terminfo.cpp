@@ -15,7 +15,7 @@ struct Out {
     int left = 0;
 };
 Out& out() {
-    static Out o;
+    static constinit Out o;
     return o;
 }
 int out_byte(int ch) {

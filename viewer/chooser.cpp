@@ -42,12 +42,12 @@ struct Chooser {
     pack::Lister lister;
     con::History history;  // the rows of the file being shown that left the screen
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
-    uint8_t tail[sauce::tail_max];
+    uint8_t tail[sauce::tail_max]{};
     sauce::Record record;
-    char screen[4096];  // the list's screen, under the file being shown
+    char screen[4096]{};  // the list's screen, under the file being shown
 };
 Chooser& self() {
-    static Chooser c;
+    static constinit Chooser c;
     return c;
 }
 

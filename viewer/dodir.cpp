@@ -23,7 +23,7 @@ struct Failure {
     bool told = false;  // to be written at exit
 };
 Failure& failure() {
-    static Failure f;
+    static constinit Failure f;
     return f;
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 struct Table {
     Entry entries[max_files];  // in the order listed
-    int16_t order[max_files];  // indices into entries in the order shown
-    int16_t by_form[max_files];  // order indices sorted by what they show, to find look-alikes
+    int16_t order[max_files]{};  // indices into entries in the order shown
+    int16_t by_form[max_files]{};  // order indices sorted by what they show, to find look-alikes
     List list;
 };
 Table& self() {
-    static Table t;
+    static constinit Table t;
     return t;
 }
 

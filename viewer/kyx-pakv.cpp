@@ -14,7 +14,7 @@
 namespace kyx {
 
 Frame& frame() {
-    static Frame f;
+    static constinit Frame f;
     return f;
 }
 
