@@ -12,12 +12,13 @@ namespace {
 // Long options without a letter get values above any byte.
 constexpr int long_only = 256;
 
-// An argument as it may go to standard error: control bytes as '?', long ones cut.
+// An argument as it may go to standard error: printable ASCII, the rest
+// as '?', a long one cut.
 void quoted(char* to, int cap, const char* s, size_t len) {
     int n = 0;
     for (size_t i = 0; i < len && s[i] && n < cap - 4; ++i) {
         const uint8_t c = uint8_t(s[i]);
-        to[n++] = c < 0x20 || c == 0x7F ? '?' : char(c);
+        to[n++] = c < 0x20 || c >= 0x7F ? '?' : char(c);
     }
     if (n >= cap - 4 && len > size_t(n)) {
         std::memcpy(to + n, "...", 3);
@@ -26,10 +27,10 @@ void quoted(char* to, int cap, const char* s, size_t len) {
     to[n] = 0;
 }
 
-void say(Parser& p, const char* what, const char* dashes, const char* name, size_t len, const char* after) {
+void say(Parser& p, const char* what, const char* dashes, const char* name, size_t len) {
     char shown[64];
     quoted(shown, int(sizeof shown), name, len);
-    std::snprintf(p.why, sizeof p.why, "%s '%s%s'%s (see --help)", what, dashes, shown, after);
+    std::snprintf(p.why, sizeof p.why, "%s '%s%s' (see --help)", what, dashes, shown);
 }
 
 void say_option(Parser& p, const char* what, int i) {
@@ -123,13 +124,13 @@ Got next(Parser& p, int argc, char** argv) {
             say_option(p, "takes no value", known);
         } else if (::optopt != 0) {
             const char letter = char(::optopt);
-            say(p, "unknown option", "-", &letter, 1, "");
+            say(p, "unknown option", "-", &letter, 1);
         } else {
             const char* arg = ::optind > 0 && ::optind <= argc ? argv[::optind - 1] : "";
             const char* name = arg[0] == '-' && arg[1] == '-' ? arg + 2 : arg;
             const char* eq = std::strchr(name, '=');
             const size_t len = eq ? size_t(eq - name) : std::strlen(name);
-            say(p, starting(p, name, len) > 1 ? "ambiguous option" : "unknown option", "--", name, len, "");
+            say(p, starting(p, name, len) > 1 ? "ambiguous option" : "unknown option", "--", name, len);
         }
         return Got::bad;
     }

@@ -63,8 +63,8 @@ volatile sig_atomic_t hung = 0;     // the terminal is gone
 volatile sig_atomic_t grown = 0;    // we changed the terminal's size
 volatile sig_atomic_t shrunk = 0;   // and gave it back for a stop
 
-// The terminal as this host holds it: one, from start to the way out. The
-// signal handlers read it too, so it is never left half written.
+// The terminal as this host holds it, from start to the way out; the
+// signal handlers read it too.
 struct Terminal {
     Texts texts;
     int tty = -1;
@@ -92,7 +92,8 @@ struct Terminal {
 
     alignas(16) char alt_stack[64 * 1024]{};  // the crash handlers' own; the main one may be what ran out
 };
-// Constant-initialized: the signal handlers may reach it before anything runs.
+// Constant-initialized: no guard runs, whichever reaches it first, a
+// signal handler included.
 Terminal& terminal() {
     static constinit Terminal t;
     return t;
