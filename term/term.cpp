@@ -186,30 +186,32 @@ bool raw_mode() {
 
 // Async-signal-safe.
 void take_tty() {
+    Terminal& self = terminal();
     raw_mode();
-    if (shrunk) write_all(terminal().grow_seq, terminal().grow_len);
+    if (shrunk) write_all(self.grow_seq, self.grow_len);
     shrunk = 0;
-    write_all(terminal().enter_seq, terminal().enter_len);
+    write_all(self.enter_seq, self.enter_len);
     owned = 1;
     redraw = 1;
-    if (terminal().wake[1] >= 0) {
-        ssize_t r = ::write(terminal().wake[1], "r", 1);
+    if (self.wake[1] >= 0) {
+        ssize_t r = ::write(self.wake[1], "r", 1);
         (void)r;
     }
 }
 
 // Async-signal-safe.
 void give_tty() {
+    Terminal& self = terminal();
     if (!owned) return;
     owned = 0;
-    write_all(terminal().leave_seq, terminal().leave_len);
+    write_all(self.leave_seq, self.leave_len);
     if (grown) {
-        write_all(terminal().shrink_seq, terminal().shrink_len);
+        write_all(self.shrink_seq, self.shrink_len);
         shrunk = 1;
     }
     // TCSANOW: what was written is already processed, and a drain could
     // wait for good on a terminal that stopped reading.
-    ::tcsetattr(terminal().tty, TCSANOW, &terminal().saved);
+    ::tcsetattr(self.tty, TCSANOW, &self.saved);
 }
 
 void install(int sig, void (*fn)(int), int flags = 0);
@@ -302,11 +304,12 @@ size_t append(char* to, size_t at, size_t cap, const char* s) {
 }
 
 void frame_sequences(const terminfo::Caps& caps) {
-    terminal().enter_len = append(terminal().enter_seq, 0, sizeof terminal().enter_seq, caps.smcup.data());
-    terminal().enter_len = append(terminal().enter_seq, terminal().enter_len, sizeof terminal().enter_seq, enter_tail);
-    terminal().leave_len = append(terminal().leave_seq, 0, sizeof terminal().leave_seq, leave_head);
-    if (caps.rmcup[0]) terminal().leave_len = append(terminal().leave_seq, terminal().leave_len, sizeof terminal().leave_seq, caps.rmcup.data());
-    else terminal().leave_len = append(terminal().leave_seq, terminal().leave_len, sizeof terminal().leave_seq, leave_clear);
+    Terminal& self = terminal();
+    self.enter_len = append(self.enter_seq, 0, sizeof self.enter_seq, caps.smcup.data());
+    self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, enter_tail);
+    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, leave_head);
+    if (caps.rmcup[0]) self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, caps.rmcup.data());
+    else self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_clear);
 }
 
 // One line on standard error; TERM is shown with its unprintable bytes as '?'.
@@ -337,20 +340,21 @@ size_t size_seq(char* s, int rows, int cols) {
 
 // Asks a 24-row terminal for 25 and waits briefly for it to grow.
 void ask_for_rows(int& cols, int& rows) {
-    if (rows != con::rows - 1 || terminal().wake[0] < 0) return;
-    terminal().grow_len = size_seq(terminal().grow_seq, con::rows, cols < con::cols ? con::cols : cols);
-    write_all(terminal().grow_seq, terminal().grow_len);
+    Terminal& self = terminal();
+    if (rows != con::rows - 1 || self.wake[0] < 0) return;
+    self.grow_len = size_seq(self.grow_seq, con::rows, cols < con::cols ? con::cols : cols);
+    write_all(self.grow_seq, self.grow_len);
     uint64_t until = now_ms() + 300;
     for (uint64_t t = now_ms(); t < until; t = now_ms()) {
-        pollfd p{terminal().wake[0], POLLIN, 0};
+        pollfd p{self.wake[0], POLLIN, 0};
         ::poll(&p, 1, int(until - t));
         char drain[64];
-        while (::read(terminal().wake[0], drain, sizeof drain) > 0) {
+        while (::read(self.wake[0], drain, sizeof drain) > 0) {
         }
         int c2, r2;
         size(c2, r2);
         if (c2 == cols && r2 == rows) continue;
-        terminal().shrink_len = size_seq(terminal().shrink_seq, rows, cols);
+        self.shrink_len = size_seq(self.shrink_seq, rows, cols);
         grown = 1;
         cols = c2;
         rows = r2;
@@ -359,9 +363,10 @@ void ask_for_rows(int& cols, int& rows) {
 }
 
 int hint_wait_ms() {
-    if (terminal().hint != Hint::showing) return -1;
+    Terminal& self = terminal();
+    if (self.hint != Hint::showing) return -1;
     uint64_t t = now_ms();
-    return t >= terminal().hint_until_ms ? 0 : int(terminal().hint_until_ms - t);
+    return t >= self.hint_until_ms ? 0 : int(self.hint_until_ms - t);
 }
 
 void send(const char* p, int n) {
@@ -372,28 +377,29 @@ void send(const char* p, int n) {
 }
 
 void present(con::Console& c) {
+    Terminal& self = terminal();
     if (hung || !owned) return;
     if (redraw) {
         redraw = 0;
         int cols, rows;
         size(cols, rows);
-        paint::resize(terminal().shown, cols, rows);
+        paint::resize(self.shown, cols, rows);
     }
-    terminal().shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    self.shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
     // Said once, the first time the 24-row view is in use.
-    if (terminal().hint == Hint::due && terminal().shown.view < con::rows && paint::fits(terminal().shown)) {
-        terminal().hint = Hint::showing;
-        terminal().hint_until_ms = now_ms() + hint_ms;
+    if (self.hint == Hint::due && self.shown.view < con::rows && paint::fits(self.shown)) {
+        self.hint = Hint::showing;
+        self.hint_until_ms = now_ms() + hint_ms;
     }
-    if (terminal().hint == Hint::showing && now_ms() >= terminal().hint_until_ms) terminal().hint = Hint::done;
-    terminal().shown.hint = terminal().hint == Hint::showing;
-    int n = paint::paint(terminal().shown, c, terminal().frame, paint::frame_max);
+    if (self.hint == Hint::showing && now_ms() >= self.hint_until_ms) self.hint = Hint::done;
+    self.shown.hint = self.hint == Hint::showing;
+    int n = paint::paint(self.shown, c, self.frame, paint::frame_max);
     if (c.bell) {
-        terminal().frame[n++] = '\a';
+        self.frame[n++] = '\a';
         c.bell = false;
     }
-    if (n > 0) send(terminal().frame, n);
-    terminal().last_frame_us = now_us();
+    if (n > 0) send(self.frame, n);
+    self.last_frame_us = now_us();
 }
 
 void push(con::Console& c, const keys::Keys& k) {
@@ -402,10 +408,11 @@ void push(con::Console& c, const keys::Keys& k) {
 
 // Decodes read bytes while the key buffer has room for what one byte can give.
 void feed_input(con::Console& c) {
+    Terminal& self = terminal();
     uint64_t t = now_ms();
-    while (terminal().in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
-        push(c, keys::feed(terminal().decoder, terminal().inbuf[terminal().in_head++], t));
-        --terminal().in_len;
+    while (self.in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
+        push(c, keys::feed(self.decoder, self.inbuf[self.in_head++], t));
+        --self.in_len;
     }
 }
 
@@ -413,29 +420,30 @@ void feed_input(con::Console& c) {
 // something happens) for input, a signal or the timeout. A key wait returns
 // at once when keys are buffered, decoded from bytes an earlier read left.
 void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
+    Terminal& self = terminal();
     feed_input(c);
     if (key_wait && c.keys.count > 0) timeout_ms = 0;
     // With the key buffer full the rest stays in the terminal, but the wait
     // still happens.
-    bool take = !hung && terminal().in_len == 0;
-    pollfd p[2] = {{take ? terminal().tty : -1, POLLIN, 0}, {terminal().wake[0], POLLIN, 0}};
+    bool take = !hung && self.in_len == 0;
+    pollfd p[2] = {{take ? self.tty : -1, POLLIN, 0}, {self.wake[0], POLLIN, 0}};
     int r = ::poll(p, 2, timeout_ms);
     if (r > 0 && (p[1].revents & POLLIN)) {
         char drain[64];
-        while (::read(terminal().wake[0], drain, sizeof drain) > 0) {
+        while (::read(self.wake[0], drain, sizeof drain) > 0) {
         }
     }
     if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-        ssize_t n = ::read(terminal().tty, terminal().inbuf, sizeof terminal().inbuf);
+        ssize_t n = ::read(self.tty, self.inbuf, sizeof self.inbuf);
         if (n > 0) {
-            terminal().in_head = 0;
-            terminal().in_len = int(n);
+            self.in_head = 0;
+            self.in_len = int(n);
             feed_input(c);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             hung = 1;  // end of input: the terminal hung up
         }
     }
-    push(c, keys::idle(terminal().decoder, now_ms()));
+    push(c, keys::idle(self.decoder, now_ms()));
 }
 
 int blink_wait_ms(const con::Console& c) {
@@ -454,18 +462,19 @@ void sync_clock(const con::Console& c) {
 // showing blink changes meanwhile. Nothing else changes the cells while we
 // sleep here, so one frame before the sleep is enough.
 void pace(con::Console& c) {
+    Terminal& self = terminal();
     for (;;) {
         if (hung) con::host::quit(c, 0);
         uint64_t now = now_us();
-        uint64_t target = terminal().base_real_us + (c.clock_us - terminal().base_model_us);
+        uint64_t target = self.base_real_us + (c.clock_us - self.base_model_us);
         if (target + max_lag_us < now) {
             sync_clock(c);
             return;
         }
         if (target <= now) return;
-        if (now - terminal().last_frame_us >= frame_us) present(c);
+        if (now - self.last_frame_us >= frame_us) present(c);
         int wait = int((target - now + 999) / 1000);
-        wait = sooner(wait, keys::wait_ms(terminal().decoder, now / 1000));
+        wait = sooner(wait, keys::wait_ms(self.decoder, now / 1000));
         wait = sooner(wait, blink_wait_ms(c));
         wait = sooner(wait, hint_wait_ms());
         pump(c, wait);
@@ -474,44 +483,46 @@ void pace(con::Console& c) {
 }
 
 void write_farewell(const con::Console& c) {
-    if (!terminal().texts.farewell) return;
+    Terminal& self = terminal();
+    if (!self.texts.farewell) return;
     char buf[farewell_max];
-    const int n = terminal().texts.farewell(c, terminal().shown.colors, buf, int(sizeof buf));
+    const int n = self.texts.farewell(c, self.shown.colors, buf, int(sizeof buf));
     if (n > 0) write_all(buf, size_t(n < int(sizeof buf) ? n : int(sizeof buf)));
 }
 
 }  // namespace
 
 bool start(con::Console& c, const Texts& texts) {
-    terminal().texts = texts;
-    terminal().tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal().tty < 0 || !::isatty(terminal().tty) || ::tcgetattr(terminal().tty, &terminal().saved) < 0) {
-        std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", terminal().texts.program,
+    Terminal& self = terminal();
+    self.texts = texts;
+    self.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (self.tty < 0 || !::isatty(self.tty) || ::tcgetattr(self.tty, &self.saved) < 0) {
+        std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", self.texts.program,
                      std::strerror(errno));
         return false;
     }
     const char* term_name = std::getenv("TERM");
-    terminfo::Caps caps = terminfo::probe(nullptr, terminal().tty);
+    terminfo::Caps caps = terminfo::probe(nullptr, self.tty);
     if (!caps.found) {
         refuse(term_name);
-        ::close(terminal().tty);
-        terminal().tty = -1;
+        ::close(self.tty);
+        self.tty = -1;
         return false;
     }
     frame_sequences(caps);
-    if (::pipe(terminal().wake) == 0) {
-        for (int fd : terminal().wake) {
+    if (::pipe(self.wake) == 0) {
+        for (int fd : self.wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
     // Writes never block: a terminal that stops reading must not hold the
     // way out (this open file description is ours alone).
-    ::fcntl(terminal().tty, F_SETFL, ::fcntl(terminal().tty, F_GETFL) | O_NONBLOCK);
+    ::fcntl(self.tty, F_SETFL, ::fcntl(self.tty, F_GETFL) | O_NONBLOCK);
 
     stack_t ss{};
-    ss.ss_sp = terminal().alt_stack;
-    ss.ss_size = sizeof terminal().alt_stack;
+    ss.ss_sp = self.alt_stack;
+    ss.ss_size = sizeof self.alt_stack;
     ::sigaltstack(&ss, nullptr);
     for (int sig : ending) install(sig, on_exit_signal);
     for (int sig : deadly) install(sig, on_deadly, SA_RESETHAND);
@@ -524,11 +535,11 @@ bool start(con::Console& c, const Texts& texts) {
     int cols, rows;
     size(cols, rows);
     ask_for_rows(cols, rows);
-    paint::init(terminal().shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
-    terminal().shown.notice_keys = terminal().texts.notice_keys;
+    paint::init(self.shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
+    self.shown.notice_keys = self.texts.notice_keys;
     take_tty();
     sync_clock(c);
-    terminal().last_frame_us = now_us();
+    self.last_frame_us = now_us();
     return true;
 }
 
@@ -557,12 +568,13 @@ void sleep_ms(Console& c, unsigned) {
 
 void spend(Console& c, unsigned) {
     using namespace term;
+    Terminal& self = terminal();
     uint64_t now = now_us();
-    if (now - terminal().last_frame_us >= frame_us) {
+    if (now - self.last_frame_us >= frame_us) {
         pump(c, 0);
         present(c);
     }
-    uint64_t target = terminal().base_real_us + (c.clock_us - terminal().base_model_us);
+    uint64_t target = self.base_real_us + (c.clock_us - self.base_model_us);
     if (target > now + slice_us) pace(c);
     else if (target + max_lag_us < now) sync_clock(c);
     if (hung) quit(c, 0);
