@@ -232,18 +232,18 @@ void full(Console& c, State& s, uint8_t b) {
 // byte takes put's way. With stop, a control byte other than ESC ends the
 // run before it: the kernel has its own work to do for those.
 template <bool stop>
-size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& uncounted) {
     size_t i = 0;
     while (i < n) {
         if (s.mode == State::ground) {
             con::Cell* row = &c.cells[con::at(1, c.y)];
             int x = c.x;
             const uint8_t a = s.attr;
-            while (i < n && x < con::cols && p[i] >= 0x20) row[x++ - 1] = con::Cell{p[i++], a};
+            while (i < n && x < con::cols && p[i] >= 0x20 && p[i] != 0x7F) row[x++ - 1] = con::Cell{p[i++], a};
             c.x = x;
             if (i + 1 < n && p[i] == 0x1B && p[i + 1] == '[') {
                 start_csi(s);
-                ++escs;
+                ++uncounted;
                 i += 2;
                 continue;
             }
@@ -262,8 +262,10 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
         if (i < n) {
             const uint8_t b = p[i];
             if (b < 0x20) {
-                if (b == 0x1B) ++escs;
+                if (b == 0x1B) ++uncounted;
                 else if (stop) return i;
+            } else if (b == 0x7F) {
+                ++uncounted;
             }
             put(c, s, b);
             ++i;
@@ -279,12 +281,12 @@ void put(Console& c, State& s, uint8_t b) {
 }
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
-    size_t escs = 0;
-    run<false>(c, s, p, n, escs);
+    size_t uncounted = 0;
+    run<false>(c, s, p, n, uncounted);
 }
 
-size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
-    return run<true>(c, s, p, n, escs);
+size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, size_t& uncounted) {
+    return run<true>(c, s, p, n, uncounted);
 }
 
 }  // namespace ansi

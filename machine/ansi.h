@@ -25,7 +25,8 @@ struct State {
 void put(con::Console& c, State& s, uint8_t byte);
 void write(con::Console& c, State& s, const uint8_t* bytes, size_t n);  // put, n times
 // write up to the first control byte other than ESC; returns the bytes
-// taken, and adds the ESC bytes among them to escs.
-size_t write_plain(con::Console& c, State& s, const uint8_t* bytes, size_t n, size_t& escs);
+// taken, and adds the ESC and DEL bytes among them (which the kernel does
+// not count a column for) to uncounted.
+size_t write_plain(con::Console& c, State& s, const uint8_t* bytes, size_t n, size_t& uncounted);
 
 }  // namespace ansi

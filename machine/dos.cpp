@@ -273,10 +273,6 @@ int fclose(FILE* fp) {
 namespace {
 Stdout std_out;
 
-// The column count wraps at a multiple of 8, so tab stops stay where they
-// are and a line gigabytes long cannot overflow it.
-constexpr int column_wrap = 1 << 30;
-
 // The host paces in slices, not for every byte.
 inline void pace(con::Console& c) {
     if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
@@ -286,12 +282,13 @@ inline void pace(con::Console& c) {
     }
 }
 
-// The kernel's console write: TAB expanded by its own column count, which
-// sees every byte from 0x20 up since the last CR and knows nothing of where
-// escape sequences move the cursor.
+// The kernel's console write: TAB expanded by its own column count, a byte
+// that sees every byte from 0x20 up but DEL since the last CR, goes back one
+// for BS even from 0 (to 255: a TAB then gives one space), and knows nothing
+// of where escape sequences move the cursor.
 void conout(con::Console& c, Stdout& o, uint8_t b) {
     if (b >= 0x20) {
-        o.column = (o.column + 1) & (column_wrap - 1);
+        if (b != 0x7F) ++o.column;
     } else if (b == '\t') {
         do {
             conout(c, o, ' ');
@@ -301,7 +298,7 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
         return;  // a cooked console write stops at Ctrl-Z
     } else if (b == '\r') {
         o.column = 0;
-    } else if (b == '\b' && o.column > 0) {
+    } else if (b == '\b') {
         --o.column;
     }
     ansi::put(c, o.ansi, b);
@@ -317,7 +314,7 @@ inline size_t to_pace(const con::Console& c) {
 }
 
 // Plain bytes (all but the controls, with ESC, which the kernel passes on
-// without counting a column) as conout would take them one by one: the
+// without counting a column, as it does DEL) as conout would take them one by one: the
 // same cells, column, clock and pacing points, with the driver called once
 // a slice. Returns the bytes taken: up to the first other control byte.
 size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
@@ -326,9 +323,9 @@ size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
         size_t k = to_pace(c);
         const bool paces = k <= n - done;
         if (!paces) k = n - done;
-        size_t escs = 0;
-        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, escs);
-        o.column = int((size_t(o.column) + took - escs) & (column_wrap - 1));
+        size_t uncounted = 0;
+        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, uncounted);
+        o.column = uint8_t(size_t(o.column) + took - uncounted);
         const unsigned cost = unsigned(took) * c.byte_cost_us;
         c.clock_us += cost;
         done += took;

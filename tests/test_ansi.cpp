@@ -49,6 +49,10 @@ const std::vector<Case> cases = {
     {"control glyphs do not count for tab", "\x01\tX", {{1, 1, 0x01, -1}, {9, 1, ' ', -1}, {10, 1, 'X', -1}}, 11, 1},  // dosbox
     {"bytes above 0x7F count for tab", "\xdb\xdb\tX", {{2, 1, 0xDB, -1}, {9, 1, 'X', -1}}, 10, 1},  // dosbox
     {"CR restarts the tab count", "abcdefghijk\r\tX", {{8, 1, ' ', -1}, {9, 1, 'X', -1}, {10, 1, 'j', -1}}, 10, 1},  // dosbox
+    {"DEL is a glyph that does not count for tab", "ab\x7f\tX", {{3, 1, 0x7F, -1}, {9, 1, ' ', -1}, {10, 1, 'X', -1}}, 11, 1},
+    {"backspace at the line's start leaves the count at 255: tab gives one space", "\b\tX",
+     {{1, 1, ' ', -1}, {2, 1, 'X', -1}}, 3, 1},
+    {"two backspaces at the start: 254, two spaces", "\b\b\tX", {{2, 1, ' ', -1}, {3, 1, 'X', -1}}, 4, 1},
     // Wrap and scroll
     {"column 80 wraps at once", std::string(80, 'w') + "\nx", {{80, 1, 'w', -1}, {1, 2, ' ', -1}, {1, 3, 'x', -1}}, 2, 3},  // dosbox
     {"no wrap with 7l: column 80 overwritten", E("7l") + std::string(79, '.') + "abc",  // dosbox ignores 7l and wraps
@@ -282,7 +286,7 @@ TEST(Ansi, BulkStandardOutputMatchesByteAtATime) {
     std::string all;
     for (const auto& t : cases) all += t.bytes.size() < 5000 ? t.bytes : t.bytes.substr(0, 5000);
     for (int i = 0; i < 60; ++i) all += "\x1b[" + std::to_string(30 + i % 8) + "mline " + std::to_string(i) + "\tx\r\n";
-    all += std::string(3000, '\xdb') + "\x1b\x1b[5;5H\ttab\b\b\t!";
+    all += std::string(3000, '\xdb') + "\x1b\x1b[5;5H\ttab\b\b\t!\x7f\x7f" "de\x1b[\x7f" "1m\tl\r\b\t.";
     // A slow line paces every few bytes: a part of the stream shows that.
     const std::string part = all.substr(all.size() - 6000);
     for (unsigned cost : {0u, 7u, 20u, 333u, 1500u}) {
