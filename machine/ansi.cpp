@@ -30,7 +30,7 @@ void line_feed(Console& c, const State& s) {
 }
 
 void glyph(Console& c, const State& s, uint8_t ch) {
-    c.cells[con::at(c.x, c.y)] = con::Cell{ch, s.attr};
+    con::cell(c, c.x, c.y) = con::Cell{ch, s.attr};
     if (c.x < con::cols) {
         ++c.x;
     } else if (s.wrap) {
@@ -40,7 +40,7 @@ void glyph(Console& c, const State& s, uint8_t ch) {
 }
 
 void clear_screen(Console& c, uint8_t attr) {
-    c.cells.fill(con::Cell{' ', attr});
+    con::fill(c, con::Cell{' ', attr});
     c.x = 1;
     c.y = 1;
 }
@@ -128,9 +128,11 @@ void dispatch(Console& c, State& s, uint8_t final) {
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
         clear_screen(c, s.attr);
         break;
-    case 'K':  // EL - to the end of the row whatever the parameter
-        for (int x = c.x; x <= con::cols; ++x) c.cells[con::at(x, c.y)] = con::Cell{' ', s.attr};
+    case 'K': {  // EL - to the end of the row whatever the parameter
+        con::Cell* r = con::row(c, c.y);
+        for (int x = c.x; x <= con::cols; ++x) r[x - 1] = con::Cell{' ', s.attr};
         break;
+    }
     case 'm':  // SGR
         sgr(s);
         break;
@@ -180,7 +182,7 @@ inline bool param_byte(std::array<uint8_t, max_params>& params, int& np, uint8_t
 inline bool quick(Console& c, State& s, uint8_t b) {
     if (s.mode != State::ground) return false;
     if (b >= 0x20 && c.x < con::cols) {
-        c.cells[con::at(c.x, c.y)] = con::Cell{b, s.attr};
+        con::cell(c, c.x, c.y) = con::Cell{b, s.attr};
         ++c.x;
         return true;
     }
@@ -236,7 +238,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& uncounted) 
     size_t i = 0;
     while (i < n) {
         if (s.mode == State::ground) {
-            con::Cell* row = &c.cells[con::at(1, c.y)];
+            con::Cell* row = con::row(c, c.y);
             int x = c.x;
             const uint8_t a = s.attr;
             while (i < n && x < con::cols && p[i] >= 0x20 && p[i] != 0x7F) row[x++ - 1] = con::Cell{p[i++], a};

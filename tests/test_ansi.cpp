@@ -147,10 +147,10 @@ TEST(Ansi, Table) {
         out(t.bytes);
         for (const auto& e : t.cells) {
             if (e.ch >= 0) {
-                EXPECT_EQ(ch(c.cells, e.x, e.y), e.ch) << "char at " << e.x << "," << e.y;
+                EXPECT_EQ(ch(con::screen(c), e.x, e.y), e.ch) << "char at " << e.x << "," << e.y;
             }
             if (e.attr >= 0) {
-                EXPECT_EQ(attr(c.cells, e.x, e.y), e.attr) << "attr at " << e.x << "," << e.y;
+                EXPECT_EQ(attr(con::screen(c), e.x, e.y), e.attr) << "attr at " << e.x << "," << e.y;
             }
         }
         if (t.cx) {
@@ -164,12 +164,12 @@ TEST(Ansi, SequenceSplitAcrossWritesAtEveryPoint) {
     const std::string s = E("1;33;44m") + E("3;5H") + "x" + E("2A") + "y";
     auto& ref = fresh();
     out(s);
-    const con::Screen want = ref.cells;
+    const con::Screen want = con::screen(ref);
     for (size_t cut = 0; cut <= s.size(); ++cut) {
         auto& c = fresh();
         out(s.substr(0, cut));
         out(s.substr(cut));
-        EXPECT_EQ(0, memcmp(c.cells.data(), want.data(), sizeof want)) << "cut at " << cut;
+        EXPECT_EQ(0, memcmp(con::screen(c).data(), want.data(), sizeof want)) << "cut at " << cut;
     }
 }
 
@@ -186,8 +186,8 @@ TEST(Ansi, KeepsItsOwnColourApartFromTheConsoles) {
     con::textattr(c, 0x1E);
     out(E("35m") + "a");
     con::putch(c, 'b');
-    EXPECT_EQ(attr(c.cells, 1, 1), 0x05);
-    EXPECT_EQ(attr(c.cells, 2, 1), 0x1E);
+    EXPECT_EQ(attr(con::screen(c), 1, 1), 0x05);
+    EXPECT_EQ(attr(con::screen(c), 2, 1), 0x1E);
 }
 
 // The bulk write takes short cuts for runs of glyphs and digits: it must
@@ -207,7 +207,7 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
             ansi::write(b, sb, reinterpret_cast<const uint8_t*>(all.data()) + i, n);
             i += n;
         }
-        ASSERT_EQ(0, memcmp(a.cells.data(), b.cells.data(), sizeof a.cells)) << "round " << round;
+        ASSERT_EQ(0, memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen))) << "round " << round;
         ASSERT_EQ(a.x, b.x);
         ASSERT_EQ(a.y, b.y);
         ASSERT_EQ(sa.attr, sb.attr);
@@ -235,12 +235,12 @@ TEST(Ansi, IceModeOnlyWhenAsked) {
         dos::out().ansi.ice_codes = t.ice_codes;
         out(std::string("ab") + t.bytes + "c");
         EXPECT_EQ(c.ice, t.after);
-        EXPECT_EQ(row(c.cells, 1, 1, 3), "abc");  // no clear, nothing drawn by the sequence
+        EXPECT_EQ(row(con::screen(c), 1, 1, 3), "abc");  // no clear, nothing drawn by the sequence
     }
     auto& c = fresh();
     dos::out().ansi.ice_codes = true;
     out("\x1b[7l\x1b[?7h" + std::string(81, 'y'));
-    EXPECT_EQ(ch(c.cells, 1, 2), 'y');
+    EXPECT_EQ(ch(con::screen(c), 1, 2), 'y');
     EXPECT_FALSE(c.ice);
 }
 
@@ -275,7 +275,7 @@ Trace stdout_trace(const std::string& bytes, unsigned cost, bool bulk, uint32_t 
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) frames.append(buf, got);
     std::fclose(f);
-    return {c.cells, c.x, c.y, dos::out().column, c.clock_us, c.unpaced_us, frames};
+    return {con::screen(c), c.x, c.y, dos::out().column, c.clock_us, c.unpaced_us, frames};
 }
 }  // namespace
 

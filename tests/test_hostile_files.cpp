@@ -196,7 +196,7 @@ TEST(HostileFiles, EndlessLineKeepsTabStops) {
     con::Console& c = th::fresh();
     dos::out().column = 248;  // a tab stop, as 2^31 - 8 bytes into the line leaves it
     th::out("abcdefgh\tX");
-    EXPECT_EQ(th::row(c.cells, 1, 1, 17), "abcdefgh" + std::string(8, ' ') + "X");
+    EXPECT_EQ(th::row(con::screen(c), 1, 1, 17), "abcdefgh" + std::string(8, ' ') + "X");
     EXPECT_EQ(int(dos::out().column), 9);  // 256 is 0 again: 8 spaces and the X
 }
 
