@@ -14,6 +14,9 @@
 //  - At most max_params parameters are kept; the rest are read and dropped.
 #include "ansi.h"
 
+#include <bit>
+#include <cstring>
+
 #include "cp437.h"
 
 namespace ansi {
@@ -230,50 +233,130 @@ void full(Console& c, State& s, uint8_t b) {
     }
 }
 
-// Runs of glyphs and of parameter digits go through tight loops; every other
-// byte takes put's way. With stop, a control byte other than ESC ends the
-// run before it: the kernel has its own work to do for those.
-template <bool stop>
-size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& uncounted) {
-    size_t i = 0;
-    while (i < n) {
-        if (s.mode == State::ground) {
-            con::Cell* row = con::row(c, c.y);
-            int x = c.x;
-            const uint8_t a = s.attr;
-            while (i < n && x < con::cols && p[i] >= 0x20 && p[i] != 0x7F) row[x++ - 1] = con::Cell{p[i++], a};
-            c.x = x;
-            if (i + 1 < n && p[i] == 0x1B && p[i + 1] == '[') {
-                start_csi(s);
-                ++uncounted;
-                i += 2;
-                continue;
-            }
-        } else if (s.mode == State::csi) {
-            // Parameters, with the count in a register meanwhile.
-            int np = s.nparams;
-            while (i < n && param_byte(s.params, np, p[i])) ++i;
-            s.nparams = np;
-            if (i < n && p[i] >= 0x40 && p[i] <= 0x7E) {  // the final byte
-                if (s.nparams > max_params) s.nparams = max_params;
-                s.mode = State::ground;
-                dispatch(c, s, p[i++]);
-                continue;
-            }
-        }
-        if (i < n) {
-            const uint8_t b = p[i];
-            if (b < 0x20) {
-                if (b == 0x1B) ++uncounted;
-                else if (stop) return i;
-            } else if (b == 0x7F) {
-                ++uncounted;
-            }
-            put(c, s, b);
-            ++i;
-        }
+// Bytes that end a run of glyphs: the controls and DEL (a glyph, but one
+// the kernel does not count a column for).
+constexpr std::array<bool, 256> make_stops() {
+    std::array<bool, 256> t{};
+    for (int i = 0; i < 0x20; ++i) t[size_t(i)] = true;
+    t[0x7F] = true;
+    return t;
+}
+constexpr std::array<bool, 256> stops = make_stops();
+
+// A cell as one 16-bit store: the glyph in the low byte, attr8 the
+// attribute already shifted into the high one.
+inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t v = uint16_t(ch | attr8);
+        std::memcpy(to, &v, sizeof v);
+    } else {
+        *to = con::Cell{ch, uint8_t(attr8 >> 8)};
     }
-    return i;
+}
+
+// A byte the loops below leave to put, with what the kernel's column count
+// needs to know of it. False: stop before it, for the kernel to handle.
+template <bool stop>
+inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, size_t at) {
+    if (b < 0x20) {
+        if (b == 0x1B) {
+            ++k.uncounted;
+        } else if (lines && (b == '\n' || b == '\r')) {
+            put(c, s, '\r');  // LF as the C library writes it: CR LF
+            if (b == '\n') put(c, s, '\n');
+            k.broke = true;
+            k.uncounted = 0;
+            k.line_from = at + 1;
+            return true;
+        } else if (stop) {
+            return false;
+        }
+    } else if (b == 0x7F) {
+        ++k.uncounted;
+    }
+    put(c, s, b);
+    return true;
+}
+
+// The ground state's loop, with the cursor, its row and the colour held
+// in registers: runs of glyphs short of column 80 stored in a tight loop,
+// and a whole sequence read from its ESC to its final byte without leaving
+// it; an SGR changes only the colour, so the loop goes straight on after
+// one. Whatever else comes (column 80, a control byte, a sequence cut off
+// by the end of the buffer or holding "?"), put takes it a byte at a time.
+template <bool stop>
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+    const uint8_t* q = p;
+    const uint8_t* const end = p + n;
+    while (q < end) {
+        if (s.mode == State::ground) {
+            con::Cell* const r = con::row(c, c.y);
+            int x = c.x;
+            unsigned a8 = unsigned(s.attr) << 8;
+            bool reload = false;
+            for (;;) {
+                if (x < con::cols) {
+                    const size_t left = size_t(end - q), room = size_t(con::cols - x);
+                    const size_t most = left < room ? left : room;
+                    con::Cell* const to = r + x - 1;
+                    size_t i = 0;
+                    for (; i < most; ++i) {
+                        const uint8_t b = q[i];
+                        if (stops[b]) break;
+                        store(to + i, b, a8);
+                    }
+                    q += i;
+                    x += int(i);
+                    c.x = x;
+                    if (q == end) break;
+                }
+                if (q[0] != 0x1B || q + 1 == end || q[1] != '[') break;
+                ++k.uncounted;
+                const uint8_t* const from = q + 2;
+                q = from;
+                // Parameters: fields counts the ";" seen, up to max_params
+                // (one more marks "too many"), cur the field being read.
+                int fields = 0;
+                unsigned cur = 0;
+                uint8_t b = 0;
+                for (; q < end; ++q) {
+                    b = *q;
+                    const unsigned d = unsigned(b) - '0';
+                    if (d < 10) {
+                        cur = cur * 10 + d;
+                    } else if (b == ';') {
+                        if (fields < max_params) s.params[size_t(fields++)] = uint8_t(cur);
+                        cur = 0;
+                    } else {
+                        break;
+                    }
+                }
+                if (fields < max_params) s.params[size_t(fields)] = uint8_t(cur);
+                const int np = q == from ? 0 : fields + 1;
+                if (q == end || b < 0x40 || b > 0x7E) {
+                    // Cut off, or a byte the loop does not know: put goes on from here.
+                    s.mode = State::csi;
+                    s.question = false;
+                    s.nparams = np;
+                    break;
+                }
+                ++q;
+                s.nparams = np > max_params ? max_params : np;
+                if (b == 'm') {
+                    sgr(s);
+                    a8 = unsigned(s.attr) << 8;
+                    continue;
+                }
+                dispatch(c, s, b);
+                reload = true;
+                break;
+            }
+            if (reload || q == end) continue;
+        }
+        if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
+        ++q;
+    }
+    return size_t(q - p);
 }
 
 }  // namespace
@@ -283,12 +366,12 @@ void put(Console& c, State& s, uint8_t b) {
 }
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
-    size_t uncounted = 0;
-    run<false>(c, s, p, n, uncounted);
+    Counted k;
+    run<false>(c, s, p, n, false, k);
 }
 
-size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, size_t& uncounted) {
-    return run<true>(c, s, p, n, uncounted);
+size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+    return run<true>(c, s, p, n, lines, k);
 }
 
 }  // namespace ansi

@@ -323,9 +323,11 @@ size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
         size_t k = to_pace(c);
         const bool paces = k <= n - done;
         if (!paces) k = n - done;
-        size_t uncounted = 0;
-        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, uncounted);
-        o.column = uint8_t(size_t(o.column) + took - uncounted);
+        // Without a line speed nothing is paced, and CR and LF can go in the run too.
+        ansi::Counted counted;
+        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, c.byte_cost_us == 0, counted);
+        if (counted.broke) o.column = uint8_t(took - counted.line_from - counted.uncounted);
+        else o.column = uint8_t(size_t(o.column) + took - counted.uncounted);
         const unsigned cost = unsigned(took) * c.byte_cost_us;
         c.clock_us += cost;
         done += took;
