@@ -16,6 +16,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__) && defined(KYX_SSE)
+#include <emmintrin.h>
+#endif
 
 #include "cp437.h"
 
@@ -104,7 +107,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
     }
 }
 
-void dispatch(Console& c, State& s, uint8_t final) {
+[[gnu::always_inline]] inline void dispatch(Console& c, State& s, uint8_t final) {
     switch (final) {
     case 'A':  // CUU - cursor up
         c.y = c.y - count(s) < 1 ? 1 : c.y - count(s);
@@ -166,7 +169,7 @@ void start_csi(State& s) {
 // A ";" ends the parameter before it (0 if empty) and begins the next, so
 // "nparams > 0" is "a parameter is being read". One past max_params marks
 // "too many": the rest are read and dropped. False for any other byte.
-inline bool param_byte(std::array<uint8_t, max_params>& params, int& np, uint8_t b) {
+inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uint8_t b) {
     const unsigned d = unsigned(b) - '0';
     if (d < 10) {
         if (np == 0) params[np++] = 0;
@@ -243,6 +246,22 @@ constexpr std::array<bool, 256> make_stops() {
 }
 constexpr std::array<bool, 256> stops = make_stops();
 
+#if defined(__SSE2__) && defined(KYX_SSE)
+// The first n (0 to 8) of eight cells w into to, the rest kept.
+constexpr std::array<std::array<uint8_t, 16>, 9> make_parts() {
+    std::array<std::array<uint8_t, 16>, 9> t{};
+    for (int n = 0; n <= 8; ++n)
+        for (int b = 0; b < 2 * n; ++b) t[size_t(n)][size_t(b)] = 0xFF;
+    return t;
+}
+alignas(16) constexpr std::array<std::array<uint8_t, 16>, 9> parts = make_parts();
+inline void part(con::Cell* to, __m128i w, size_t n) {
+    auto* p = reinterpret_cast<__m128i*>(to);
+    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(parts[n].data()));
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(m, w), _mm_andnot_si128(m, _mm_loadu_si128(p))));
+}
+#endif
+
 // A cell as one 16-bit store: the glyph in the low byte, attr8 the
 // attribute already shifted into the high one.
 inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
@@ -254,6 +273,67 @@ inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
     }
 }
 
+// The colour a run of glyphs is stored in: the attribute shifted to a
+// cell's high byte, and (with SSE2) sixteen copies of it.
+struct Ink {
+    unsigned a8;
+#if defined(__SSE2__) && defined(KYX_SSE)
+    __m128i v;
+#endif
+    explicit Ink(uint8_t attr) : a8(unsigned(attr) << 8) {
+#if defined(__SSE2__) && defined(KYX_SSE)
+        v = _mm_set1_epi8(char(attr));
+#endif
+    }
+};
+
+// Glyphs from q into to, at most most of them (left bytes may be read):
+// the count stored, up to the first control byte or DEL. Past a first
+// glyph, sixteen bytes are looked at a time where there are that many, and
+// stored eight cells at a time, the cells past the run written back as
+// they were (hence the ring's slack past its last row).
+inline size_t glyphs(const uint8_t* q, size_t most, size_t left, con::Cell* to, const Ink& ink) {
+    size_t i = 0;
+#if defined(__SSE2__) && defined(KYX_SSE)
+    while (left - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128i ctl = _mm_cmplt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(char(0xA0)));
+        const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(ctl, del))) | 0x10000u;
+        size_t n = size_t(std::countr_zero(stop));
+        if (n > most - i) n = most - i;
+        con::Cell* const d = to + i;
+        const __m128i lo = _mm_unpacklo_epi8(v, ink.v);
+        if (n >= 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
+            part(d + 8, _mm_unpackhi_epi8(v, ink.v), n - 8);
+        } else {
+            part(d, lo, n);
+        }
+        i += n;
+        if (n < 16 || i == most) return i;
+    }
+#else
+    (void)left;
+#endif
+    for (; i + 4 <= most; i += 4) {  // four at a time: one bound check for four
+        if (stops[q[i]]) return i;
+        store(to + i, q[i], ink.a8);
+        if (stops[q[i + 1]]) return i + 1;
+        store(to + i + 1, q[i + 1], ink.a8);
+        if (stops[q[i + 2]]) return i + 2;
+        store(to + i + 2, q[i + 2], ink.a8);
+        if (stops[q[i + 3]]) return i + 3;
+        store(to + i + 3, q[i + 3], ink.a8);
+    }
+    for (; i < most; ++i) {
+        const uint8_t b = q[i];
+        if (stops[b]) break;
+        store(to + i, b, ink.a8);
+    }
+    return i;
+}
+
 // A byte the loops below leave to put, with what the kernel's column count
 // needs to know of it. False: stop before it, for the kernel to handle.
 template <bool stop>
@@ -262,8 +342,10 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
         if (b == 0x1B) {
             ++k.uncounted;
         } else if (lines && (b == '\n' || b == '\r')) {
-            put(c, s, '\r');  // LF as the C library writes it: CR LF
-            if (b == '\n') put(c, s, '\n');
+            // LF as the C library writes it: CR LF. In a sequence, CR ends it.
+            if (s.mode == State::ground) c.x = 1;
+            else put(c, s, '\r');
+            if (b == '\n') line_feed(c, s);
             k.broke = true;
             k.uncounted = 0;
             k.line_from = at + 1;
@@ -278,6 +360,35 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
     return true;
 }
 
+// A sequence's parameters from q, into s.params: fields counts the ";"
+// seen, up to max_params (whose slot takes the ones past it); the byte it
+// stopped at, or end. Unchecked, it relies on a byte other than a digit or
+// ";" before end.
+template <bool checked>
+inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s, int& fields) {
+    unsigned cur = 0;
+    int f = 0;
+    for (;; ++q) {
+        if (checked && q == end) break;
+        const uint8_t b = *q;
+        const unsigned d = unsigned(b) - '0';
+        if (d < 10) {
+            cur = cur * 10 + d;
+        } else if (b == ';') {
+            s.params[size_t(f)] = uint8_t(cur);
+            f += f < max_params;
+            cur = 0;
+        } else {
+            break;
+        }
+    }
+    s.params[size_t(f)] = uint8_t(cur);
+    fields = f;
+    return q;
+}
+
+inline bool param_char(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';'; }
+
 // The ground state's loop, with the cursor, its row and the colour held
 // in registers: runs of glyphs short of column 80 stored in a tight loop,
 // and a whole sequence read from its ESC to its final byte without leaving
@@ -288,70 +399,54 @@ template <bool stop>
 size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
     const uint8_t* q = p;
     const uint8_t* const end = p + n;
+    // A buffer that does not end inside a parameter lets them be read unchecked.
+    const bool bounded = n > 0 && !param_char(end[-1]);
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* const r = con::row(c, c.y);
             int x = c.x;
-            unsigned a8 = unsigned(s.attr) << 8;
-            bool reload = false;
-            for (;;) {
-                if (x < con::cols) {
-                    const size_t left = size_t(end - q), room = size_t(con::cols - x);
-                    const size_t most = left < room ? left : room;
-                    con::Cell* const to = r + x - 1;
-                    size_t i = 0;
-                    for (; i < most; ++i) {
-                        const uint8_t b = q[i];
-                        if (stops[b]) break;
-                        store(to + i, b, a8);
+            Ink ink(s.attr);
+            bool moved = false;
+            for (;;) {  // q < end here
+                if (q[0] == 0x1B) {
+                    if (end - q < 2 || q[1] != '[') break;
+                    ++k.uncounted;
+                    const uint8_t* const from = q + 2;
+                    int fields;
+                    q = bounded && from < end ? read_params<false>(from, end, s, fields)
+                                              : read_params<true>(from, end, s, fields);
+                    // A sequence without parameters reads as one with a 0,
+                    // which every final byte takes alike.
+                    const int np = fields + 1;
+                    const uint8_t b = q < end ? *q : 0;
+                    if (unsigned(b) - 0x40 > 0x7E - 0x40) {
+                        // Cut off, or a byte the loop does not know: put goes on from here.
+                        s.mode = State::csi;
+                        s.question = false;
+                        s.nparams = np;
+                        break;
                     }
+                    ++q;
+                    s.nparams = np > max_params ? max_params : np;
+                    if (b != 'm') {
+                        dispatch(c, s, b);
+                        moved = true;  // the row and column are to be read again
+                        break;
+                    }
+                    sgr(s);
+                    ink = Ink(s.attr);
+                } else if (x < con::cols && !stops[q[0]]) {
+                    const size_t left = size_t(end - q), room = size_t(con::cols - x);
+                    const size_t i = glyphs(q, left < room ? left : room, left, r + x - 1, ink);
                     q += i;
                     x += int(i);
                     c.x = x;
-                    if (q == end) break;
-                }
-                if (q[0] != 0x1B || q + 1 == end || q[1] != '[') break;
-                ++k.uncounted;
-                const uint8_t* const from = q + 2;
-                q = from;
-                // Parameters: fields counts the ";" seen, up to max_params
-                // (one more marks "too many"), cur the field being read.
-                int fields = 0;
-                unsigned cur = 0;
-                uint8_t b = 0;
-                for (; q < end; ++q) {
-                    b = *q;
-                    const unsigned d = unsigned(b) - '0';
-                    if (d < 10) {
-                        cur = cur * 10 + d;
-                    } else if (b == ';') {
-                        if (fields < max_params) s.params[size_t(fields++)] = uint8_t(cur);
-                        cur = 0;
-                    } else {
-                        break;
-                    }
-                }
-                if (fields < max_params) s.params[size_t(fields)] = uint8_t(cur);
-                const int np = q == from ? 0 : fields + 1;
-                if (q == end || b < 0x40 || b > 0x7E) {
-                    // Cut off, or a byte the loop does not know: put goes on from here.
-                    s.mode = State::csi;
-                    s.question = false;
-                    s.nparams = np;
+                } else {
                     break;
                 }
-                ++q;
-                s.nparams = np > max_params ? max_params : np;
-                if (b == 'm') {
-                    sgr(s);
-                    a8 = unsigned(s.attr) << 8;
-                    continue;
-                }
-                dispatch(c, s, b);
-                reload = true;
-                break;
+                if (q == end) break;
             }
-            if (reload || q == end) continue;
+            if (moved || q == end || s.mode != State::ground) continue;
         }
         if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
         ++q;

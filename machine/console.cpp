@@ -45,7 +45,7 @@ Screen screen(const Console& c) {
 }
 
 void set_screen(Console& c, const Screen& s) {
-    c.ring = s;
+    std::memcpy(c.ring.data(), s.data(), sizeof s);
     c.first = 0;
 }
 

@@ -485,8 +485,8 @@ bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= t.view; }
 
 bool has_blink(const con::Console& c) {
     if (c.ice) return false;
-    for (const auto& cell : c.ring)  // in any order
-        if (cell.attr & 0x80) return true;
+    for (int i = 0; i < con::cells_n; ++i)  // the rows in any order
+        if (c.ring[size_t(i)].attr & 0x80) return true;
     return false;
 }
 
