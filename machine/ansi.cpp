@@ -350,8 +350,10 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
             k.uncounted = 0;
             k.line_from = at + 1;
             return true;
-        } else if (stop) {
-            return false;
+        } else if (stop && (b == '\t' || b == 0x1A || b == '\b' || b == '\n' || b == '\r')) {
+            return false;  // the kernel's own: TAB, Ctrl-Z, and what moves its column
+        } else {
+            ++k.uncounted;  // BEL and the control glyphs pass it by
         }
     } else if (b == 0x7F) {
         ++k.uncounted;

@@ -25,14 +25,15 @@ struct State {
 void put(con::Console& c, State& s, uint8_t byte);
 void write(con::Console& c, State& s, const uint8_t* bytes, size_t n);  // put, n times
 // What the kernel's TAB column needs from a write_plain: the bytes it does
-// not count (ESC, DEL) since the last line break, and where that was.
+// not count (controls, DEL) since the last line break, and where that was.
 struct Counted {
     size_t uncounted = 0;
     bool broke = false;    // a CR or LF was taken
     size_t line_from = 0;  // the byte after the last of them
 };
-// write up to the first control byte other than ESC (with lines, other
-// than ESC, CR and LF, an LF taken as CR LF); returns the bytes taken.
+// write up to the first byte the kernel acts on (TAB, Ctrl-Z, BS, CR, LF;
+// with lines, CR and LF are taken too, an LF as CR LF); returns the bytes
+// taken.
 size_t write_plain(con::Console& c, State& s, const uint8_t* bytes, size_t n, bool lines, Counted& k);
 
 }  // namespace ansi

@@ -313,10 +313,11 @@ inline size_t to_pace(const con::Console& c) {
     return (left + c.byte_cost_us - 1) / c.byte_cost_us;
 }
 
-// Plain bytes (all but the controls, with ESC, which the kernel passes on
-// without counting a column, as it does DEL) as conout would take them one by one: the
-// same cells, column, clock and pacing points, with the driver called once
-// a slice. Returns the bytes taken: up to the first other control byte.
+// Plain bytes (all but TAB, Ctrl-Z, BS, CR and LF; the other controls and
+// DEL the kernel passes on without counting a column) as conout would take
+// them one by one: the same cells, column, clock and pacing points, with
+// the driver called once a slice. Returns the bytes taken: up to the first
+// byte the kernel acts on (CR and LF taken too where nothing is paced).
 size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
     size_t done = 0;
     while (done < n) {
