@@ -16,9 +16,6 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__) && defined(KYX_SSE)
-#include <emmintrin.h>
-#endif
 
 #include "cp437.h"
 
@@ -88,8 +85,9 @@ void sgr(State& s) {
         return;
     }
     uint8_t a = s.attr;
-    for (int i = 0; i < s.nparams; ++i) {
-        const Sgr e = sgr_table[s.params[i]];
+    const int n = s.nparams;
+    for (int i = 0; i < n; ++i) {
+        const Sgr e = sgr_table[s.params[size_t(i)]];
         a = uint8_t((a & e.keep) | e.set);
     }
     s.attr = a;
@@ -246,22 +244,6 @@ constexpr std::array<bool, 256> make_stops() {
 }
 constexpr std::array<bool, 256> stops = make_stops();
 
-#if defined(__SSE2__) && defined(KYX_SSE)
-// The first n (0 to 8) of eight cells w into to, the rest kept.
-constexpr std::array<std::array<uint8_t, 16>, 9> make_parts() {
-    std::array<std::array<uint8_t, 16>, 9> t{};
-    for (int n = 0; n <= 8; ++n)
-        for (int b = 0; b < 2 * n; ++b) t[size_t(n)][size_t(b)] = 0xFF;
-    return t;
-}
-alignas(16) constexpr std::array<std::array<uint8_t, 16>, 9> parts = make_parts();
-inline void part(con::Cell* to, __m128i w, size_t n) {
-    auto* p = reinterpret_cast<__m128i*>(to);
-    const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(parts[n].data()));
-    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(m, w), _mm_andnot_si128(m, _mm_loadu_si128(p))));
-}
-#endif
-
 // A cell as one 16-bit store: the glyph in the low byte, attr8 the
 // attribute already shifted into the high one.
 inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
@@ -273,63 +255,24 @@ inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
     }
 }
 
-// The colour a run of glyphs is stored in: the attribute shifted to a
-// cell's high byte, and (with SSE2) sixteen copies of it.
-struct Ink {
-    unsigned a8;
-#if defined(__SSE2__) && defined(KYX_SSE)
-    __m128i v;
-#endif
-    explicit Ink(uint8_t attr) : a8(unsigned(attr) << 8) {
-#if defined(__SSE2__) && defined(KYX_SSE)
-        v = _mm_set1_epi8(char(attr));
-#endif
-    }
-};
-
-// Glyphs from q into to, at most most of them (left bytes may be read):
-// the count stored, up to the first control byte or DEL. Past a first
-// glyph, sixteen bytes are looked at a time where there are that many, and
-// stored eight cells at a time, the cells past the run written back as
-// they were (hence the ring's slack past its last row).
-inline size_t glyphs(const uint8_t* q, size_t most, size_t left, con::Cell* to, const Ink& ink) {
+// Glyphs from q into to, at most most of them: the count stored, up to
+// the first control byte or DEL. attr8 is the attribute in a cell's high byte.
+inline size_t glyphs(const uint8_t* q, size_t most, con::Cell* to, unsigned attr8) {
     size_t i = 0;
-#if defined(__SSE2__) && defined(KYX_SSE)
-    while (left - i >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-        const __m128i ctl = _mm_cmplt_epi8(_mm_xor_si128(v, _mm_set1_epi8(char(0x80))), _mm_set1_epi8(char(0xA0)));
-        const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
-        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(ctl, del))) | 0x10000u;
-        size_t n = size_t(std::countr_zero(stop));
-        if (n > most - i) n = most - i;
-        con::Cell* const d = to + i;
-        const __m128i lo = _mm_unpacklo_epi8(v, ink.v);
-        if (n >= 8) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), lo);
-            part(d + 8, _mm_unpackhi_epi8(v, ink.v), n - 8);
-        } else {
-            part(d, lo, n);
-        }
-        i += n;
-        if (n < 16 || i == most) return i;
-    }
-#else
-    (void)left;
-#endif
     for (; i + 4 <= most; i += 4) {  // four at a time: one bound check for four
         if (stops[q[i]]) return i;
-        store(to + i, q[i], ink.a8);
+        store(to + i, q[i], attr8);
         if (stops[q[i + 1]]) return i + 1;
-        store(to + i + 1, q[i + 1], ink.a8);
+        store(to + i + 1, q[i + 1], attr8);
         if (stops[q[i + 2]]) return i + 2;
-        store(to + i + 2, q[i + 2], ink.a8);
+        store(to + i + 2, q[i + 2], attr8);
         if (stops[q[i + 3]]) return i + 3;
-        store(to + i + 3, q[i + 3], ink.a8);
+        store(to + i + 3, q[i + 3], attr8);
     }
     for (; i < most; ++i) {
         const uint8_t b = q[i];
         if (stops[b]) break;
-        store(to + i, b, ink.a8);
+        store(to + i, b, attr8);
     }
     return i;
 }
@@ -367,12 +310,16 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
 // stopped at, or end. Unchecked, it relies on a byte other than a digit or
 // ";" before end.
 template <bool checked>
-inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s, int& fields) {
+inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s, int& fields, uint8_t& stop) {
     unsigned cur = 0;
     int f = 0;
+    uint8_t b = 0;
     for (;; ++q) {
-        if (checked && q == end) break;
-        const uint8_t b = *q;
+        if (checked && q == end) {
+            b = 0;
+            break;
+        }
+        b = *q;
         const unsigned d = unsigned(b) - '0';
         if (d < 10) {
             cur = cur * 10 + d;
@@ -386,6 +333,7 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
     }
     s.params[size_t(f)] = uint8_t(cur);
     fields = f;
+    stop = b;
     return q;
 }
 
@@ -407,7 +355,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
         if (s.mode == State::ground) {
             con::Cell* const r = con::row(c, c.y);
             int x = c.x;
-            Ink ink(s.attr);
+            unsigned attr8 = unsigned(s.attr) << 8;
             bool moved = false;
             for (;;) {  // q < end here
                 if (q[0] == 0x1B) {
@@ -415,12 +363,12 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     ++k.uncounted;
                     const uint8_t* const from = q + 2;
                     int fields;
-                    q = bounded && from < end ? read_params<false>(from, end, s, fields)
-                                              : read_params<true>(from, end, s, fields);
+                    uint8_t b;
+                    q = bounded && from < end ? read_params<false>(from, end, s, fields, b)
+                                              : read_params<true>(from, end, s, fields, b);
                     // A sequence without parameters reads as one with a 0,
                     // which every final byte takes alike.
                     const int np = fields + 1;
-                    const uint8_t b = q < end ? *q : 0;
                     if (unsigned(b) - 0x40 > 0x7E - 0x40) {
                         // Cut off, or a byte the loop does not know: put goes on from here.
                         s.mode = State::csi;
@@ -436,10 +384,10 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         break;
                     }
                     sgr(s);
-                    ink = Ink(s.attr);
+                    attr8 = unsigned(s.attr) << 8;
                 } else if (x < con::cols && !stops[q[0]]) {
                     const size_t left = size_t(end - q), room = size_t(con::cols - x);
-                    const size_t i = glyphs(q, left < room ? left : room, left, r + x - 1, ink);
+                    const size_t i = glyphs(q, left < room ? left : room, r + x - 1, attr8);
                     q += i;
                     x += int(i);
                     c.x = x;

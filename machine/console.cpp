@@ -45,7 +45,7 @@ Screen screen(const Console& c) {
 }
 
 void set_screen(Console& c, const Screen& s) {
-    std::memcpy(c.ring.data(), s.data(), sizeof s);
+    c.ring = s;
     c.first = 0;
 }
 

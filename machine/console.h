@@ -55,9 +55,8 @@ const Row& row(const History& h, int i);  // i from 0, the oldest kept
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order.
-inline constexpr int ring_slack = 8;  // cells past the last row, for the driver's 8-cell stores
 struct Console {
-    std::array<Cell, cells_n + ring_slack> ring{};
+    Screen ring{};
     int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
     int x = 1, y = 1;                                    // cursor, absolute
