@@ -85,7 +85,7 @@ void sgr(State& s) {
         return;
     }
     uint8_t a = s.attr;
-    const int n = s.nparams;
+    const int n = s.nparams > max_params ? max_params : s.nparams;
     for (int i = 0; i < n; ++i) {
         const Sgr e = sgr_table[s.params[size_t(i)]];
         a = uint8_t((a & e.keep) | e.set);
@@ -337,7 +337,11 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
     return q;
 }
 
-inline bool param_char(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';'; }
+inline bool safe_end(const uint8_t* p, size_t n) {
+    if (n == 0) return false;
+    const uint8_t b = p[n - 1];
+    return !(unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B);
+}
 
 // The ground state's loop, with the cursor, its row and the colour held
 // in registers: runs of glyphs short of column 80 stored in a tight loop,
@@ -345,12 +349,12 @@ inline bool param_char(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';'; }
 // it; an SGR changes only the colour, so the loop goes straight on after
 // one. Whatever else comes (column 80, a control byte, a sequence cut off
 // by the end of the buffer or holding "?"), put takes it a byte at a time.
-template <bool stop>
+// With safe, the buffer's last byte is none of ESC, "[", a digit or ";": a
+// sequence begun in it ends inside it, so its bytes are read unchecked.
+template <bool stop, bool safe>
 size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
     const uint8_t* q = p;
     const uint8_t* const end = p + n;
-    // A buffer that does not end inside a parameter lets them be read unchecked.
-    const bool bounded = n > 0 && !param_char(end[-1]);
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* const r = con::row(c, c.y);
@@ -359,13 +363,11 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
             bool moved = false;
             for (;;) {  // q < end here
                 if (q[0] == 0x1B) {
-                    if (end - q < 2 || q[1] != '[') break;
+                    if ((!safe && end - q < 2) || q[1] != '[') break;
                     ++k.uncounted;
-                    const uint8_t* const from = q + 2;
                     int fields;
                     uint8_t b;
-                    q = bounded && from < end ? read_params<false>(from, end, s, fields, b)
-                                              : read_params<true>(from, end, s, fields, b);
+                    q = read_params<!safe>(q + 2, end, s, fields, b);
                     // A sequence without parameters reads as one with a 0,
                     // which every final byte takes alike.
                     const int np = fields + 1;
@@ -377,7 +379,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         break;
                     }
                     ++q;
-                    s.nparams = np > max_params ? max_params : np;
+                    s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                     if (b != 'm') {
                         dispatch(c, s, b);
                         moved = true;  // the row and column are to be read again
@@ -412,11 +414,12 @@ void put(Console& c, State& s, uint8_t b) {
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
     Counted k;
-    run<false>(c, s, p, n, false, k);
+    if (safe_end(p, n)) run<false, true>(c, s, p, n, false, k);
+    else run<false, false>(c, s, p, n, false, k);
 }
 
 size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
-    return run<true>(c, s, p, n, lines, k);
+    return safe_end(p, n) ? run<true, true>(c, s, p, n, lines, k) : run<true, false>(c, s, p, n, lines, k);
 }
 
 }  // namespace ansi
