@@ -337,11 +337,7 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
     return q;
 }
 
-inline bool safe_end(const uint8_t* p, size_t n) {
-    if (n == 0) return false;
-    const uint8_t b = p[n - 1];
-    return !(unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B);
-}
+inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B; }
 
 // The ground state's loop, with the cursor, its row and the colour held
 // in registers: runs of glyphs short of column 80 stored in a tight loop,
@@ -349,12 +345,16 @@ inline bool safe_end(const uint8_t* p, size_t n) {
 // it; an SGR changes only the colour, so the loop goes straight on after
 // one. Whatever else comes (column 80, a control byte, a sequence cut off
 // by the end of the buffer or holding "?"), put takes it a byte at a time.
-// With safe, the buffer's last byte is none of ESC, "[", a digit or ";": a
-// sequence begun in it ends inside it, so its bytes are read unchecked.
-template <bool stop, bool safe>
+// A sequence whose ESC comes before guard ends before the buffer does: the
+// byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
+// without bound checks.
+template <bool stop>
 size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
     const uint8_t* q = p;
     const uint8_t* const end = p + n;
+    const uint8_t* guard = end;
+    while (guard > p && in_sequence(guard[-1])) --guard;
+    if (guard > p) --guard;
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* const r = con::row(c, c.y);
@@ -363,11 +363,12 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
             bool moved = false;
             for (;;) {  // q < end here
                 if (q[0] == 0x1B) {
+                    const bool safe = q < guard;
                     if ((!safe && end - q < 2) || q[1] != '[') break;
                     ++k.uncounted;
                     int fields;
                     uint8_t b;
-                    q = read_params<!safe>(q + 2, end, s, fields, b);
+                    q = safe ? read_params<false>(q + 2, end, s, fields, b) : read_params<true>(q + 2, end, s, fields, b);
                     // A sequence without parameters reads as one with a 0,
                     // which every final byte takes alike.
                     const int np = fields + 1;
@@ -414,12 +415,11 @@ void put(Console& c, State& s, uint8_t b) {
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
     Counted k;
-    if (safe_end(p, n)) run<false, true>(c, s, p, n, false, k);
-    else run<false, false>(c, s, p, n, false, k);
+    run<false>(c, s, p, n, false, k);
 }
 
 size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
-    return safe_end(p, n) ? run<true, true>(c, s, p, n, lines, k) : run<true, false>(c, s, p, n, lines, k);
+    return run<true>(c, s, p, n, lines, k);
 }
 
 }  // namespace ansi
