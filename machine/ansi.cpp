@@ -358,7 +358,8 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* const r = con::row(c, c.y);
-            int x = c.x;
+            con::Cell* const last = r + con::cols - 1;  // column 80: a glyph there may wrap
+            con::Cell* w = r + c.x - 1;                 // the cursor's cell
             unsigned attr8 = unsigned(s.attr) << 8;
             bool moved = false;
             for (;;) {  // q < end here
@@ -382,23 +383,24 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     ++q;
                     s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                     if (b != 'm') {
+                        c.x = int(w - r) + 1;
                         dispatch(c, s, b);
                         moved = true;  // the row and column are to be read again
                         break;
                     }
                     sgr(s);
                     attr8 = unsigned(s.attr) << 8;
-                } else if (x < con::cols && !stops[q[0]]) {
-                    const size_t left = size_t(end - q), room = size_t(con::cols - x);
-                    const size_t i = glyphs(q, left < room ? left : room, r + x - 1, attr8);
+                } else if (w < last && !stops[q[0]]) {
+                    const size_t left = size_t(end - q), room = size_t(last - w);
+                    const size_t i = glyphs(q, left < room ? left : room, w, attr8);
                     q += i;
-                    x += int(i);
-                    c.x = x;
+                    w += i;
                 } else {
                     break;
                 }
                 if (q == end) break;
             }
+            if (!moved) c.x = int(w - r) + 1;
             if (moved || q == end || s.mode != State::ground) continue;
         }
         if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
