@@ -357,11 +357,10 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     if (guard > p) --guard;
     while (q < end) {
         if (s.mode == State::ground) {
-            con::Cell* const r = con::row(c, c.y);
-            con::Cell* const last = r + con::cols - 1;  // column 80: a glyph there may wrap
-            con::Cell* w = r + c.x - 1;                 // the cursor's cell
+            con::Cell* r = con::row(c, c.y);
+            con::Cell* last = r + con::cols - 1;  // column 80: a glyph there may wrap
+            con::Cell* w = r + c.x - 1;           // the cursor's cell
             unsigned attr8 = unsigned(s.attr) << 8;
-            bool moved = false;
             for (;;) {  // q < end here
                 if (q[0] == 0x1B) {
                     const bool safe = q < guard;
@@ -382,14 +381,17 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     }
                     ++q;
                     s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
-                    if (b != 'm') {
+                    if (b == 'm') {
+                        sgr(s);
+                        attr8 = unsigned(s.attr) << 8;
+                    } else {
                         c.x = int(w - r) + 1;
                         dispatch(c, s, b);
-                        moved = true;  // the row and column are to be read again
-                        break;
+                        // The cursor may have moved, and a clear starts the ring afresh.
+                        r = con::row(c, c.y);
+                        last = r + con::cols - 1;
+                        w = r + c.x - 1;
                     }
-                    sgr(s);
-                    attr8 = unsigned(s.attr) << 8;
                 } else if (w < last && !stops[q[0]]) {
                     const size_t left = size_t(end - q), room = size_t(last - w);
                     const size_t i = glyphs(q, left < room ? left : room, w, attr8);
@@ -400,8 +402,8 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                 }
                 if (q == end) break;
             }
-            if (!moved) c.x = int(w - r) + 1;
-            if (moved || q == end || s.mode != State::ground) continue;
+            c.x = int(w - r) + 1;
+            if (q == end || s.mode != State::ground) continue;
         }
         if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
         ++q;
