@@ -397,6 +397,16 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     const size_t i = glyphs(q, left < room ? left : room, w, attr8);
                     q += i;
                     w += i;
+                } else if (lines && q[0] == '\n') {  // CR LF, the line's start for the kernel
+                    c.x = 1;
+                    line_feed(c, s);
+                    ++q;
+                    k.broke = true;
+                    k.uncounted = 0;
+                    k.line_from = size_t(q - p);
+                    r = con::row(c, c.y);
+                    last = r + con::cols - 1;
+                    w = r;
                 } else {
                     break;
                 }
