@@ -79,18 +79,21 @@ constexpr std::array<Sgr, 256> make_sgr() {
 }
 constexpr std::array<Sgr, 256> sgr_table = make_sgr();
 
+// The colour n (at least one) SGR parameters make of a.
+inline uint8_t sgr_of(uint8_t a, const uint8_t* params, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Sgr e = sgr_table[params[i]];
+        a = uint8_t((a & e.keep) | e.set);
+    }
+    return a;
+}
+
 void sgr(State& s) {
     if (s.nparams == 0) {
         s.attr = 0x07;
         return;
     }
-    uint8_t a = s.attr;
-    const int n = s.nparams > max_params ? max_params : s.nparams;
-    for (int i = 0; i < n; ++i) {
-        const Sgr e = sgr_table[s.params[size_t(i)]];
-        a = uint8_t((a & e.keep) | e.set);
-    }
-    s.attr = a;
+    s.attr = sgr_of(s.attr, s.params.data(), s.nparams > max_params ? max_params : s.nparams);
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
@@ -382,8 +385,9 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     ++q;
                     s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                     if (b == 'm') {
-                        sgr(s);
-                        attr8 = unsigned(s.attr) << 8;
+                        const uint8_t a = sgr_of(s.attr, s.params.data(), np > max_params ? max_params : np);
+                        s.attr = a;
+                        attr8 = unsigned(a) << 8;
                     } else {
                         c.x = int(w - r) + 1;
                         dispatch(c, s, b);
