@@ -38,7 +38,7 @@ std::vector<con::Row> picture() {
     for (int i = 0; i < h.count; ++i) rows.push_back(con::row(h, i));
     for (int y = 0; y < con::rows; ++y) {
         con::Row r;
-        std::memcpy(r.data(), c.cells.data() + y * con::cols, sizeof r);
+        std::memcpy(r.data(), con::row(c, y + 1), sizeof r);
         rows.push_back(r);
     }
     return rows;
@@ -52,7 +52,7 @@ void look_back_pages(benchmark::State& state) {
     const int last_top = int(rows.size()) - con::rows;
     auto show = [&](int top) {
         for (int y = 0; y < con::rows; ++y)
-            std::memcpy(c.cells.data() + y * con::cols, rows[size_t(top + y)].data(), sizeof(con::Row));
+            std::memcpy(con::row(c, y + 1), rows[size_t(top + y)].data(), sizeof(con::Row));
         return paint::paint(t, c, frame, paint::frame_max);
     };
     int full = 0, worst = 0;

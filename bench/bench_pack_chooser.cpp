@@ -96,7 +96,7 @@ void chooser_over(benchmark::State& state, const std::string& path, double budge
         con::headless::reset();
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         kyx::choose();  // the headless host answers the first wait with Esc
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
     o = {};
     state.counters["budget_ms"] = budget_ms;

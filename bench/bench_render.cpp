@@ -41,6 +41,7 @@ std::vector<fs::path> corpus_files() {
 
 const std::string render = std::string(KYX_BINARY_DIR) + "/kyx-render";
 const std::string vterm_cells = std::string(KYX_BINARY_DIR) + "/bench/vterm-cells";
+const std::string bare_cells = std::string(KYX_BINARY_DIR) + "/bench/bare-cells";
 
 struct Ran {
     bool ok = false;
@@ -183,7 +184,9 @@ void png_vs_ansilove(benchmark::State& state) {
 }
 
 // --cells in instructions over the whole process: a byte of a concatenation
-// of the corpus, and each file alone against the libvterm program.
+// of the corpus, and each file alone against the libvterm program; and all
+// of it against the lower-bound loop (bare_cells.cc), over the corpus and
+// file by file, start-up included on both sides.
 void cells_instructions(benchmark::State& state) {
     const auto files = corpus_files();
     if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
@@ -196,20 +199,26 @@ void cells_instructions(benchmark::State& state) {
         std::ofstream{empty};
     }
     const double bytes = double(fs::file_size(all));
-    long long whole = 0, vwhole = 0, start = 0, vstart = 0;
+    long long whole = 0, vwhole = 0, bwhole = 0, start = 0, vstart = 0, bstart = 0;
     int fewer = 0, n = 0;
-    std::string worse;
+    std::string worse, worst_file;
+    double worst = 0;
     for (auto _ : state) {
         whole = instructions({render, "--cells", all.string()});
         vwhole = instructions({vterm_cells, all.string()});
+        bwhole = instructions({bare_cells, all.string()});
         start = instructions({render, "--cells", empty.string()});
         vstart = instructions({vterm_cells, empty.string()});
+        bstart = instructions({bare_cells, empty.string()});
         for (const auto& f : files) {
             const long long ours = instructions({render, "--cells", f.string()});
             const long long theirs = instructions({vterm_cells, f.string()});
+            const long long bound = instructions({bare_cells, f.string()});
             ++n;
             if (ours > 0 && theirs > 0 && ours < theirs) ++fewer;
             else worse += " " + f.filename().string();
+            const double x = bound > 0 && ours > 0 ? double(ours) / double(bound) : 1e9;
+            if (x > worst) worst = x, worst_file = f.filename().string();
         }
     }
     state.counters["per_byte"] = double(whole) / bytes;
@@ -218,12 +227,21 @@ void cells_instructions(benchmark::State& state) {
     state.counters["libvterm_startup"] = double(vstart);
     state.counters["files_fewer"] = fewer;
     state.counters["files"] = n;
+    const double over_bound = bwhole > 0 && whole > 0 ? double(whole) / double(bwhole) : 1e9;
+    state.counters["bound_ratio"] = over_bound;
+    state.counters["bound_worst_ratio"] = worst;
+    state.counters["bound_per_byte"] = double(bwhole) / bytes;
     std::printf("render/cells: %.1f instructions a byte over %.0f bytes, libvterm %.1f (%.1fx); start-up %lld, "
                 "libvterm %lld; fewer than libvterm on %d of %d files%s%s\n",
                 double(whole) / bytes, bytes, double(vwhole) / bytes, double(vwhole) / double(whole), start, vstart,
                 fewer, n, worse.empty() ? "" : ", not on:", worse.c_str());
+    std::printf("render/cells: %.2fx the lower-bound loop over the corpus (%.1f a byte, start-up %lld); "
+                "at most %.2fx on a file (%s)\n",
+                over_bound, double(bwhole) / bytes, bstart, worst, worst_file.c_str());
     if (double(whole) / bytes > 40) state.SkipWithError("budget FAILS: more than 40 instructions a byte");
     else if (fewer < n) state.SkipWithError("budget FAILS: more instructions than libvterm on some file");
+    else if (over_bound > 1.5) state.SkipWithError("budget FAILS: over 1.5x the lower-bound loop over the corpus");
+    else if (worst > 2.5) state.SkipWithError("budget FAILS: over 2.5x the lower-bound loop on a file");
 }
 
 // Peak memory of a process, from GNU time: a child's own figure would

@@ -163,6 +163,20 @@ void render() {
             if (files <= 0) unmeasured(n2, h2, "no files counted");
             else row(n2, h2, held(fewer >= files), "fewer on %.0f of %.0f corpus files", fewer, files);
         }
+        const char *n3 = "kyx-render --cells, lower-bound loop", *h3 = "<= 1.5x over the corpus";
+        const char *n4 = "kyx-render --cells, bound, each file", *h4 = "<= 2.5x, every file";
+        rs = good_runs(bench, n3, h3, "over the corpus");
+        if (!rs.empty()) {
+            double x = least(rs, "bound_ratio"), pb = least(rs, "bound_per_byte");
+            if (x <= 0) unmeasured(n3, h3, "no bound_ratio counter");
+            else row(n3, h3, held(x <= 1.5), "%.2fx (the loop %.1f a byte, callgrind, whole process)", x, pb);
+        }
+        rs = good_runs(bench, n4, h4, "on a file");
+        if (!rs.empty()) {
+            double x = least(rs, "bound_worst_ratio");
+            if (x <= 0) unmeasured(n4, h4, "no bound_worst_ratio counter");
+            else row(n4, h4, held(x <= 2.5), "%.2fx at most", x);
+        }
     }
     {
         const char *name = "kyx-render --png against ansilove", *held_to = ">= 5x, median file";

@@ -143,10 +143,10 @@ void load() {
     to_utf8(all, all_utf8, cuts);
     con::Console& c = fresh();
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-    screens.push_back(c.cells);
+    screens.push_back(con::screen(c));
     fresh();
     con::puttext(c, 1, 3, 80, 22, HELP.data());
-    screens.push_back(c.cells);
+    screens.push_back(con::screen(c));
 }
 
 constexpr char no_corpus[] = "no corpus (../shared/corpus or $KYX_CORPUS)";
@@ -175,7 +175,7 @@ void interp_whole(benchmark::State& st) {
     ansi::State s;
     for (auto _ : st) {
         ansi::write(c, s, all.data(), all.size());
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
     bytes(st, all.size());
 }
@@ -186,7 +186,7 @@ void interp_printf(benchmark::State& st) {
     con::Console& c = fresh();
     for (auto _ : st) {
         for (uint8_t b : all) dos::printf("%c", b);
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
     bytes(st, all.size());
 }
@@ -215,10 +215,10 @@ void bare_loop(benchmark::State& st) {
     for (auto _ : st) {
         int i = 0;
         for (uint8_t b : all) {
-            c.cells[i] = con::Cell{b, 0x07};
+            c.ring[i] = con::Cell{b, 0x07};
             i = i == con::cells_n - 1 ? 0 : i + 1;
         }
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
     bytes(st, all.size());
 }
@@ -228,22 +228,22 @@ void bare_loop(benchmark::State& st) {
 void fade_scrolls(benchmark::State& st) {
     con::Console& c = fresh();
     for (auto _ : st) {
-        c.cells = screens[0];
+        con::set_screen(c, screens[0]);
         kyx::fade();
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
     st.SetItemsProcessed(int64_t(st.iterations()) * 2000);
 }
 
 void text_copy(benchmark::State& st) {
     con::Console& c = fresh();
-    c.cells = screens[0];
+    con::set_screen(c, screens[0]);
     static con::Screen buf;
     for (auto _ : st) {
         con::gettext(c, 1, 1, 80, 25, buf.data());
         benchmark::DoNotOptimize(buf);
         con::puttext(c, 1, 1, 80, 25, buf.data());
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
 }
 
@@ -288,7 +288,7 @@ void chooser(benchmark::State& st, bool moves) {
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         if (moves) chooser_keys(c);
         kyx::do_dir(twenty->dir.c_str());  // a dry key buffer answers Esc
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
     }
 }
 
@@ -304,7 +304,7 @@ std::vector<char> frame(paint::frame_max);
 int paint_into(paint::Term& t, const con::Screen& s) {
     static con::Console c;
     c = con::make_console();
-    c.cells = s;
+    con::set_screen(c, s);
     c.cursortype = 0;
     return paint::paint(t, c, frame.data(), int(frame.size()));
 }
@@ -459,17 +459,17 @@ void fade_bytes() {
         double worst = 0;
         for (const Art& a : arts) {
             con::Console& c = fresh();
-            c.cells = a.screen;
+            con::set_screen(c, a.screen);
             paint::Term t;
             paint::init(t, m, con::cols, con::rows);
-            paint_into(t, c.cells);
+            paint_into(t, con::screen(c));
             for (int x = 1; x <= 79; x += 2) {
                 con::window(c, x, 1, x, 25);
                 con::insline(c);
                 con::window(c, x + 1, 1, x + 1, 25);
                 con::delline(c);
             }
-            size_t n = size_t(paint_into(t, c.cells)), r = reference(c.cells, m);
+            size_t n = size_t(paint_into(t, con::screen(c))), r = reference(con::screen(c), m);
             sent += n;
             ref += r;
             worst = std::max(worst, double(n) / double(r));
@@ -502,12 +502,12 @@ Scrolling scrolling(const Art& a) {
                      b != 0x0D && b != 0x0A && b != '\t';
         bool scrolls = c.y == con::rows && (b == '\n' || (glyph && c.x == con::cols && o.ansi.wrap));
         if (scrolls) {
-            r.before_scroll.push_back(c.cells);
+            r.before_scroll.push_back(con::screen(c));
             if (!scrolled) next_frame = c.clock_us;
             scrolled = true;
         }
         if (scrolled && c.clock_us >= next_frame) {
-            r.frames.push_back(c.cells);
+            r.frames.push_back(con::screen(c));
             next_frame += frame_us;
         }
         dos::putbyte(c, o, b);
@@ -605,7 +605,7 @@ void modelled_speeds() {
         "%.0f B/s (%u set)", per_s, con::ansi_bytes_per_second);
 
     fresh();
-    c.cells = screens[0];
+    con::set_screen(c, screens[0]);
     uint64_t t0 = c.clock_us;
     kyx::fade();
     row("fade length", "= 0.5 s", held(c.clock_us - t0 == 500'000), "%.3f s (2000 scrolls at %u us)",

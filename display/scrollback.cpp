@@ -16,7 +16,7 @@ void draw(con::Console& c, const con::Screen& saved, int top) {
     for (int y = 0; y < con::rows; ++y) {
         int i = top + y;
         const con::Cell* from = i < kept ? con::row(*c.history, i).data() : saved.data() + (i - kept) * con::cols;
-        std::memcpy(c.cells.data() + y * con::cols, from, sizeof(con::Row));
+        std::memcpy(con::row(c, y + 1), from, sizeof(con::Row));
     }
 }
 
@@ -32,7 +32,7 @@ bool scrolls(int scan) {
 }
 
 int look_back(con::Console& c, int scan) {
-    const con::Screen saved = c.cells;
+    const con::Screen saved = con::screen(c);
     const int x = c.x, y = c.y, cursor = c.cursortype;
     const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
     int top = bottom;
@@ -52,7 +52,7 @@ int look_back(con::Console& c, int scan) {
         draw(c, saved, top);
         key = key_word(c);
     }
-    c.cells = saved;
+    con::set_screen(c, saved);
     c.x = x;
     c.y = y;
     c.cursortype = cursor;

@@ -13,7 +13,7 @@
 namespace {
 
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {
-    return std::memcmp(a.cells.data(), b.cells.data(), sizeof a.cells) == 0 && a.x == b.x && a.y == b.y &&
+    return std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
            a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr && sa.wrap == sb.wrap &&
            sa.nparams == sb.nparams && sa.question == sb.question && sa.saved_x == sb.saved_x &&
            sa.saved_y == sb.saved_y &&

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int at = (next() << 8 | next()) % con::cells_n;
             int n = next() % 64;
             uint8_t attr = next();
-            for (int k = 0; k < n && at + k < con::cells_n; ++k) c.cells[at + k] = con::Cell{next(), attr};
+            for (int k = 0; k < n && at + k < con::cells_n; ++k) c.ring[at + k] = con::Cell{next(), attr};
             break;
         }
         case 1: {  // a scroll of some rectangle, either way

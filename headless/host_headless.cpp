@@ -108,11 +108,11 @@ bool wait_key(Console& c) {
     auto& r = headless::record();
     headless::cast_frame(c, c.clock_us);
     if (r.waits < headless::max_snaps) {
-        r.snaps[r.waits] = c.cells;
+        r.snaps[r.waits] = screen(c);
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
     }
-    r.last = c.cells;
+    r.last = screen(c);
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;

@@ -14,6 +14,9 @@
 //  - At most max_params parameters are kept; the rest are read and dropped.
 #include "ansi.h"
 
+#include <bit>
+#include <cstring>
+
 #include "cp437.h"
 
 namespace ansi {
@@ -30,7 +33,7 @@ void line_feed(Console& c, const State& s) {
 }
 
 void glyph(Console& c, const State& s, uint8_t ch) {
-    c.cells[con::at(c.x, c.y)] = con::Cell{ch, s.attr};
+    con::cell(c, c.x, c.y) = con::Cell{ch, s.attr};
     if (c.x < con::cols) {
         ++c.x;
     } else if (s.wrap) {
@@ -40,7 +43,7 @@ void glyph(Console& c, const State& s, uint8_t ch) {
 }
 
 void clear_screen(Console& c, uint8_t attr) {
-    c.cells.fill(con::Cell{' ', attr});
+    con::fill(c, con::Cell{' ', attr});
     c.x = 1;
     c.y = 1;
 }
@@ -76,17 +79,21 @@ constexpr std::array<Sgr, 256> make_sgr() {
 }
 constexpr std::array<Sgr, 256> sgr_table = make_sgr();
 
+// The colour n (at least one) SGR parameters make of a.
+inline uint8_t sgr_of(uint8_t a, const uint8_t* params, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Sgr e = sgr_table[params[i]];
+        a = uint8_t((a & e.keep) | e.set);
+    }
+    return a;
+}
+
 void sgr(State& s) {
     if (s.nparams == 0) {
         s.attr = 0x07;
         return;
     }
-    uint8_t a = s.attr;
-    for (int i = 0; i < s.nparams; ++i) {
-        const Sgr e = sgr_table[s.params[i]];
-        a = uint8_t((a & e.keep) | e.set);
-    }
-    s.attr = a;
+    s.attr = sgr_of(s.attr, s.params.data(), s.nparams > max_params ? max_params : s.nparams);
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
@@ -101,7 +108,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
     }
 }
 
-void dispatch(Console& c, State& s, uint8_t final) {
+[[gnu::always_inline]] inline void dispatch(Console& c, State& s, uint8_t final) {
     switch (final) {
     case 'A':  // CUU - cursor up
         c.y = c.y - count(s) < 1 ? 1 : c.y - count(s);
@@ -128,9 +135,11 @@ void dispatch(Console& c, State& s, uint8_t final) {
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
         clear_screen(c, s.attr);
         break;
-    case 'K':  // EL - to the end of the row whatever the parameter
-        for (int x = c.x; x <= con::cols; ++x) c.cells[con::at(x, c.y)] = con::Cell{' ', s.attr};
+    case 'K': {  // EL - to the end of the row whatever the parameter
+        con::Cell* r = con::row(c, c.y);
+        for (int x = c.x; x <= con::cols; ++x) r[x - 1] = con::Cell{' ', s.attr};
         break;
+    }
     case 'm':  // SGR
         sgr(s);
         break;
@@ -161,7 +170,7 @@ void start_csi(State& s) {
 // A ";" ends the parameter before it (0 if empty) and begins the next, so
 // "nparams > 0" is "a parameter is being read". One past max_params marks
 // "too many": the rest are read and dropped. False for any other byte.
-inline bool param_byte(std::array<uint8_t, max_params>& params, int& np, uint8_t b) {
+inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uint8_t b) {
     const unsigned d = unsigned(b) - '0';
     if (d < 10) {
         if (np == 0) params[np++] = 0;
@@ -180,7 +189,7 @@ inline bool param_byte(std::array<uint8_t, max_params>& params, int& np, uint8_t
 inline bool quick(Console& c, State& s, uint8_t b) {
     if (s.mode != State::ground) return false;
     if (b >= 0x20 && c.x < con::cols) {
-        c.cells[con::at(c.x, c.y)] = con::Cell{b, s.attr};
+        con::cell(c, c.x, c.y) = con::Cell{b, s.attr};
         ++c.x;
         return true;
     }
@@ -228,48 +237,192 @@ void full(Console& c, State& s, uint8_t b) {
     }
 }
 
-// Runs of glyphs and of parameter digits go through tight loops; every other
-// byte takes put's way. With stop, a control byte other than ESC ends the
-// run before it: the kernel has its own work to do for those.
-template <bool stop>
-size_t run(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
+// Bytes that end a run of glyphs: the controls and DEL (a glyph, but one
+// the kernel does not count a column for).
+constexpr std::array<bool, 256> make_stops() {
+    std::array<bool, 256> t{};
+    for (int i = 0; i < 0x20; ++i) t[size_t(i)] = true;
+    t[0x7F] = true;
+    return t;
+}
+constexpr std::array<bool, 256> stops = make_stops();
+
+// A cell as one 16-bit store: the glyph in the low byte, attr8 the
+// attribute already shifted into the high one.
+inline void store(con::Cell* to, uint8_t ch, unsigned attr8) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t v = uint16_t(ch | attr8);
+        std::memcpy(to, &v, sizeof v);
+    } else {
+        *to = con::Cell{ch, uint8_t(attr8 >> 8)};
+    }
+}
+
+// Glyphs from q into to, at most most of them: the count stored, up to
+// the first control byte or DEL. attr8 is the attribute in a cell's high byte.
+inline size_t glyphs(const uint8_t* q, size_t most, con::Cell* to, unsigned attr8) {
     size_t i = 0;
-    while (i < n) {
-        if (s.mode == State::ground) {
-            con::Cell* row = &c.cells[con::at(1, c.y)];
-            int x = c.x;
-            const uint8_t a = s.attr;
-            while (i < n && x < con::cols && p[i] >= 0x20) row[x++ - 1] = con::Cell{p[i++], a};
-            c.x = x;
-            if (i + 1 < n && p[i] == 0x1B && p[i + 1] == '[') {
-                start_csi(s);
-                ++escs;
-                i += 2;
-                continue;
-            }
-        } else if (s.mode == State::csi) {
-            // Parameters, with the count in a register meanwhile.
-            int np = s.nparams;
-            while (i < n && param_byte(s.params, np, p[i])) ++i;
-            s.nparams = np;
-            if (i < n && p[i] >= 0x40 && p[i] <= 0x7E) {  // the final byte
-                if (s.nparams > max_params) s.nparams = max_params;
-                s.mode = State::ground;
-                dispatch(c, s, p[i++]);
-                continue;
-            }
-        }
-        if (i < n) {
-            const uint8_t b = p[i];
-            if (b < 0x20) {
-                if (b == 0x1B) ++escs;
-                else if (stop) return i;
-            }
-            put(c, s, b);
-            ++i;
-        }
+    for (; i + 4 <= most; i += 4) {  // four at a time: one bound check for four
+        if (stops[q[i]]) return i;
+        store(to + i, q[i], attr8);
+        if (stops[q[i + 1]]) return i + 1;
+        store(to + i + 1, q[i + 1], attr8);
+        if (stops[q[i + 2]]) return i + 2;
+        store(to + i + 2, q[i + 2], attr8);
+        if (stops[q[i + 3]]) return i + 3;
+        store(to + i + 3, q[i + 3], attr8);
+    }
+    for (; i < most; ++i) {
+        const uint8_t b = q[i];
+        if (stops[b]) break;
+        store(to + i, b, attr8);
     }
     return i;
+}
+
+// A byte the loops below leave to put, with what the kernel's column count
+// needs to know of it. False: stop before it, for the kernel to handle.
+template <bool stop>
+inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, size_t at) {
+    if (b < 0x20) {
+        if (b == 0x1B) {
+            ++k.uncounted;
+        } else if (lines && (b == '\n' || b == '\r')) {
+            // LF as the C library writes it: CR LF. In a sequence, CR ends it.
+            if (s.mode == State::ground) c.x = 1;
+            else put(c, s, '\r');
+            if (b == '\n') line_feed(c, s);
+            k.broke = true;
+            k.uncounted = 0;
+            k.line_from = at + 1;
+            return true;
+        } else if (stop && (b == '\t' || b == 0x1A || b == '\b' || b == '\n' || b == '\r')) {
+            return false;  // the kernel's own: TAB, Ctrl-Z, and what moves its column
+        } else {
+            ++k.uncounted;  // BEL and the control glyphs pass it by
+        }
+    } else if (b == 0x7F) {
+        ++k.uncounted;
+    }
+    put(c, s, b);
+    return true;
+}
+
+// A sequence's parameters from q, into s.params: fields counts the ";"
+// seen, up to max_params (whose slot takes the ones past it); the byte it
+// stopped at, or end. Unchecked, it relies on a byte other than a digit or
+// ";" before end.
+template <bool checked>
+inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s, int& fields, uint8_t& stop) {
+    unsigned cur = 0;
+    int f = 0;
+    uint8_t b = 0;
+    for (;; ++q) {
+        if (checked && q == end) {
+            b = 0;
+            break;
+        }
+        b = *q;
+        const unsigned d = unsigned(b) - '0';
+        if (d < 10) {
+            cur = cur * 10 + d;
+        } else if (b == ';') {
+            s.params[size_t(f)] = uint8_t(cur);
+            f += f < max_params;
+            cur = 0;
+        } else {
+            break;
+        }
+    }
+    s.params[size_t(f)] = uint8_t(cur);
+    fields = f;
+    stop = b;
+    return q;
+}
+
+inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B; }
+
+// The ground state's loop, with the cursor, its row and the colour held
+// in registers: runs of glyphs short of column 80 stored in a tight loop,
+// and a whole sequence read from its ESC to its final byte without leaving
+// it; an SGR changes only the colour, so the loop goes straight on after
+// one. Whatever else comes (column 80, a control byte, a sequence cut off
+// by the end of the buffer or holding "?"), put takes it a byte at a time.
+// A sequence whose ESC comes before guard ends before the buffer does: the
+// byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
+// without bound checks.
+template <bool stop>
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+    const uint8_t* q = p;
+    const uint8_t* const end = p + n;
+    const uint8_t* guard = end;
+    while (guard > p && in_sequence(guard[-1])) --guard;
+    if (guard > p) --guard;
+    while (q < end) {
+        if (s.mode == State::ground) {
+            con::Cell* r = con::row(c, c.y);
+            con::Cell* last = r + con::cols - 1;  // column 80: a glyph there may wrap
+            con::Cell* w = r + c.x - 1;           // the cursor's cell
+            unsigned attr8 = unsigned(s.attr) << 8;
+            for (;;) {  // q < end here
+                if (q[0] == 0x1B) {
+                    const bool safe = q < guard;
+                    if ((!safe && end - q < 2) || q[1] != '[') break;
+                    ++k.uncounted;
+                    int fields;
+                    uint8_t b;
+                    q = safe ? read_params<false>(q + 2, end, s, fields, b) : read_params<true>(q + 2, end, s, fields, b);
+                    // A sequence without parameters reads as one with a 0,
+                    // which every final byte takes alike.
+                    const int np = fields + 1;
+                    if (unsigned(b) - 0x40 > 0x7E - 0x40) {
+                        // Cut off, or a byte the loop does not know: put goes on from here.
+                        s.mode = State::csi;
+                        s.question = false;
+                        s.nparams = np;
+                        break;
+                    }
+                    ++q;
+                    s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
+                    if (b == 'm') {
+                        const uint8_t a = sgr_of(s.attr, s.params.data(), np > max_params ? max_params : np);
+                        s.attr = a;
+                        attr8 = unsigned(a) << 8;
+                    } else {
+                        c.x = int(w - r) + 1;
+                        dispatch(c, s, b);
+                        // The cursor may have moved, and a clear starts the ring afresh.
+                        r = con::row(c, c.y);
+                        last = r + con::cols - 1;
+                        w = r + c.x - 1;
+                    }
+                } else if (w < last && !stops[q[0]]) {
+                    const size_t left = size_t(end - q), room = size_t(last - w);
+                    const size_t i = glyphs(q, left < room ? left : room, w, attr8);
+                    q += i;
+                    w += i;
+                } else if (lines && q[0] == '\n') {  // CR LF, the line's start for the kernel
+                    c.x = 1;
+                    line_feed(c, s);
+                    ++q;
+                    k.broke = true;
+                    k.uncounted = 0;
+                    k.line_from = size_t(q - p);
+                    r = con::row(c, c.y);
+                    last = r + con::cols - 1;
+                    w = r;
+                } else {
+                    break;
+                }
+                if (q == end) break;
+            }
+            c.x = int(w - r) + 1;
+            if (q == end || s.mode != State::ground) continue;
+        }
+        if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
+        ++q;
+    }
+    return size_t(q - p);
 }
 
 }  // namespace
@@ -279,12 +432,12 @@ void put(Console& c, State& s, uint8_t b) {
 }
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {
-    size_t escs = 0;
-    run<false>(c, s, p, n, escs);
+    Counted k;
+    run<false>(c, s, p, n, false, k);
 }
 
-size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, size_t& escs) {
-    return run<true>(c, s, p, n, escs);
+size_t write_plain(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+    return run<true>(c, s, p, n, lines, k);
 }
 
 }  // namespace ansi

@@ -15,7 +15,7 @@ struct State {
     enum Mode : uint8_t { ground, escape, csi } mode = ground;
     uint8_t attr = 0x07;
     bool wrap = true;
-    std::array<uint8_t, max_params> params{};
+    std::array<uint8_t, max_params + 1> params{};  // the last takes those past max_params, dropped
     int nparams = 0;        // parameters begun so far (max_params + 1: too many)
     bool question = false;  // the sequence has a "?" (DEC private) marker
     bool ice_codes = false;  // ?33h / ?33l switch the console's iCE; the 1993 driver knew neither
@@ -24,8 +24,16 @@ struct State {
 
 void put(con::Console& c, State& s, uint8_t byte);
 void write(con::Console& c, State& s, const uint8_t* bytes, size_t n);  // put, n times
-// write up to the first control byte other than ESC; returns the bytes
-// taken, and adds the ESC bytes among them to escs.
-size_t write_plain(con::Console& c, State& s, const uint8_t* bytes, size_t n, size_t& escs);
+// What the kernel's TAB column needs from a write_plain: the bytes it does
+// not count (controls, DEL) since the last line break, and where that was.
+struct Counted {
+    size_t uncounted = 0;
+    bool broke = false;    // a CR or LF was taken
+    size_t line_from = 0;  // the byte after the last of them
+};
+// write up to the first byte the kernel acts on (TAB, Ctrl-Z, BS, CR, LF;
+// with lines, CR and LF are taken too, an LF as CR LF); returns the bytes
+// taken.
+size_t write_plain(con::Console& c, State& s, const uint8_t* bytes, size_t n, bool lines, Counted& k);
 
 }  // namespace ansi

@@ -32,8 +32,26 @@ void advance(Console& c) {
 
 Console make_console() {
     Console c;
-    c.cells.fill(blank(0x07));
+    c.ring.fill(blank(0x07));
     return c;
+}
+
+Screen screen(const Console& c) {
+    Screen s;
+    const size_t head = size_t(c.first) * cols;
+    std::memcpy(s.data(), c.ring.data() + head, (cells_n - head) * sizeof(Cell));
+    std::memcpy(s.data() + (cells_n - head), c.ring.data(), head * sizeof(Cell));
+    return s;
+}
+
+void set_screen(Console& c, const Screen& s) {
+    c.ring = s;
+    c.first = 0;
+}
+
+void fill(Console& c, Cell with) {
+    c.ring.fill(with);
+    c.first = 0;
 }
 
 void bind(Console& c) { bound = &c; }
@@ -84,14 +102,16 @@ void putch(Console& c, int ch) {
         }
         return;
     default:
-        c.cells[at(c.x, c.y)] = Cell{uint8_t(ch), c.attr};
+        cell(c, c.x, c.y) = Cell{uint8_t(ch), c.attr};
         advance(c);
     }
 }
 
 void clrscr(Console& c) {
-    for (int y = c.top; y <= c.bottom; ++y)
-        for (int x = c.left; x <= c.right; ++x) c.cells[at(x, y)] = blank(c.attr);
+    for (int y = c.top; y <= c.bottom; ++y) {
+        Cell* r = row(c, y);
+        for (int x = c.left; x <= c.right; ++x) r[x - 1] = blank(c.attr);
+    }
     c.x = c.left;
     c.y = c.top;
 }
@@ -118,24 +138,19 @@ void keep_row(History& h, const Cell* top) {
 }  // namespace
 
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
-    if (c.history && dir > 0 && left == 1 && right == cols && top == 1 && bottom == rows)
-        keep_row(*c.history, c.cells.data());
-    const size_t w = size_t(right - left + 1) * sizeof(Cell);
-    const int rows_moved = bottom - top;
-    if (left == 1 && right == cols) {  // whole rows lie end to end: one move
-        // Pointers from data(): with one row there is no row below top to index.
-        Cell* first = c.cells.data() + at(1, top);
-        if (dir > 0) std::memmove(first, first + cols, w * size_t(rows_moved));
-        else std::memmove(first + cols, first, w * size_t(rows_moved));
-    } else if (dir > 0) {  // narrow windows, the fade's columns above all: cell by cell
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y + 1)];
+    const bool whole = left == 1 && right == cols && top == 1 && bottom == rows;
+    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1));
+    if (whole) {  // the ring turns: no row moves
+        c.first = dir > 0 ? (c.first + 1 == rows ? 0 : c.first + 1) : (c.first == 0 ? rows - 1 : c.first - 1);
+    } else if (dir > 0) {  // narrow windows, the fade's columns above all: row by row
+        const size_t w = size_t(right - left + 1) * sizeof(Cell);
+        for (int y = top; y < bottom; ++y) std::memcpy(row(c, y) + left - 1, row(c, y + 1) + left - 1, w);
     } else {
-        for (int y = bottom; y > top; --y)
-            for (int x = left; x <= right; ++x) c.cells[at(x, y)] = c.cells[at(x, y - 1)];
+        const size_t w = size_t(right - left + 1) * sizeof(Cell);
+        for (int y = bottom; y > top; --y) std::memcpy(row(c, y) + left - 1, row(c, y - 1) + left - 1, w);
     }
-    const int fill = dir > 0 ? bottom : top;
-    for (int x = left; x <= right; ++x) c.cells[at(x, fill)] = blank(attr);
+    Cell* r = row(c, dir > 0 ? bottom : top);
+    for (int x = left; x <= right; ++x) r[x - 1] = blank(attr);
 }
 
 namespace {
@@ -171,15 +186,15 @@ bool rect_ok(int left, int top, int right, int bottom) {
 void gettext(const Console& c, int left, int top, int right, int bottom, void* buf) {
     if (!rect_ok(left, top, right, bottom)) return;
     auto* out = static_cast<Cell*>(buf);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) *out++ = c.cells[at(x, y)];
+    const size_t w = size_t(right - left + 1);
+    for (int y = top; y <= bottom; ++y, out += w) std::memcpy(out, row(c, y) + left - 1, w * sizeof(Cell));
 }
 
 void puttext(Console& c, int left, int top, int right, int bottom, const void* buf) {
     if (!rect_ok(left, top, right, bottom)) return;
     const auto* in = static_cast<const Cell*>(buf);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) c.cells[at(x, y)] = *in++;
+    const size_t w = size_t(right - left + 1);
+    for (int y = top; y <= bottom; ++y, in += w) std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
 }
 
 void setcursortype(Console& c, int t) { c.cursortype = t; }

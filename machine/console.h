@@ -52,8 +52,12 @@ struct History {
 void clear(History& h);
 const Row& row(const History& h, int i);  // i from 0, the oldest kept
 
+// The screen's rows lie in a ring: a whole-screen scroll moves where the
+// top row starts instead of moving every row. Read and write them through
+// row() and cell(); screen() gives them in screen order.
 struct Console {
-    Screen cells{};
+    Screen ring{};
+    int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
     int x = 1, y = 1;                                    // cursor, absolute
     uint8_t attr = 0x07;
@@ -69,6 +73,20 @@ struct Console {
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
+
+// Screen row y (1-based) of c: cols cells, left to right.
+inline Cell* row(Console& c, int y) {
+    int slot = c.first + y - 1;
+    if (slot >= rows) slot -= rows;
+    return c.ring.data() + slot * cols;
+}
+inline const Cell* row(const Console& c, int y) { return row(const_cast<Console&>(c), y); }
+inline Cell& cell(Console& c, int x, int y) { return row(c, y)[x - 1]; }
+inline Cell cell(const Console& c, int x, int y) { return row(c, y)[x - 1]; }
+// The whole screen in screen order, row 1 first (the --cells layout), and back.
+Screen screen(const Console& c);
+void set_screen(Console& c, const Screen& s);
+void fill(Console& c, Cell with);
 
 // The console the viewer's plain calls below act on.
 void bind(Console& c);

@@ -267,10 +267,6 @@ int fclose(FILE* fp) {
 
 namespace {
 
-// The column count wraps at a multiple of 8, so tab stops stay where they
-// are and a line gigabytes long cannot overflow it.
-constexpr int column_wrap = 1 << 30;
-
 // The host paces in slices, not for every byte.
 inline void pace(con::Console& c) {
     if ((c.unpaced_us += c.byte_cost_us) >= con::pace_slice_us) {
@@ -280,12 +276,13 @@ inline void pace(con::Console& c) {
     }
 }
 
-// The kernel's console write: TAB expanded by its own column count, which
-// sees every byte from 0x20 up since the last CR and knows nothing of where
-// escape sequences move the cursor.
+// The kernel's console write: TAB expanded by its own column count, a byte
+// that sees every byte from 0x20 up but DEL since the last CR, goes back one
+// for BS even from 0 (to 255: a TAB then gives one space), and knows nothing
+// of where escape sequences move the cursor.
 void conout(con::Console& c, Stdout& o, uint8_t b) {
     if (b >= 0x20) {
-        o.column = (o.column + 1) & (column_wrap - 1);
+        if (b != 0x7F) ++o.column;
     } else if (b == '\t') {
         do {
             conout(c, o, ' ');
@@ -295,7 +292,7 @@ void conout(con::Console& c, Stdout& o, uint8_t b) {
         return;  // a cooked console write stops at Ctrl-Z
     } else if (b == '\r') {
         o.column = 0;
-    } else if (b == '\b' && o.column > 0) {
+    } else if (b == '\b') {
         --o.column;
     }
     ansi::put(c, o.ansi, b);
@@ -310,19 +307,22 @@ inline size_t to_pace(const con::Console& c) {
     return (left + c.byte_cost_us - 1) / c.byte_cost_us;
 }
 
-// Plain bytes (all but the controls, with ESC, which the kernel passes on
-// without counting a column) as conout would take them one by one: the
-// same cells, column, clock and pacing points, with the driver called once
-// a slice. Returns the bytes taken: up to the first other control byte.
+// Plain bytes (all but TAB, Ctrl-Z, BS, CR and LF; the other controls and
+// DEL the kernel passes on without counting a column) as conout would take
+// them one by one: the same cells, column, clock and pacing points, with
+// the driver called once a slice. Returns the bytes taken: up to the first
+// byte the kernel acts on (CR and LF taken too where nothing is paced).
 size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
     size_t done = 0;
     while (done < n) {
         size_t k = to_pace(c);
         const bool paces = k <= n - done;
         if (!paces) k = n - done;
-        size_t escs = 0;
-        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, escs);
-        o.column = int((size_t(o.column) + took - escs) & (column_wrap - 1));
+        // Without a line speed nothing is paced, and CR and LF can go in the run too.
+        ansi::Counted counted;
+        const size_t took = ansi::write_plain(c, o.ansi, p + done, k, c.byte_cost_us == 0, counted);
+        if (counted.broke) o.column = uint8_t(took - counted.line_from - counted.uncounted);
+        else o.column = uint8_t(size_t(o.column) + took - counted.uncounted);
         const unsigned cost = unsigned(took) * c.byte_cost_us;
         c.clock_us += cost;
         done += took;

@@ -50,10 +50,10 @@ int fread(FILE* fp, uint8_t* buf, int n);
 int fclose(FILE* fp);
 
 // What the kernel keeps for standard output: the driver's state and its own
-// column count for expanding TAB.
+// column count for expanding TAB, a byte as the kernel's was.
 struct Stdout {
     ansi::State ansi;
-    int column = 0;
+    uint8_t column = 0;
 };
 Stdout& out();
 void reset_out();

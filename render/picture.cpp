@@ -17,12 +17,12 @@ bool blank(const con::Cell* r, bool ice) {
 const con::Cell* row(const Picture& p, int i) {
     const int h = p.history ? p.history->count : 0;
     if (i < h) return con::row(*p.history, i).data();
-    return p.screen->data() + (i - h) * con::cols;
+    return con::row(*p.console, i - h + 1);
 }
 
 Picture picture(const con::Console& c, bool canvas) {
     Picture p;
-    p.screen = &c.cells;
+    p.console = &c;
     p.ice = c.ice;
     if (!canvas) {
         p.rows = con::rows;

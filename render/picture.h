@@ -7,7 +7,7 @@ namespace render {
 
 struct Picture {
     const con::History* history = nullptr;  // null: the screen alone
-    const con::Screen* screen = nullptr;
+    const con::Console* console = nullptr;
     int rows = 0;  // history rows + screen rows, trailing blank ones left out
     bool ice = false;
 };

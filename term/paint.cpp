@@ -254,11 +254,12 @@ int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? 
 // The 24 rows to show: whichever edge the cursor is on, else whichever
 // edge row changed alone since the last paint, else as before.
 void choose_view(Term& t, const con::Console& c) {
-    constexpr int C = con::cols, last = con::rows - 1;
-    bool first = std::memcmp(&c.cells[0], t.edges[0].data(), sizeof(con::Row)) != 0;
-    bool bottom = std::memcmp(&c.cells[last * C], t.edges[1].data(), sizeof(con::Row)) != 0;
-    std::memcpy(t.edges[0].data(), &c.cells[0], sizeof(con::Row));
-    std::memcpy(t.edges[1].data(), &c.cells[last * C], sizeof(con::Row));
+    constexpr int last = con::rows - 1;
+    const con::Cell *top_row = con::row(c, 1), *bottom_row = con::row(c, con::rows);
+    bool first = std::memcmp(top_row, t.edges[0].data(), sizeof(con::Row)) != 0;
+    bool bottom = std::memcmp(bottom_row, t.edges[1].data(), sizeof(con::Row)) != 0;
+    std::memcpy(t.edges[0].data(), top_row, sizeof(con::Row));
+    std::memcpy(t.edges[1].data(), bottom_row, sizeof(con::Row));
     if (t.view == con::rows) return;
     int y = cursor_row(c), top = t.top;
     if (y == last) top = con::rows - t.view;
@@ -503,8 +504,8 @@ bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= t.view; }
 
 bool has_blink(const con::Console& c) {
     if (c.ice) return false;
-    for (const auto& cell : c.cells)
-        if (cell.attr & 0x80) return true;
+    for (int i = 0; i < con::cells_n; ++i)  // the rows in any order
+        if (c.ring[size_t(i)].attr & 0x80) return true;
     return false;
 }
 
@@ -536,7 +537,10 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             t.hint_row = -1;
         }
         Shown eff;
-        for (int i = 0; i < con::cells_n; ++i) eff[i] = drawn(c.cells[i], t.blink_off, c.ice, t.colors);
+        for (int y = 0; y < con::rows; ++y) {
+            const con::Cell* r = con::row(c, y + 1);
+            for (int x = 0; x < con::cols; ++x) eff[y * con::cols + x] = drawn(r[x], t.blink_off, c.ice, t.colors);
+        }
 
         // A terminal scroll would carry the hint along with the rows.
         int gain = 0;

@@ -313,7 +313,7 @@ void frame_sequences(const terminfo::Caps& caps) {
 }
 
 // One line on standard error; TERM is shown with its unprintable bytes as '?'.
-void refuse(const char* term) {
+void refuse(const char* term, bool foreign_moves) {
     char name[40];
     int n = 0;
     for (; term && term[n] && n < int(sizeof name) - 1; ++n)
@@ -324,9 +324,10 @@ void refuse(const char* term) {
                      terminal().texts.program);
     else
         std::fprintf(stderr,
-                     "%s: TERM=%s%s: no terminfo entry that can move the cursor; "
-                     "run it in a full-screen terminal\n",
-                     terminal().texts.program, name, term[n] ? "..." : "");
+                     "%s: TERM=%s%s: %s; run it in a full-screen terminal\n",
+                     terminal().texts.program, name, term[n] ? "..." : "",
+                     foreign_moves ? "its terminfo entry moves the cursor with other than ANSI sequences"
+                                   : "no terminfo entry that can move the cursor");
 }
 
 // What the terminal shows after a frame cut short is unknown.
@@ -503,8 +504,8 @@ bool start(con::Console& c, const Texts& texts) {
     }
     const char* term_name = std::getenv("TERM");
     terminfo::Caps caps = terminfo::probe(nullptr, self.tty);
-    if (!caps.found) {
-        refuse(term_name);
+    if (!caps.found || !caps.ansi) {
+        refuse(term_name, caps.found);
         ::close(self.tty);
         self.tty = -1;
         return false;

@@ -27,21 +27,38 @@ int out_byte(int ch) {
     return ch;
 }
 
-// A string capability into buf, empty when absent or too long to keep.
-void string_cap(const char* name, std::array<char, 64>& buf) {
+// s without its padding into buf; false (and buf empty) when it does not fit.
+bool unpadded(const char* s, std::array<char, 64>& buf) {
     buf[0] = 0;
-    char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
-    if (std::strlen(s) >= buf.size()) return;
+    if (std::strlen(s) >= buf.size()) return false;
     Out& o = out();
     o.p = buf.data();
     o.left = int(buf.size());
     tputs(s, 1, out_byte);
     *o.p = 0;
-    if (o.left <= 1) buf[0] = 0;
+    if (o.left > 1) return true;
+    buf[0] = 0;
+    return false;
+}
+
+// A string capability into buf, empty when absent or too long to keep.
+void string_cap(const char* name, std::array<char, 64>& buf) {
+    buf[0] = 0;
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    unpadded(s, buf);
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// The painter writes its own moves (CUP, CUU, SGR, margins) rather than the
+// entry's: cup at a position of two-digit numbers shows whether the terminal
+// takes them. A vt52 has cup too, in its own escapes.
+bool ansi_cup(const char* cup) {
+    const char* s = tiparm(cup, 10, 20);
+    std::array<char, 64> buf;
+    return s != nullptr && unpadded(s, buf) && std::strcmp(buf.data(), "\x1b[11;21H") == 0;
+}
 
 }  // namespace
 
@@ -52,6 +69,7 @@ Caps probe(const char* term, int fd) {
     if (setupterm(term, fd, &err) != 0 || err != 1) return caps;
     char* cup = tigetstr("cup");
     caps.found = cup != nullptr && cup != reinterpret_cast<char*>(-1) && !flag("hc");
+    caps.ansi = caps.found && ansi_cup(cup);
     caps.colors = tigetnum("colors");
     caps.rgb = flag("RGB") || flag("Tc") || tigetnum("RGB") > 0;
     string_cap("smcup", caps.smcup);

@@ -9,6 +9,7 @@ namespace terminfo {
 
 struct Caps {
     bool found = false;   // an entry that can address the cursor
+    bool ansi = false;    // and does it with the CSI sequences the painter sends
     int colors = -1;      // "colors", -1 when not given
     bool rgb = false;     // "RGB" or "Tc": 24-bit colour
     std::array<char, 64> smcup{}, rmcup{};  // the alternate screen, empty without one

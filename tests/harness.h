@@ -63,6 +63,11 @@ inline std::string row(const con::Screen& s, int y, int x0 = 1, int x1 = con::co
 inline uint8_t attr(const con::Screen& s, int x, int y) { return s[con::at(x, y)].attr; }
 inline uint8_t ch(const con::Screen& s, int x, int y) { return s[con::at(x, y)].ch; }
 
+// Cell i of the screen in screen order, row-major from the top left: the
+// console keeps its rows in a ring, so a flat index into it means nothing.
+inline con::Cell& flat(con::Console& c, int i) { return con::cell(c, i % con::cols + 1, i / con::cols + 1); }
+inline con::Cell flat(const con::Console& c, int i) { return con::cell(c, i % con::cols + 1, i / con::cols + 1); }
+
 inline void out(const std::string& bytes) {
     dos::write(con::active(), dos::out(), reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
 }

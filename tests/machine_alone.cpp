@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
     dos::fclose(fp);
     const int fd = files::open_regular(AT_FDCWD, argv[1]);
     if (fd >= 0) ::close(fd);
-    return fd >= 0 && c.cells[0].ch == uint8_t(argv[2][0]) ? 0 : 1;
+    return fd >= 0 && con::cell(c, 1, 1).ch == uint8_t(argv[2][0]) ? 0 : 1;
 }

@@ -132,7 +132,7 @@ TEST(Alloc, TheWholeProgramViewingOneFileAllocatesNothing) {
     th::press(c, {' ', th::enter, ' ', ' ', th::esc});  // intro, view, its two prompts, leave
     EXPECT_EQ(allocations_in(run_main), 0);
     EXPECT_EQ(main_code, 0);
-    EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
+    EXPECT_EQ(th::row(con::screen(c), 1, 1, 8), "Coded By") << "ran to the credit line";
 }
 
 TEST(Alloc, ViewingTwentyMovingPagingAndFadingAllocateNothing) {
@@ -192,7 +192,7 @@ TEST(Alloc, BrowsingAFolderPathAllocatesNothing) {
     kyx::options() = {};
     EXPECT_EQ(c.keys.count, 0) << "every key was used";
     EXPECT_EQ(main_code, 0);
-    EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
+    EXPECT_EQ(th::row(con::screen(c), 1, 1, 8), "Coded By") << "ran to the credit line";
 }
 
 }  // namespace

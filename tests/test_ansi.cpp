@@ -49,6 +49,10 @@ const std::vector<Case> cases = {
     {"control glyphs do not count for tab", "\x01\tX", {{1, 1, 0x01, -1}, {9, 1, ' ', -1}, {10, 1, 'X', -1}}, 11, 1},  // dosbox
     {"bytes above 0x7F count for tab", "\xdb\xdb\tX", {{2, 1, 0xDB, -1}, {9, 1, 'X', -1}}, 10, 1},  // dosbox
     {"CR restarts the tab count", "abcdefghijk\r\tX", {{8, 1, ' ', -1}, {9, 1, 'X', -1}, {10, 1, 'j', -1}}, 10, 1},  // dosbox
+    {"DEL is a glyph that does not count for tab", "ab\x7f\tX", {{3, 1, 0x7F, -1}, {9, 1, ' ', -1}, {10, 1, 'X', -1}}, 11, 1},
+    {"backspace at the line's start leaves the count at 255: tab gives one space", "\b\tX",
+     {{1, 1, ' ', -1}, {2, 1, 'X', -1}}, 3, 1},
+    {"two backspaces at the start: 254, two spaces", "\b\b\tX", {{2, 1, ' ', -1}, {3, 1, 'X', -1}}, 4, 1},
     // Wrap and scroll
     {"column 80 wraps at once", std::string(80, 'w') + "\nx", {{80, 1, 'w', -1}, {1, 2, ' ', -1}, {1, 3, 'x', -1}}, 2, 3},  // dosbox
     {"no wrap with 7l: column 80 overwritten", E("7l") + std::string(79, '.') + "abc",  // dosbox ignores 7l and wraps
@@ -143,10 +147,10 @@ TEST(Ansi, Table) {
         out(t.bytes);
         for (const auto& e : t.cells) {
             if (e.ch >= 0) {
-                EXPECT_EQ(ch(c.cells, e.x, e.y), e.ch) << "char at " << e.x << "," << e.y;
+                EXPECT_EQ(ch(con::screen(c), e.x, e.y), e.ch) << "char at " << e.x << "," << e.y;
             }
             if (e.attr >= 0) {
-                EXPECT_EQ(attr(c.cells, e.x, e.y), e.attr) << "attr at " << e.x << "," << e.y;
+                EXPECT_EQ(attr(con::screen(c), e.x, e.y), e.attr) << "attr at " << e.x << "," << e.y;
             }
         }
         if (t.cx) {
@@ -160,12 +164,12 @@ TEST(Ansi, SequenceSplitAcrossWritesAtEveryPoint) {
     const std::string s = E("1;33;44m") + E("3;5H") + "x" + E("2A") + "y";
     auto& ref = fresh();
     out(s);
-    const con::Screen want = ref.cells;
+    const con::Screen want = con::screen(ref);
     for (size_t cut = 0; cut <= s.size(); ++cut) {
         auto& c = fresh();
         out(s.substr(0, cut));
         out(s.substr(cut));
-        EXPECT_EQ(0, memcmp(c.cells.data(), want.data(), sizeof want)) << "cut at " << cut;
+        EXPECT_EQ(0, memcmp(con::screen(c).data(), want.data(), sizeof want)) << "cut at " << cut;
     }
 }
 
@@ -182,8 +186,8 @@ TEST(Ansi, KeepsItsOwnColourApartFromTheConsoles) {
     con::textattr(c, 0x1E);
     out(E("35m") + "a");
     con::putch(c, 'b');
-    EXPECT_EQ(attr(c.cells, 1, 1), 0x05);
-    EXPECT_EQ(attr(c.cells, 2, 1), 0x1E);
+    EXPECT_EQ(attr(con::screen(c), 1, 1), 0x05);
+    EXPECT_EQ(attr(con::screen(c), 2, 1), 0x1E);
 }
 
 // The bulk write takes short cuts for runs of glyphs and digits: it must
@@ -203,7 +207,7 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
             ansi::write(b, sb, reinterpret_cast<const uint8_t*>(all.data()) + i, n);
             i += n;
         }
-        ASSERT_EQ(0, memcmp(a.cells.data(), b.cells.data(), sizeof a.cells)) << "round " << round;
+        ASSERT_EQ(0, memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen))) << "round " << round;
         ASSERT_EQ(a.x, b.x);
         ASSERT_EQ(a.y, b.y);
         ASSERT_EQ(sa.attr, sb.attr);
@@ -231,12 +235,12 @@ TEST(Ansi, IceModeOnlyWhenAsked) {
         dos::out().ansi.ice_codes = t.ice_codes;
         out(std::string("ab") + t.bytes + "c");
         EXPECT_EQ(c.ice, t.after);
-        EXPECT_EQ(row(c.cells, 1, 1, 3), "abc");  // no clear, nothing drawn by the sequence
+        EXPECT_EQ(row(con::screen(c), 1, 1, 3), "abc");  // no clear, nothing drawn by the sequence
     }
     auto& c = fresh();
     dos::out().ansi.ice_codes = true;
     out("\x1b[7l\x1b[?7h" + std::string(81, 'y'));
-    EXPECT_EQ(ch(c.cells, 1, 2), 'y');
+    EXPECT_EQ(ch(con::screen(c), 1, 2), 'y');
     EXPECT_FALSE(c.ice);
 }
 
@@ -271,7 +275,7 @@ Trace stdout_trace(const std::string& bytes, unsigned cost, bool bulk, uint32_t 
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) frames.append(buf, got);
     std::fclose(f);
-    return {c.cells, c.x, c.y, dos::out().column, c.clock_us, c.unpaced_us, frames};
+    return {con::screen(c), c.x, c.y, dos::out().column, c.clock_us, c.unpaced_us, frames};
 }
 }  // namespace
 
@@ -282,7 +286,7 @@ TEST(Ansi, BulkStandardOutputMatchesByteAtATime) {
     std::string all;
     for (const auto& t : cases) all += t.bytes.size() < 5000 ? t.bytes : t.bytes.substr(0, 5000);
     for (int i = 0; i < 60; ++i) all += "\x1b[" + std::to_string(30 + i % 8) + "mline " + std::to_string(i) + "\tx\r\n";
-    all += std::string(3000, '\xdb') + "\x1b\x1b[5;5H\ttab\b\b\t!";
+    all += std::string(3000, '\xdb') + "\x1b\x1b[5;5H\ttab\b\b\t!\x7f\x7f" "de\x1b[\x7f" "1m\tl\r\b\t.";
     // A slow line paces every few bytes: a part of the stream shows that.
     const std::string part = all.substr(all.size() - 6000);
     for (unsigned cost : {0u, 7u, 20u, 333u, 1500u}) {

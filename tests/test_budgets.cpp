@@ -78,6 +78,9 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     budgets::keep("look_back/pages_of_1000_rows", false, counted({{"full_paint_B", 11955}, {"worst_page_B", 11956}}));
     budgets::keep("render/memory", false, counted({{"rss_10MB_kB", 4000}, {"rss_100MB_kB", 4190}}));
     budgets::keep("render/png_vs_ansilove", false, counted({{"kyx_ms", 4}, {"ansilove_ms", 20}}));
+    budgets::keep("render/cells_instructions", false,
+                  counted({{"per_byte", 20}, {"libvterm_per_byte", 290}, {"files_fewer", 51}, {"files", 51},
+                           {"bound_ratio", 1.49}, {"bound_per_byte", 11}, {"bound_worst_ratio", 2.6}}));
     budgets::from_counters();
 
     EXPECT_EQ(row_named("zip of 1,000 members, listed").result, Result::ok);
@@ -88,7 +91,10 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     EXPECT_EQ(row_named("kyx-render memory, 10 MB to 100 MB").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --png against ansilove").result, Result::ok);
     EXPECT_EQ(row_named("folder of 100,000, to the chooser").result, Result::unmeasured);
-    EXPECT_EQ(budgets::print(), 2);
+    EXPECT_EQ(row_named("kyx-render --cells, instructions").result, Result::ok);
+    EXPECT_EQ(row_named("kyx-render --cells, lower-bound loop").result, Result::ok);
+    EXPECT_EQ(row_named("kyx-render --cells, bound, each file").result, Result::missed);
+    EXPECT_EQ(budgets::print(), 3);
 }
 
 // A benchmark that stops with an error keeps no counters: its message
@@ -112,6 +118,12 @@ TEST_F(Budgets, ErrorsMissedOrNotMeasured) {
          "kyx-render --cells, instructions", Result::unmeasured},
         {"render/cells_instructions", "budget FAILS: more than 40 instructions a byte",
          "kyx-render --cells, instructions", Result::missed},
+        {"render/cells_instructions", "budget FAILS: over 1.5x the lower-bound loop over the corpus",
+         "kyx-render --cells, lower-bound loop", Result::missed},
+        {"render/cells_instructions", "budget FAILS: over 1.5x the lower-bound loop over the corpus",
+         "kyx-render --cells, bound, each file", Result::unmeasured},
+        {"render/cells_instructions", "budget FAILS: over 2.5x the lower-bound loop on a file",
+         "kyx-render --cells, bound, each file", Result::missed},
         {"look_back/pages_of_1000_rows", "a page of the look back sends more than a full paint",
          "look back, a page of 1,000 rows", Result::missed},
         {"pack/list_zip_1000", "listed 3, not 902", "zip of 1,000 members, listed", Result::missed},

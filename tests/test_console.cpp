@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "harness.h"
 
 using namespace th;
@@ -34,11 +36,11 @@ TEST(Console, PutchWrapsInTheWindowAndScrollsIt) {
     con::textattr(c, 0x1F);
     for (char ch : std::string("abcdefg")) con::putch(c, ch);
     // "abc" scrolled out, "def" on top, "g" below, and the rest blank in 0x1F.
-    EXPECT_EQ(row(c.cells, 5, 10, 12), "def");
-    EXPECT_EQ(row(c.cells, 6, 10, 12), "g  ");
-    EXPECT_EQ(attr(c.cells, 12, 6), 0x1F);
-    EXPECT_EQ(row(c.cells, 5, 9, 13).front(), ' ');
-    EXPECT_EQ(attr(c.cells, 13, 5), 0x07);  // nothing outside the window changed
+    EXPECT_EQ(row(con::screen(c), 5, 10, 12), "def");
+    EXPECT_EQ(row(con::screen(c), 6, 10, 12), "g  ");
+    EXPECT_EQ(attr(con::screen(c), 12, 6), 0x1F);
+    EXPECT_EQ(row(con::screen(c), 5, 9, 13).front(), ' ');
+    EXPECT_EQ(attr(con::screen(c), 13, 5), 0x07);  // nothing outside the window changed
     EXPECT_EQ(wherex(c), 2);
     EXPECT_EQ(wherey(c), 2);
 }
@@ -59,10 +61,10 @@ TEST(Console, ClrscrFillsOnlyTheWindow) {
     con::window(c, 2, 2, 3, 3);
     con::textattr(c, 0x40);
     con::clrscr(c);
-    EXPECT_EQ(attr(c.cells, 2, 2), 0x40);
-    EXPECT_EQ(attr(c.cells, 3, 3), 0x40);
-    EXPECT_EQ(attr(c.cells, 4, 3), 0x07);
-    EXPECT_EQ(attr(c.cells, 1, 1), 0x07);
+    EXPECT_EQ(attr(con::screen(c), 2, 2), 0x40);
+    EXPECT_EQ(attr(con::screen(c), 3, 3), 0x40);
+    EXPECT_EQ(attr(con::screen(c), 4, 3), 0x07);
+    EXPECT_EQ(attr(con::screen(c), 1, 1), 0x07);
     EXPECT_EQ(c.x, 2);
     EXPECT_EQ(c.y, 2);
 }
@@ -76,17 +78,17 @@ TEST(Console, InslineAndDellineMoveRowsBelowTheCursor) {
     con::gotoxy(c, 2, 2);
     con::textattr(c, 0x70);
     con::insline(c);
-    EXPECT_EQ(row(c.cells, 1, 1, 3), "aaa");
-    EXPECT_EQ(row(c.cells, 2, 1, 3), "   ");
-    EXPECT_EQ(attr(c.cells, 1, 2), 0x70);
-    EXPECT_EQ(row(c.cells, 3, 1, 3), "bbb");
-    EXPECT_EQ(row(c.cells, 4, 1, 3), "ccc");  // ddd lost
-    EXPECT_EQ(ch(c.cells, 4, 4), ' ');
+    EXPECT_EQ(row(con::screen(c), 1, 1, 3), "aaa");
+    EXPECT_EQ(row(con::screen(c), 2, 1, 3), "   ");
+    EXPECT_EQ(attr(con::screen(c), 1, 2), 0x70);
+    EXPECT_EQ(row(con::screen(c), 3, 1, 3), "bbb");
+    EXPECT_EQ(row(con::screen(c), 4, 1, 3), "ccc");  // ddd lost
+    EXPECT_EQ(ch(con::screen(c), 4, 4), ' ');
     con::delline(c);
     con::delline(c);
-    EXPECT_EQ(row(c.cells, 2, 1, 3), "ccc");
-    EXPECT_EQ(row(c.cells, 3, 1, 3), "   ");
-    EXPECT_EQ(row(c.cells, 4, 1, 3), "   ");
+    EXPECT_EQ(row(con::screen(c), 2, 1, 3), "ccc");
+    EXPECT_EQ(row(con::screen(c), 3, 1, 3), "   ");
+    EXPECT_EQ(row(con::screen(c), 4, 1, 3), "   ");
     EXPECT_EQ(c.clock_us, 3u * con::scroll_cost_us);
 }
 
@@ -96,12 +98,12 @@ TEST(Console, GettextAndPuttextShearWithTheRectangleWidth) {
     for (int i = 0; i < 6; ++i) src[i] = con::Cell{uint8_t('a' + i), uint8_t(0x10 + i)};
     con::window(c, 5, 5, 6, 6);
     con::puttext(c, 1, 1, 3, 2, src.data());  // rows of 3
-    EXPECT_EQ(row(c.cells, 1, 1, 3), "abc");
-    EXPECT_EQ(row(c.cells, 2, 1, 3), "def");
+    EXPECT_EQ(row(con::screen(c), 1, 1, 3), "abc");
+    EXPECT_EQ(row(con::screen(c), 2, 1, 3), "def");
     con::puttext(c, 10, 1, 11, 3, src.data());  // rows of 2: the same cells shear
-    EXPECT_EQ(row(c.cells, 1, 10, 11), "ab");
-    EXPECT_EQ(row(c.cells, 3, 10, 11), "ef");
-    EXPECT_EQ(attr(c.cells, 11, 3), 0x15);
+    EXPECT_EQ(row(con::screen(c), 1, 10, 11), "ab");
+    EXPECT_EQ(row(con::screen(c), 3, 10, 11), "ef");
+    EXPECT_EQ(attr(con::screen(c), 11, 3), 0x15);
     std::vector<con::Cell> back(6);
     con::gettext(c, 1, 1, 3, 2, back.data());
     EXPECT_EQ(back[5].ch, 'f');
@@ -131,17 +133,66 @@ TEST(Console, LineOperationsOnTheBottomRowOfTheWholeWidth) {
     for (int y : {25, 1}) {
         con::window(c, 1, y, 80, 25);
         con::gotoxy(c, 1, 1);
-        c.cells[con::at(5, y)] = {'z', 0x4E};
-        c.cells[con::at(5, 25)] = {'z', 0x4E};
+        con::cell(c, 5, y) = {'z', 0x4E};
+        con::cell(c, 5, 25) = {'z', 0x4E};
         con::textattr(c, 0x1F);
         con::insline(c);
-        EXPECT_EQ(ch(c.cells, 5, y), ' ');
-        EXPECT_EQ(attr(c.cells, 5, y), 0x1F);
+        EXPECT_EQ(ch(con::screen(c), 5, y), ' ');
+        EXPECT_EQ(attr(con::screen(c), 5, y), 0x1F);
         con::window(c, 1, 1, 80, 25);
         con::gotoxy(c, 1, 25);
-        c.cells[con::at(5, 25)] = {'z', 0x4E};
+        con::cell(c, 5, 25) = {'z', 0x4E};
         con::delline(c);
-        EXPECT_EQ(ch(c.cells, 5, 25), ' ');
-        EXPECT_EQ(attr(c.cells, 5, 25), 0x1F);
+        EXPECT_EQ(ch(con::screen(c), 5, 25), ' ');
+        EXPECT_EQ(attr(con::screen(c), 5, 25), 0x1F);
     }
+}
+
+// Whole-screen scrolls turn the ring of rows instead of moving them: every
+// reader must still see the rows in screen order wherever the ring stands,
+// and every writer must hit the row it names.
+TEST(Console, ReadersAndWritersKeepScreenOrderAsTheRingTurns) {
+    auto& c = fresh();
+    con::History h;
+    c.history = &h;
+    auto label = [](int n) {
+        char b[8];
+        std::snprintf(b, sizeof b, "row %02d", n);
+        return std::string(b);
+    };
+    for (int n = 1; n <= 40; ++n) out(label(n) + (n < 40 ? "\n" : ""));  // 15 scrolls
+    const con::Screen s = con::screen(c);
+    for (int y = 1; y <= con::rows; ++y) ASSERT_EQ(row(s, y, 1, 6), label(y + 15)) << "row " << y;
+    ASSERT_EQ(h.count, 15);
+    for (int i = 0; i < h.count; ++i) EXPECT_EQ(std::string(1, char(con::row(h, i)[4].ch)) + char(con::row(h, i)[5].ch), label(i + 1).substr(4));
+    EXPECT_EQ(c.y, 25);
+
+    // gettext over the whole screen gives screen order; puttext puts it back so.
+    con::Screen got;
+    con::gettext(c, 1, 1, 80, 25, got.data());
+    EXPECT_EQ(0, std::memcmp(got.data(), s.data(), sizeof s));
+    std::vector<con::Cell> block(9, con::Cell{'#', 0x4E});
+    con::puttext(c, 2, 9, 4, 11, block.data());  // rows that straddle the ring's seam
+    for (int y = 9; y <= 11; ++y) EXPECT_EQ(row(con::screen(c), y, 1, 5), label(y + 15).substr(0, 1) + "###" + label(y + 15)[4]);
+
+    // A whole-screen scroll down turns the ring back; a partial one moves rows.
+    con::scroll(c, 1, 1, 80, 25, -1, 0x1F);
+    EXPECT_EQ(row(con::screen(c), 1), std::string(80, ' '));
+    EXPECT_EQ(attr(con::screen(c), 80, 1), 0x1F);
+    EXPECT_EQ(row(con::screen(c), 2, 1, 6), label(16));
+    EXPECT_EQ(row(con::screen(c), 25, 1, 6), label(39));
+    con::window(c, 1, 5, 80, 20);
+    con::gotoxy(c, 1, 3);  // screen row 7
+    con::delline(c);
+    EXPECT_EQ(row(con::screen(c), 7, 1, 6), label(22));
+    EXPECT_EQ(row(con::screen(c), 19, 1, 6), label(34));
+    EXPECT_EQ(row(con::screen(c), 20, 1, 6), "      ");
+    EXPECT_EQ(row(con::screen(c), 21, 1, 6), label(35));
+
+    // Setting a screen and clearing start the ring afresh.
+    con::set_screen(c, s);
+    EXPECT_EQ(0, std::memcmp(con::screen(c).data(), s.data(), sizeof s));
+    con::window(c, 1, 1, 80, 25);
+    con::clrscr(c);
+    EXPECT_EQ(row(con::screen(c), 25), std::string(80, ' '));
 }

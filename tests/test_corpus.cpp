@@ -155,7 +155,7 @@ con::Screen render(const fs::path& file) {
     // As kyx-render --cells does it.
     auto& c = th::fresh(0x0F);
     kyx::printfile(file.c_str(), 0);
-    return c.cells;
+    return con::screen(c);
 }
 
 // Both screens side by side, "^" under every cell that differs, then the

@@ -75,8 +75,8 @@ TEST(Display, PercentPausesOnlyInKyxFiles) {
         press(c, {' ', ' ', ' ', ' ', ' '});
         EXPECT_TRUE(kyx::printfile(d.path(t.name).c_str(), 1));
         EXPECT_EQ(5 - c.keys.count, t.prompts);
-        EXPECT_EQ(row(c.cells, 1, 1, int(t.row1.size())), t.row1);
-        EXPECT_EQ(row(c.cells, 2, 1, 7), "[PAUSE]");
+        EXPECT_EQ(row(con::screen(c), 1, 1, int(t.row1.size())), t.row1);
+        EXPECT_EQ(row(con::screen(c), 2, 1, 7), "[PAUSE]");
     }
 }
 
@@ -122,8 +122,8 @@ TEST(Display, LookingBackThroughATallPictureReachesItsFirstRow) {
     ASSERT_NE(c.history, nullptr);
     EXPECT_EQ(c.history->count, 100 - 24);
     EXPECT_EQ(text(con::row(*c.history, 0), 6), "row 1 ");
-    EXPECT_EQ(row(c.cells, 24, 1, 7), "row 100");
-    EXPECT_EQ(row(c.cells, 25, 1, 7), "[PAUSE]");
+    EXPECT_EQ(row(con::screen(c), 24, 1, 7), "row 100");
+    EXPECT_EQ(row(con::screen(c), 25, 1, 7), "[PAUSE]");
 }
 
 TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
@@ -141,7 +141,7 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
     c0.byte_cost_us = 0;
     press(c0, {' '});
     browse(c0, d.path("TALL.ANS"));
-    const con::Screen at_prompt = c0.cells;
+    const con::Screen at_prompt = con::screen(c0);
     std::vector<con::Row> picture;  // every row, the first at [0]
     for (int i = 0; i < c0.history->count; ++i) picture.push_back(con::row(*c0.history, i));
     for (int y = 0; y < con::rows; ++y) {
@@ -172,7 +172,7 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
                           0)
                     << "row " << y + 1 << ", colours and all";
         }
-        EXPECT_TRUE(same(c.cells, at_prompt)) << "leaving the look puts back the prompt's screen";
+        EXPECT_TRUE(same(con::screen(c), at_prompt)) << "leaving the look puts back the prompt's screen";
         EXPECT_EQ(c.cursortype, 0);
     }
 }
@@ -187,7 +187,7 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     press(c, {' ', esc, ' '});
     EXPECT_FALSE(browse(c, d.path("P.KYX")));
     EXPECT_EQ(c.keys.count, 1) << "nothing after the Esc was asked for";
-    EXPECT_EQ(row(c.cells, 1), "[PAUSE]" + std::string(73, ' ')) << "the third part is not drawn";
+    EXPECT_EQ(row(con::screen(c), 1), "[PAUSE]" + std::string(73, ' ')) << "the third part is not drawn";
     // Esc in the look-back view leaves too, and the screen is the prompt's again.
     d.file("T.ANS", tall(60));
     auto& c2 = fresh(0x0F);
@@ -195,15 +195,15 @@ TEST(Display, EscAtAPromptLeavesTheFile) {
     c2.byte_cost_us = 0;
     press(c2, {home, esc});
     EXPECT_FALSE(browse(c2, d.path("T.ANS")));
-    EXPECT_EQ(row(c2.cells, 24, 1, 6), "row 60");
+    EXPECT_EQ(row(con::screen(c2), 24, 1, 6), "row 60");
     // Without PATH, Esc is a key like any other.
     kyx::options().modern = false;
     auto& c3 = fresh(0x0F);
     press(c3, {esc, esc});
     EXPECT_TRUE(browse(c3, d.path("P.KYX")));
     EXPECT_EQ(con::headless::record().waits, 1) << "the closing prompt waited";
-    EXPECT_EQ(row(c3.cells, 1, 1, 8), "thirdE] ");
-    EXPECT_EQ(row(c3.cells, 2, 1, 8), "[PAUSE] ");
+    EXPECT_EQ(row(con::screen(c3), 1, 1, 8), "thirdE] ");
+    EXPECT_EQ(row(con::screen(c3), 2, 1, 8), "[PAUSE] ");
 }
 
 TEST(Display, AKeyWhileDrawingFinishesUpToTheNextPrompt) {

@@ -131,8 +131,10 @@ TEST(Fonts, PngWriterDrawsEveryRomGlyph) {
     TempDir d;
     static con::Screen screen;
     for (size_t i = 0; i < screen.size(); ++i) screen[i] = con::Cell{uint8_t(i < 256 ? i : ' '), 0x1E};
+    static con::Console console = con::make_console();
+    con::set_screen(console, screen);
     render::Picture pic;
-    pic.screen = &screen;
+    pic.console = &console;
     pic.rows = 4;
     const uint32_t fg = cp437::vga_rgb[0xE], bg = cp437::vga_rgb[0x1];
     for (const RomSet& s : rom_sets)

@@ -190,13 +190,14 @@ TEST(HostileFiles, RandomBytesEndAtCtrlZAndLoseTheirCarriageReturns) {
     EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), con::rows);
 }
 
-// A line of more than 2^31 bytes (a file of a few GB without a CR) must not
-// overflow the column count that TAB expansion keeps.
+// The kernel's column count is a byte: a line of any length (a file of a
+// few GB without a CR) wraps it at 256, a multiple of 8, so tab stops hold.
 TEST(HostileFiles, EndlessLineKeepsTabStops) {
     con::Console& c = th::fresh();
-    dos::out().column = std::numeric_limits<int>::max() - 7;  // a tab stop, 2^31 bytes into the line
+    dos::out().column = 248;  // a tab stop, as 2^31 - 8 bytes into the line leaves it
     th::out("abcdefgh\tX");
-    EXPECT_EQ(th::row(c.cells, 1, 1, 17), "abcdefgh" + std::string(8, ' ') + "X");
+    EXPECT_EQ(th::row(con::screen(c), 1, 1, 17), "abcdefgh" + std::string(8, ' ') + "X");
+    EXPECT_EQ(int(dos::out().column), 9);  // 256 is 0 again: 8 spaces and the X
 }
 
 // Memory stays as it is however long the file: a 50 MB file ends on the

@@ -206,7 +206,7 @@ TEST(Injection, CellsHoldingAttacksGoOutAsGlyphs) {
     for (paint::Colors m : modes) {
         con::Console c = con::make_console();
         for (int i = 0; i < con::cells_n; ++i)
-            c.cells[i] = con::Cell{uint8_t(bytes[size_t(i) % bytes.size()]), uint8_t(i * 7)};
+            th::flat(c, i) = con::Cell{uint8_t(bytes[size_t(i) % bytes.size()]), uint8_t(i * 7)};
         paint::Term t;
         paint::init(t, m, 80, 25);
         std::string out = paint_once(t, c);
@@ -214,7 +214,7 @@ TEST(Injection, CellsHoldingAttacksGoOutAsGlyphs) {
         // Changes go out cell by cell and row by row: the same holds.
         for (int step = 1; step <= 3; ++step) {
             for (int i = 0; i < con::cells_n; i += step)
-                c.cells[i] = con::Cell{uint8_t(bytes[size_t(i + step) % bytes.size()]), uint8_t(i * 3)};
+                th::flat(c, i) = con::Cell{uint8_t(bytes[size_t(i + step) % bytes.size()]), uint8_t(i * 3)};
             con::scroll(c, 1, 1, 80, 25, 1, 0x1F);
             EXPECT_EQ(verdict(paint_once(t, c)), "");
         }
@@ -229,7 +229,7 @@ TEST(Injection, AnArtFileFullOfAttacksIsOnlyDrawn) {
     kyx::printfile(d.path("EVIL.KYX").c_str(), 0);
     // The driver drops each ESC and draws the rest as text, as DOS did.
     bool seen = false;
-    for (int y = 1; y <= con::rows; ++y) seen = seen || row(c.cells, y).find("]0;PWNED-0") != std::string::npos;
+    for (int y = 1; y <= con::rows; ++y) seen = seen || row(con::screen(c), y).find("]0;PWNED-0") != std::string::npos;
     EXPECT_TRUE(seen);
     for (paint::Colors m : modes) {
         paint::Term t;

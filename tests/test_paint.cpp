@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "cp437.h"
+#include "harness.h"
 #include "paint.h"
 
 namespace {
@@ -96,7 +97,7 @@ std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
                     return std::string(where) + "something outside the screen";
                 continue;
             }
-            con::Cell cell = c.cells[cy * con::cols + cx];
+            con::Cell cell = th::flat(c, cy * con::cols + cx);
             char32_t g = cp437::glyph[cell.ch];
             char32_t shown = got.chars[0] ? got.chars[0] : U' ';
             if (shown != g) {
@@ -133,9 +134,9 @@ void art(con::Console& c, uint32_t seed) {
         int run = 1 + int(rng() % 14);
         uint8_t a = uint8_t(rng() % 0x80);
         for (int k = 0; k < run && i < con::cells_n; ++k, ++i)
-            c.cells[i] = con::Cell{glyphs[rng() % sizeof glyphs], a};
+            th::flat(c, i) = con::Cell{glyphs[rng() % sizeof glyphs], a};
     }
-    for (int b = 0; b < 256; ++b) c.cells[600 + b].ch = uint8_t(b);
+    for (int b = 0; b < 256; ++b) th::flat(c, 600 + b).ch = uint8_t(b);
 }
 
 // Bytes a full paint may take: one glyph per cell, a whole colour change
@@ -144,8 +145,8 @@ size_t full_budget(const con::Console& c, paint::Colors m) {
     size_t n = 32;
     int pen = -1;
     for (int i = 0; i < con::cells_n; ++i) {
-        n += size_t(cp437::utf8_len(cp437::glyph[c.cells[i].ch]));
-        int a = c.ice ? c.cells[i].attr : c.cells[i].attr & 0x7F;
+        n += size_t(cp437::utf8_len(cp437::glyph[th::flat(c, i).ch]));
+        int a = c.ice ? th::flat(c, i).attr : th::flat(c, i).attr & 0x7F;
         if (a != pen) {
             char s[64];
             n += size_t(paint::sgr(m, uint8_t(a), s, c.ice));
@@ -187,7 +188,7 @@ TEST(Paint, FullPaintShowsEveryCellWithinBudget) {
 
 TEST(Paint, CellBytesNeverReachTheTerminalRaw) {
     con::Console c = con::make_console();
-    for (int i = 0; i < con::cells_n; ++i) c.cells[i] = con::Cell{uint8_t(i), 0x1E};
+    for (int i = 0; i < con::cells_n; ++i) th::flat(c, i) = con::Cell{uint8_t(i), 0x1E};
     paint::Term t;
     paint::init(t, paint::Colors::c16, 80, 25);
     std::string out = paint_once(t, c);
@@ -210,8 +211,8 @@ TEST(Paint, ChangesScrollsAndBlinkStayInStep) {
         std::mt19937 rng(7);
         con::Console c = con::make_console();
         art(c, 2);
-        c.cells[300].attr = 0x8E;  // blinking yellow on black
-        c.cells[301].attr = 0xF1;  // blinking blue on light grey
+        th::flat(c, 300).attr = 0x8E;  // blinking yellow on black
+        th::flat(c, 301).attr = 0xF1;  // blinking blue on light grey
         Vt v(s.cols, s.rows);
         paint::Term t;
         paint::init(t, s.colors, s.cols, s.rows);
@@ -221,21 +222,21 @@ TEST(Paint, ChangesScrollsAndBlinkStayInStep) {
             switch (rng() % 6) {
             case 0:  // scattered cells
                 for (int k = int(rng() % 20); k >= 0; --k)
-                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                    th::flat(c, rng() % con::cells_n) = con::Cell{uint8_t(rng()), uint8_t(rng())};
                 break;
             case 1: {  // a rectangle in one colour, as puttext or clrscr leave
                 int x0 = 1 + int(rng() % 80), y0 = 1 + int(rng() % 25);
                 int x1 = std::min(80, x0 + int(rng() % 20)), y1 = std::min(25, y0 + int(rng() % 6));
                 uint8_t a = uint8_t(rng());
                 for (int y = y0; y <= y1; ++y)
-                    for (int x = x0; x <= x1; ++x) c.cells[con::at(x, y)] = con::Cell{' ', a};
+                    for (int x = x0; x <= x1; ++x) con::cell(c, x, y) = con::Cell{' ', a};
                 break;
             }
             case 2: {  // the art scrolling up one or a few rows, new text at the bottom
                 int k = 1 + int(rng() % 3);
                 for (int i = 0; i < k; ++i) con::scroll(c, 1, 1, 80, 25, 1, 0x07);
                 for (int x = 1; x <= 80; x += 1 + int(rng() % 3))
-                    c.cells[con::at(x, 25)] = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
+                    con::cell(c, x, 25) = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
                 break;
             }
             case 3: t.blink_off = !t.blink_off; break;
@@ -275,7 +276,7 @@ TEST(Paint, OneRowScrollGoesOutAsATerminalScroll) {
 
         con::scroll(c, 1, 1, 80, 25, 1, 0x07);
         const char text[] = "The next line of the picture";
-        for (int i = 0; text[i]; ++i) c.cells[con::at(1 + i, 25)] = con::Cell{uint8_t(text[i]), 0x0B};
+        for (int i = 0; text[i]; ++i) con::cell(c, 1 + i, 25) = con::Cell{uint8_t(text[i]), 0x0B};
         std::string out = paint_once(t, c);
         v.push(out);
         EXPECT_EQ(differs(v, t, c), "");
@@ -289,7 +290,7 @@ TEST(Paint, BlinkOffShowsTheBackgroundAndTouchesOnlyBlinkingCells) {
         SCOPED_TRACE(name(s));
         con::Console c = con::make_console();
         art(c, 4);
-        for (int x = 10; x < 16; ++x) c.cells[con::at(x, 12)] = con::Cell{'B', 0x9E};
+        for (int x = 10; x < 16; ++x) con::cell(c, x, 12) = con::Cell{'B', 0x9E};
         c.cursortype = 0;
         Vt v(s.cols, s.rows);
         paint::Term t;
@@ -314,7 +315,7 @@ TEST(Paint, BlinkOffShowsTheBackgroundAndTouchesOnlyBlinkingCells) {
 // The chooser's highlight: a 12-cell bar, white on blue, over white on black.
 void bar(con::Console& c, int row, uint8_t attr) {
     const char* name = "ASYLUM.KYX  ";
-    for (int i = 0; i < 12; ++i) c.cells[con::at(35 + i, 5 + row)] = con::Cell{uint8_t(name[i]), attr};
+    for (int i = 0; i < 12; ++i) con::cell(c, 35 + i, 5 + row) = con::Cell{uint8_t(name[i]), attr};
 }
 
 TEST(Paint, HighlightMoveIsSmall) {
@@ -355,8 +356,8 @@ TEST(Paint, IceDrawsBrightBackgroundsWithinBudget) {
         con::Console c = con::make_console();
         c.ice = true;
         art(c, 11);
-        for (int i = 0; i < 256; ++i) c.cells[1200 + i].attr = uint8_t(i);  // every pair of colours
-        for (int i = 1600; i < 1700; ++i) c.cells[i] = con::Cell{0, 0xFF};  // blank on bright white
+        for (int i = 0; i < 256; ++i) th::flat(c, 1200 + i).attr = uint8_t(i);  // every pair of colours
+        for (int i = 1600; i < 1700; ++i) th::flat(c, i) = con::Cell{0, 0xFF};  // blank on bright white
         Vt v(s.cols, s.rows);
         paint::Term t;
         paint::init(t, s.colors, s.cols, s.rows);
@@ -404,11 +405,11 @@ TEST(Paint, IceChangesAndSwitchingItStayInStep) {
             switch (rng() % 4) {
             case 0:  // scattered cells in any attribute
                 for (int k = int(rng() % 20); k >= 0; --k)
-                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                    th::flat(c, rng() % con::cells_n) = con::Cell{uint8_t(rng()), uint8_t(rng())};
                 break;
             case 1:  // a scroll, the new row in bright backgrounds
                 con::scroll(c, 1, 1, 80, 25, 1, 0x07);
-                for (int x = 1; x <= 80; ++x) c.cells[con::at(x, 25)] = con::Cell{'#', uint8_t(0x80 | rng())};
+                for (int x = 1; x <= 80; ++x) con::cell(c, x, 25) = con::Cell{'#', uint8_t(0x80 | rng())};
                 break;
             case 2: c.ice = !c.ice; break;
             case 3: t.blink_off = !t.blink_off; break;
@@ -421,7 +422,7 @@ TEST(Paint, IceChangesAndSwitchingItStayInStep) {
 
 TEST(Paint, IceMeansNothingBlinks) {
     con::Console c = con::make_console();
-    c.cells[5].attr = 0x8E;
+    th::flat(c, 5).attr = 0x8E;
     EXPECT_TRUE(paint::has_blink(c));
     c.ice = true;
     EXPECT_FALSE(paint::has_blink(c));  // so no timer wakes the program for it
@@ -436,7 +437,7 @@ std::string mono_differs(const Vt& v, const paint::Term& t, const con::Console& 
     for (int y = 0; y < con::rows; ++y)
         for (int x = 0; x < con::cols; ++x) {
             VTermScreenCell got = v.cell(t.ox + x, t.oy + y);
-            con::Cell cell = c.cells[y * con::cols + x];
+            con::Cell cell = th::flat(c, y * con::cols + x);
             int fg = cell.attr & 15, bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
             if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg;
             char32_t want = fg == bg ? U' ' : cp437::glyph[cell.ch];
@@ -459,7 +460,7 @@ TEST(Paint, MonoDrawsBoldAndReverseOnly) {
         con::Console c = con::make_console();
         c.ice = ice;
         art(c, 22);
-        for (int i = 0; i < 256; ++i) c.cells[1200 + i].attr = uint8_t(i);
+        for (int i = 0; i < 256; ++i) th::flat(c, 1200 + i).attr = uint8_t(i);
         Vt v(80, 25);
         paint::Term t;
         paint::init(t, paint::Colors::mono, 80, 25);
@@ -470,7 +471,7 @@ TEST(Paint, MonoDrawsBoldAndReverseOnly) {
             switch (rng() % 3) {
             case 0:
                 for (int k = int(rng() % 20); k >= 0; --k)
-                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng())};
+                    th::flat(c, rng() % con::cells_n) = con::Cell{uint8_t(rng()), uint8_t(rng())};
                 break;
             case 1: con::scroll(c, 1, 1, 80, 25, 1, 0x07); break;
             case 2: t.blink_off = !t.blink_off; break;
@@ -541,7 +542,7 @@ std::string row_text(const Vt& v, int row) {
 void label_rows(con::Console& c) {
     for (int y = 1; y <= con::rows; ++y) {
         std::string s = "row " + std::to_string(y);
-        for (size_t i = 0; i < s.size(); ++i) c.cells[con::at(1 + int(i), y)] = con::Cell{uint8_t(s[i]), 0x07};
+        for (size_t i = 0; i < s.size(); ++i) con::cell(c, 1 + int(i), y) = con::Cell{uint8_t(s[i]), 0x07};
     }
 }
 
@@ -571,7 +572,7 @@ TEST(Paint, TwentyFourRowsFollowTheEdgeInUse) {
         c.cursortype = s.cursortype;
         c.x = s.cx;
         c.y = s.cy;
-        if (s.write_row) c.cells[con::at(40, s.write_row)].ch ^= 1;
+        if (s.write_row) con::cell(c, 40, s.write_row).ch ^= 1;
         v.push(paint_once(t, c));
         EXPECT_EQ(t.top, s.top);
         EXPECT_EQ(differs(v, t, c), "");
@@ -597,12 +598,12 @@ TEST(Paint, TwentyFourRowsStayInStepThroughChangesAndScrolls) {
             switch (rng() % 4) {
             case 0:
                 for (int k = int(rng() % 20); k >= 0; --k)
-                    c.cells[rng() % con::cells_n] = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
+                    th::flat(c, rng() % con::cells_n) = con::Cell{uint8_t(rng()), uint8_t(rng() % 0x80)};
                 break;
             case 1: {  // scrolled up, a new bottom row: the cursor is there as text arrives
                 int k = 1 + int(rng() % 3);
                 for (int i = 0; i < k; ++i) con::scroll(c, 1, 1, 80, 25, 1, 0x07);
-                for (int x = 1; x <= 80; x += 2) c.cells[con::at(x, 25)] = con::Cell{'a', 0x0E};
+                for (int x = 1; x <= 80; x += 2) con::cell(c, x, 25) = con::Cell{'a', 0x0E};
                 c.y = 25;
                 break;
             }
@@ -611,7 +612,7 @@ TEST(Paint, TwentyFourRowsStayInStepThroughChangesAndScrolls) {
                 c.x = 1 + int(rng() % 80);
                 c.y = 1 + int(rng() % 25);
                 break;
-            case 3: c.cells[con::at(1 + int(rng() % 80), rng() % 2 ? 1 : 25)].ch = uint8_t(rng()); break;
+            case 3: th::flat(c, con::at(1 + int(rng() % 80), rng() % 2 ? 1 : 25)).ch = uint8_t(rng()); break;
             }
             v.push(paint_once(t, c));
             ASSERT_EQ(differs(v, t, c), "");
@@ -630,7 +631,7 @@ TEST(Paint, TwentyFourRowsScrollGoesOutAsATerminalScroll) {
     v.push(paint_once(t, c));
     ASSERT_EQ(t.top, 1);
     con::scroll(c, 1, 1, 80, 25, 1, 0x07);
-    for (int x = 1; x <= 30; ++x) c.cells[con::at(x, 25)] = con::Cell{'n', 0x0B};
+    for (int x = 1; x <= 30; ++x) con::cell(c, x, 25) = con::Cell{'n', 0x0B};
     std::string out = paint_once(t, c);
     v.push(out);
     EXPECT_EQ(differs(v, t, c), "");

@@ -39,6 +39,24 @@ TEST(Render, PrintsTheScreenAsTextOrCells) {
     EXPECT_EQ(text.find_first_of(std::string("\x01\x07\x08\x0D", 4)), std::string::npos);
 }
 
+// The console keeps its rows in a ring that whole-screen scrolls turn:
+// --cells still gives them top row first.
+TEST(Render, CellsComeInScreenOrderAfterScrolls) {
+    TempDir d;
+    std::string art;
+    for (int n = 1; n <= 37; ++n) art += "line " + std::to_string(n) + "\n";  // LF alone, as many files end lines
+    d.file("TALL.ANS", art);
+    const std::string cells = run(render() + " --cells " + quote(d.path("TALL.ANS")));
+    ASSERT_EQ(cells.size(), 4000u);
+    for (int y = 0; y < 24; ++y) {
+        const std::string want = "line " + std::to_string(y + 14);
+        std::string got;
+        for (size_t i = 0; i < want.size(); ++i) got += cells[size_t(y * 160) + 2 * i];
+        EXPECT_EQ(got, want) << "row " << y + 1;
+    }
+    EXPECT_EQ(cells.substr(24 * 160, 2), std::string(" \x07", 2));  // the cursor's row, blank
+}
+
 TEST(Render, ErrorsGiveOneLineAndExitCodeOne) {
     TempDir d;
     std::filesystem::create_directory(d.p / "DIR.KYX");

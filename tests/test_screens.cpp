@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "harness.h"
 #include "screens.h"
 
 namespace {
@@ -150,15 +151,15 @@ TEST(Imagedata, NothingElseInTheListAreaOrItsFrame) {
 
 TEST(Imagedata, DrawnOnRows1To24LeavesRow25) {
     con::Console c = con::make_console();
-    for (int col = 1; col <= 80; ++col) c.cells[con::at(col, 25)] = {'#', 0x4E};
+    for (int col = 1; col <= 80; ++col) con::cell(c, col, 25) = {'#', 0x4E};
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
     for (int i = 0; i < 80 * 24; ++i) {
-        EXPECT_EQ(c.cells[i].ch, IMAGEDATA[i].ch) << "cell " << i;
-        EXPECT_EQ(c.cells[i].attr, IMAGEDATA[i].attr) << "cell " << i;
+        EXPECT_EQ(th::flat(c, i).ch, IMAGEDATA[i].ch) << "cell " << i;
+        EXPECT_EQ(th::flat(c, i).attr, IMAGEDATA[i].attr) << "cell " << i;
     }
     for (int col = 1; col <= 80; ++col) {
-        EXPECT_EQ(c.cells[con::at(col, 25)].ch, '#');
-        EXPECT_EQ(c.cells[con::at(col, 25)].attr, 0x4E);
+        EXPECT_EQ(con::cell(c, col, 25).ch, '#');
+        EXPECT_EQ(con::cell(c, col, 25).attr, 0x4E);
     }
 }
 
@@ -237,12 +238,12 @@ TEST(Help, PutTextNarrowerRectangleShears) {
         const int w = 81 - n;
         for (int r = 0; r < 20; ++r)
             for (int k = 0; k < w; ++k) {
-                const con::Cell got = c.cells[con::at(n + k, 3 + r)];
+                const con::Cell got = con::cell(c, n + k, 3 + r);
                 EXPECT_EQ(got.ch, HELP[r * w + k].ch) << "rectangle row " << r << ", cell " << k;
                 EXPECT_EQ(got.attr, HELP[r * w + k].attr) << "rectangle row " << r << ", cell " << k;
             }
         for (int col = 1; col < n; ++col)  // left of the rectangle: untouched
-            EXPECT_EQ(c.cells[con::at(col, 12)].attr, 0x07);
+            EXPECT_EQ(con::cell(c, col, 12).attr, 0x07);
     }
 }
 
@@ -250,8 +251,8 @@ TEST(Help, SlideInFirstStepIsTheTopRowsFirstCells) {
     con::Console c = con::make_console();
     con::puttext(c, 80, 3, 80, 22, HELP.data());
     for (int row = 3; row <= 22; ++row) {
-        EXPECT_EQ(c.cells[con::at(80, row)].ch, 0xC4) << "row " << row;
-        EXPECT_EQ(c.cells[con::at(80, row)].attr, 0x01) << "row " << row;
+        EXPECT_EQ(con::cell(c, 80, row).ch, 0xC4) << "row " << row;
+        EXPECT_EQ(con::cell(c, 80, row).attr, 0x01) << "row " << row;
     }
 }
 
@@ -260,7 +261,7 @@ TEST(Help, ShearedRowsDifferFromThePicture) {
     // top line, not with the blue field of image row 2.
     con::Console c = con::make_console();
     con::puttext(c, 41, 3, 80, 22, HELP.data());
-    EXPECT_EQ(c.cells[con::at(41, 4)].ch, 0xC4);
+    EXPECT_EQ(con::cell(c, 41, 4).ch, 0xC4);
     EXPECT_EQ(HELP[80 + 40].ch, ' ');
 }
 
@@ -268,13 +269,13 @@ TEST(Help, LastStepShowsThePictureExactly) {
     con::Console c = con::make_console();
     con::puttext(c, 1, 3, 80, 22, HELP.data());
     for (int i = 0; i < 80 * 20; ++i) {
-        EXPECT_EQ(c.cells[2 * 80 + i].ch, HELP[i].ch) << "cell " << i;
-        EXPECT_EQ(c.cells[2 * 80 + i].attr, HELP[i].attr) << "cell " << i;
+        EXPECT_EQ(th::flat(c, 2 * 80 + i).ch, HELP[i].ch) << "cell " << i;
+        EXPECT_EQ(th::flat(c, 2 * 80 + i).attr, HELP[i].attr) << "cell " << i;
     }
     for (int row : {1, 2, 23, 24, 25})
         for (int col = 1; col <= 80; ++col) {
-            EXPECT_EQ(c.cells[con::at(col, row)].ch, ' ');
-            EXPECT_EQ(c.cells[con::at(col, row)].attr, 0x07);
+            EXPECT_EQ(con::cell(c, col, row).ch, ' ');
+            EXPECT_EQ(con::cell(c, col, row).attr, 0x07);
         }
 }
 

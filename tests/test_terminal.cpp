@@ -498,6 +498,7 @@ TEST(Terminals, WithoutCursorAddressingTheProgramRefusesAtOnce) {
     };
     const Case cases[] = {
         {"TERM=dumb", "TERM=dumb: no terminfo entry that can move the cursor"},
+        {"TERM=vt52", "TERM=vt52: its terminfo entry moves the cursor with other than ANSI"},
         {"TERM=kyx-no-such-terminal", "TERM=kyx-no-such-terminal: no terminfo entry"},
         {"TERM=$(printf 'x\\033]0;y')", "TERM=x?]0;y: no terminfo entry"},  // shown, never sent
         {"-u TERM", "TERM is not set"},

@@ -12,22 +12,25 @@ TEST(Terminfo, EntriesFromTheDatabase) {
     struct Case {
         const char* term;
         bool found;
+        bool ansi;  // moves as the painter does
         int colors;
         bool alternate;  // has smcup and rmcup
     };
     const Case cases[] = {
-        {"xterm-256color", true, 256, true},
-        {"xterm", true, 8, true},
-        {"screen", true, 8, true},
-        {"vt100", true, -1, false},
-        {"dumb", false, -1, false},           // cannot move its cursor
-        {"kyx-no-such-terminal", false, -1, false},  // no entry at all
+        {"xterm-256color", true, true, 256, true},
+        {"xterm", true, true, 8, true},
+        {"screen", true, true, 8, true},
+        {"vt100", true, true, -1, false},    // cup with padding
+        {"vt52", true, false, -1, false},    // cup in its own escapes: ESC Y row col
+        {"dumb", false, false, -1, false},   // cannot move its cursor
+        {"kyx-no-such-terminal", false, false, -1, false},  // no entry at all
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.term);
         terminfo::Caps caps = terminfo::probe(k.term, 2);
         EXPECT_EQ(caps.found, k.found);
-        if (!k.found) continue;
+        EXPECT_EQ(caps.ansi, k.ansi);
+        if (!k.ansi) continue;
         EXPECT_EQ(caps.colors, k.colors);
         EXPECT_EQ(caps.smcup[0] != 0, k.alternate);
         EXPECT_EQ(caps.rmcup[0] != 0, k.alternate);

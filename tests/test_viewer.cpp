@@ -192,7 +192,7 @@ TEST(ArtDisplay, Fixtures) {
         EXPECT_EQ(con::headless::record().waits, t.prompts_waited);
         EXPECT_EQ(c.keys.count, 0);
         EXPECT_EQ(c.pending_scan, -1);
-        for (auto& [y, text] : t.rows) EXPECT_EQ(row(c.cells, y, 1, int(text.size())), text) << "row " << y;
+        for (auto& [y, text] : t.rows) EXPECT_EQ(row(con::screen(c), y, 1, int(text.size())), text) << "row " << y;
     }
 }
 
@@ -210,12 +210,12 @@ TEST(ArtDisplay, PromptLooksRightAndLeavesTheCursorAtColumnOne) {
     EXPECT_EQ(c.x, 1);  // the 33 backspaces
     EXPECT_EQ(c.y, 5);
     EXPECT_EQ(c.cursortype, 0);
-    EXPECT_EQ(row(c.cells, 1, 1, 3), "   ");  // cleared first
-    EXPECT_EQ(attr(c.cells, 80, 25), 0x0F);
+    EXPECT_EQ(row(con::screen(c), 1, 1, 3), "   ");  // cleared first
+    EXPECT_EQ(attr(con::screen(c), 80, 25), 0x0F);
 }
 
 TEST(ArtDisplay, UnreadableFileShowsAsEmpty) {
-    fresh(0x0F).cells[0] = {'Z', 0x4E};
+    con::cell(fresh(0x0F), 1, 1) = {'Z', 0x4E};
     kyx::printfile("/nonexistent-kyx/GONE.KYX", 1);
     EXPECT_EQ(con::headless::record().waits, 1);
     EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 8), "[PAUSE] ");
@@ -223,30 +223,30 @@ TEST(ArtDisplay, UnreadableFileShowsAsEmpty) {
 
 TEST(Fade, BlanksEveryCellColumnByColumn) {
     auto& c = fresh(0x0F);
-    for (int i = 0; i < con::cells_n; ++i) c.cells[i] = {uint8_t('A' + i % 26), uint8_t(i % 256)};
-    const con::Screen start = c.cells;
+    for (int i = 0; i < con::cells_n; ++i) th::flat(c, i) = {uint8_t('A' + i % 26), uint8_t(i % 256)};
+    const con::Screen start = con::screen(c);
     con::window(c, 1, 1, 80, 25);
     kyx::fade();
     for (int i = 0; i < con::cells_n; ++i) {
-        EXPECT_EQ(c.cells[i].ch, ' ');
-        EXPECT_EQ(c.cells[i].attr, 0x0F);
+        EXPECT_EQ(th::flat(c, i).ch, ' ');
+        EXPECT_EQ(th::flat(c, i).attr, 0x0F);
     }
     EXPECT_EQ(c.clock_us, 2000u * con::scroll_cost_us);  // 25 passes x 80 one-column scrolls
     EXPECT_EQ(c.right, 80);
     EXPECT_EQ(c.top, 1);
 
     // One pass: odd columns move down, even columns up.
-    c.cells = start;
+    con::set_screen(c, start);
     for (int x = 1; x <= 79; x += 2) {
         con::window(c, x, 1, x, 25);
         con::insline(c);
         con::window(c, x + 1, 1, x + 1, 25);
         con::delline(c);
     }
-    EXPECT_EQ(c.cells[con::at(1, 1)].ch, ' ');
-    EXPECT_EQ(c.cells[con::at(1, 2)].ch, start[con::at(1, 1)].ch);
-    EXPECT_EQ(c.cells[con::at(2, 1)].ch, start[con::at(2, 2)].ch);
-    EXPECT_EQ(c.cells[con::at(2, 25)].ch, ' ');
+    EXPECT_EQ(con::cell(c, 1, 1).ch, ' ');
+    EXPECT_EQ(con::cell(c, 1, 2).ch, start[con::at(1, 1)].ch);
+    EXPECT_EQ(con::cell(c, 2, 1).ch, start[con::at(2, 2)].ch);
+    EXPECT_EQ(con::cell(c, 2, 25).ch, ' ');
 }
 
 TEST(Intro, EndsWithTitleShadowHelpAndPrompt) {
@@ -287,14 +287,14 @@ TEST(Frame, MainEndsOnTheCreditLine) {
         press(c, {' ', down, enter, 'k', esc});
         EXPECT_EQ(run_main(), 0);
         const std::string credit = "Coded By Moonreef  KyX '93";
-        EXPECT_EQ(row(c.cells, 1, 1, int(credit.size()) + 1), credit + " ");
+        EXPECT_EQ(row(con::screen(c), 1, 1, int(credit.size()) + 1), credit + " ");
         // Colour runs as the exit sequence sets them.
         const std::vector<std::pair<int, uint8_t>> runs = {{3, 0x08}, {7, 0x07}, {3, 0x0F}, {3, 0x0B},
                                                            {4, 0x03}, {3, 0x09}, {3, 0x01}};
         int x = 1;
         for (auto [n, a] : runs)
-            for (int i = 0; i < n; ++i, ++x) EXPECT_EQ(attr(c.cells, x, 1), a) << "column " << x;
-        for (int y = 2; y <= 25; ++y) EXPECT_EQ(row(c.cells, y), std::string(80, ' '));
+            for (int i = 0; i < n; ++i, ++x) EXPECT_EQ(attr(con::screen(c), x, 1), a) << "column " << x;
+        for (int y = 2; y <= 25; ++y) EXPECT_EQ(row(con::screen(c), y), std::string(80, ' '));
         EXPECT_EQ(c.cursortype, 2);
         EXPECT_EQ(c.attr, 0x07);
         EXPECT_EQ(c.y, 1);

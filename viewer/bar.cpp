@@ -22,7 +22,7 @@ void put_name(const char* name) {
     con::Console& c = con::active();
     size_t n = std::strlen(name);
     for (size_t i = 0; i < 12 && c.x <= con::cols; ++i, ++c.x)
-        c.cells[size_t(con::at(c.x, c.y))] = con::Cell{i < n ? uint8_t(name[i]) : uint8_t(' '), c.attr};
+        con::cell(c, c.x, c.y) = con::Cell{i < n ? uint8_t(name[i]) : uint8_t(' '), c.attr};
 }
 
 // Scrolls the list's eleven rows by one, leaving row 12 of the window alone.

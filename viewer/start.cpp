@@ -29,12 +29,12 @@ int credit(const con::Console& c, paint::Colors colors, char* out, int cap) {
     int end = con::cols;
     const int bg = c.ice ? 0xF0 : 0x70;
     while (end > 0) {
-        con::Cell cell = c.cells[end - 1];
+        con::Cell cell = con::cell(c, end, 1);
         bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
         if (!blank || (cell.attr & bg) != 0) break;
         --end;
     }
-    int n = paint::text_row(colors, c.ice, c.cells.data(), end, out);
+    int n = paint::text_row(colors, c.ice, con::row(c, 1), end, out);
     if (end > 0) {
         std::memcpy(out + n, "\x1b[0m\r\n", 6);
         n += 6;

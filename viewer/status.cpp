@@ -38,7 +38,7 @@ void date(Line& l, const char* d) {
 
 void status(const entries::Entry* e, int pos, int n, const char* note) {
     con::Console& c = con::active();
-    con::Cell* row = c.cells.data() + con::at(1, y);
+    con::Cell* row = con::row(c, y);
     for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
 
     char where[24] = "";
