@@ -190,13 +190,13 @@ FILE* fopen(const char* name, const char* mode) {
     return fp;
 }
 
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why, uint64_t key) {
     FILE* fp = free_file();
     if (!fp) {
         if (why) std::strcpy(why, "too many files open");
         return nullptr;
     }
-    if (!pack::open(rd(fp), p, name)) {
+    if (!pack::open(rd(fp), p, name, key)) {
         if (why) std::strcpy(why, rd(fp).why);
         return nullptr;
     }

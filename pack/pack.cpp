@@ -596,6 +596,8 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
 
 }  // namespace
 
+Kind kind_by_name(const char* name) { return by_name(name); }
+
 Kind kind_of(const char* path, char* why) {
     struct stat st;
     if (::stat(path, &st) != 0) {

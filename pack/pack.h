@@ -36,6 +36,9 @@ struct Entry {
     uint64_t key = 0;         // in an archive: which member of that name it is (0: the first)
 };
 
+// What a file of this name is taken for: an archive by its extension, else a file.
+Kind kind_by_name(const char* name);
+
 // What path on the command line names; Kind::none with why when it cannot be read.
 Kind kind_of(const char* path, char* why);
 
