@@ -67,11 +67,24 @@ int normal_path(const char* raw, int len, char* out) {
         while (e < len && raw[e] != '/') ++e;
         int part = e - i;
         if (part > 0 && !(part == 1 && raw[i] == '.')) {
-            if (part > name_max) part = name_max;
-            if (n + (n > 0) + part > path_max) return -1;
+            // A part too long for a name keeps its start and its extension, "~" between.
+            int ext = 0;
+            if (part > name_max)
+                for (int k = e - 1; k > e - 16 && k > i; --k)
+                    if (raw[k] == '.') {
+                        ext = e - k;
+                        break;
+                    }
+            const int head = part > name_max ? name_max - 1 - ext : part;
+            if (n + (n > 0) + (part > name_max ? name_max : part) > path_max) return -1;
             if (n > 0) out[n++] = '/';
-            std::memcpy(out + n, raw + i, size_t(part));
-            n += part;
+            std::memcpy(out + n, raw + i, size_t(head));
+            n += head;
+            if (part > name_max) {
+                out[n++] = '~';
+                std::memcpy(out + n, raw + e - ext, size_t(ext));
+                n += ext;
+            }
         }
         i = e + 1;
     }

@@ -12,7 +12,8 @@ void from_utf8(const char* u, char* out, int cap);
 bool is_utf8(const char* s, int len);
 
 // raw's parts joined by "/": empty and "." parts dropped, a part longer
-// than a name cut to name_max bytes, no slash at the end. 1 done, 0 when
+// than a name cut to name_max bytes (its extension kept after a "~"), no
+// slash at the end. 1 done, 0 when
 // nothing is left, -1 when it is longer than path_max.
 int normal_path(const char* raw, int len, char* out);
 

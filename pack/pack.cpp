@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dirent64.h"
@@ -169,10 +171,26 @@ void close_archive(::archive*& a, int& fd) {
     fd = -1;
 }
 
-// The next header; 1, 0 at the end, -1 with why when the archive is broken.
-int next_header(::archive* a, archive_entry*& ae, int& failures, char* why) {
+// Where libarchive's RAR 5 reader meets a damaged header it ends the
+// archive without a word: an end well before the file's is that damage.
+bool ends_early(::archive* a, int fd) {
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_RAR_V5) return false;
+    struct stat st;
+    constexpr int64_t slack = 32;  // the end of archive header, and a little
+    return ::fstat(fd, &st) == 0 && archive_filter_bytes(a, -1) + slack < st.st_size;
+}
+
+// The next header of the archive read from fd; 1, 0 at the end, -1 with
+// why when the archive is broken.
+int next_header(::archive* a, int fd, archive_entry*& ae, int& failures, char* why) {
     for (;;) {
         int r = archive_read_next_header(a, &ae);
+        if (r == ARCHIVE_EOF && ends_early(a, fd)) {
+            char at[24];
+            std::snprintf(at, sizeof at, "%lld", static_cast<long long>(archive_filter_bytes(a, -1)));
+            say(why, "damaged archive: RAR5 headers end at byte ", at);
+            return -1;
+        }
         if (r == ARCHIVE_EOF) return 0;
         if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
             failures = 0;
@@ -359,7 +377,7 @@ int give(Lister& l, const char* path, Kind own, Entry& e) {
 int next_in_archive(Lister& l, Entry& e, char* why) {
     for (;;) {
         archive_entry* ae;
-        int r = next_header(l.ar, ae, l.failures, why);
+        int r = next_header(l.ar, l.fd, ae, l.failures, why);
         if (r <= 0) return r;
         ++l.headers;
         char path[path_max + 1];
@@ -393,12 +411,12 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
 
 // Positions a at the file name in place p: the member key counts to when
 // it is still that file, else the first of that name.
-bool find_member(::archive* a, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
+bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
     int failures = 0;
     uint64_t headers = 0;
     char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
     for (;;) {
-        int r = next_header(a, ae, failures, why);
+        int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {
             say(why, "not in the archive");
@@ -429,11 +447,11 @@ bool link_target(archive_entry* ae, char* out) {
 }
 
 // Positions a at the first file whose whole path is path and holds its own data.
-bool find_path(::archive* a, const Place& p, const char* path, archive_entry*& ae, char* why) {
+bool find_path(::archive* a, int fd, const Place& p, const char* path, archive_entry*& ae, char* why) {
     int failures = 0;
     char here[path_max + 1];
     for (;;) {
-        int r = next_header(a, ae, failures, why);
+        int r = next_header(a, fd, ae, failures, why);
         if (r <= 0) {
             if (r == 0) say(why, "a hard link to nothing in the archive");
             return false;
@@ -476,7 +494,7 @@ int picked(const char* disk, const char* member, char* why) {
     int n = 0, failures = 0;
     archive_entry* ae;
     int r;
-    while ((r = next_header(a, ae, failures, why)) > 0) {
+    while ((r = next_header(a, fd, ae, failures, why)) > 0) {
         const char* p = archive_entry_pathname(ae);
         if (p && loose_match(member, p)) ++n;
     }
@@ -634,7 +652,7 @@ Kind kind_of(const char* path, char* why) {
     if (a) {
         archive_entry* ae;
         int failures = 0;
-        if (next_header(a, ae, failures, reason) < 0) close_archive(a, fd);
+        if (next_header(a, fd, ae, failures, reason) < 0) close_archive(a, fd);
     }
     if (!a) {
         say(why, path_end(path), ": ", reason);
@@ -725,7 +743,7 @@ bool open(Lister& l, const Place& p, char* why) {
         l.fd = open_regular(AT_FDCWD, p.disk, why);
         if (l.fd < 0) return false;
         zip::End end;
-        if (zip::find_end(l.fd, end)) {
+        if (!l.libarchive_only && zip::find_end(l.fd, end)) {
             zip::start(l.zip, l.fd, end);
             l.by_hand = true;
             return true;
@@ -745,7 +763,13 @@ bool open(Lister& l, const Place& p, char* why) {
 int next(Lister& l, Entry& e, char* why) {
     Utf8Names names(l.ar);
     if (l.fd < 0) return 0;
-    return l.by_hand ? next_by_hand(l, e, why) : l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
+    int r = l.by_hand ? next_by_hand(l, e, why) : l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
+    if (r == 0 && l.left_out > 0) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%d", l.left_out);
+        say(why, n, l.left_out == 1 ? " member" : " members", " left out: a path too long, or folders past 16,384");
+    }
+    return r;
 }
 
 void close(Lister& l) {
@@ -855,11 +879,11 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
         r.fd = -1;
         r.ar = open_archive(p.disk, r.fd, r.why);
         if (!r.ar) return false;
-        bool found = find_member(r.ar, p, name, key, ae, r.why);
+        bool found = find_member(r.ar, r.fd, p, name, key, ae, r.why);
         if (!found && key && !r.why[0]) {  // changed since it was listed: the first of that name
             close_archive(r.ar, r.fd);
             r.ar = open_archive(p.disk, r.fd, r.why);
-            found = r.ar && find_member(r.ar, p, name, 0, ae, r.why);
+            found = r.ar && find_member(r.ar, r.fd, p, name, 0, ae, r.why);
         }
         if (!found) {
             close(r);
@@ -875,7 +899,7 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
             }
             close_archive(r.ar, r.fd);
             r.ar = open_archive(p.disk, r.fd, r.why);
-            if (!r.ar || !find_path(r.ar, p, target, ae, r.why)) {
+            if (!r.ar || !find_path(r.ar, r.fd, p, target, ae, r.why)) {
                 close(r);
                 return false;
             }

@@ -53,6 +53,7 @@ bool up(Place& p);
 struct Lister {
     Place place;
     bool deep = false;
+    bool libarchive_only = false;   // set before open: walk even a plain zip (to compare the two ways)
     char path[path_max + 1] = "";   // deep: the last file's path below the place
     int fd = -1;                    // the folder on disk, or the archive file
     ::archive* ar = nullptr;        // the archive, walked by libarchive
@@ -72,7 +73,9 @@ struct Lister {
     int left_out = 0;               // members not listed: a path too long, or folders past max_seen
 };
 bool open(Lister& l, const Place& p, char* why);
-int next(Lister& l, Entry& e, char* why);  // 1 an entry, 0 no more, -1 an error (why says what)
+// 1 an entry, 0 no more, -1 an error (why says what); at the end, why
+// says how many were left out when any were (left_out).
+int next(Lister& l, Entry& e, char* why);
 void close(Lister& l);
 
 // One file opened for reading, from disk, an archive or unzip's pipe.

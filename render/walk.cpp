@@ -85,12 +85,7 @@ void walk_archive(Plan& plan, const pack::Place& place, const std::string& told,
         tell(told, why);
         ++plan.failed;
     }
-    if (left_out > 0) {
-        char note[96];
-        std::snprintf(note, sizeof note, "%d member%s left out: the path is longer than %d bytes", left_out,
-                      left_out == 1 ? "" : "s", pack::path_max);
-        tell(told, note);
-    }
+    if (got == 0 && left_out > 0) tell(told, why);
     // By name, part by part: a folder's files where the folder's name falls.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         const char *x = a.path.c_str(), *y = b.path.c_str();
@@ -187,7 +182,7 @@ void walk_disk(Plan& plan, Tree& tree, const pack::Place& place, const std::stri
             continue;
         }
         if (!tree.walked.insert({st.st_dev, st.st_ino}).second) {
-            tell(t, "left out: a folder walked already (a link loop)");
+            tell(t, "left out: a folder walked already, by another name (a link)");
             continue;
         }
         walk_disk(plan, tree, sub, t, rel + e.name + "/", depth + 1);

@@ -53,7 +53,7 @@ void list_place(const pack::Place& p, uint8_t from) {
     pack::Entry e;
     for (;;) {
         int r = pack::next(lister, e, why);
-        if (r < 0) copy(note, sizeof note, why);
+        if (r < 0 || (r == 0 && lister.left_out > 0)) copy(note, sizeof note, why);
         if (r <= 0) break;
         if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name)) continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
