@@ -103,7 +103,7 @@ void read_sauce(entries::Entry& e) {
     size_t n = 0;
     uint64_t size = 0;
     char why[pack::why_max + 1] = "";
-    if (!pack::tail(place_of(e), e.name, tail, sizeof tail, n, size, why)) {
+    if (!pack::tail(place_of(e), e.name, tail, sizeof tail, n, size, why, e.key)) {
         e.sauce = entries::Sauce::failed;
         if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
         return;
@@ -143,7 +143,7 @@ void view(entries::Entry& e) {
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, screen);
     char why[pack::why_max + 1] = "";
-    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
+    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
     if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     look_for(e.name, e.ice);
