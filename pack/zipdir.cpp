@@ -246,7 +246,7 @@ long one_read(void* p, const void** out) {
 int64_t one_seek(void* p, int64_t off, int whence) {
     OneMember& m = *static_cast<OneMember*>(p);
     const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(m.pos) : int64_t(m.size);
-    if (off < -from || from + off > int64_t(m.size)) return -1;
+    if (off < -from || off > int64_t(m.size) - from) return -1;
     m.pos = uint64_t(from + off);
     return int64_t(m.pos);
 }
