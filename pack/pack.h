@@ -39,6 +39,9 @@ struct Entry {
 // What a file of this name is taken for: an archive by its extension, else a file.
 Kind kind_by_name(const char* name);
 
+// Art by its name: the text-art extensions and names without one, any case.
+bool art_name(const char* name);
+
 // What path on the command line names; Kind::none with why when it cannot be read.
 Kind kind_of(const char* path, char* why);
 

@@ -30,7 +30,7 @@ bool find_end(int fd, End& e);
 
 // One record of the directory.
 struct Record {
-    char path[path_max + 1];  // as the pack gives it: see names.h; "" when none
+    char path[path_max + 1] = "";  // as the pack gives it: see names.h; "" when none
     bool too_long = false;    // the path does not fit
     bool folder = false, link = false, other = false;  // else a file
     bool encrypted = false, old_method = false;

@@ -14,7 +14,8 @@
 #include <set>
 #include <utility>
 
-#include "entries.h"
+#include "ascii.h"
+#include "pack.h"
 #include "shown.h"
 
 namespace render {
@@ -28,16 +29,8 @@ struct Tree {
     std::string root;  // realpath of the folder named
 };
 
-int cmp_ci(const char* x, const char* y) {
-    for (;; ++x, ++y) {
-        const int cx = *x >= 'a' && *x <= 'z' ? *x - 32 : uint8_t(*x);
-        const int cy = *y >= 'a' && *y <= 'z' ? *y - 32 : uint8_t(*y);
-        if (cx != cy || !cx) return cx - cy;
-    }
-}
-
 bool before_ci(const char* a, const char* b) {
-    const int c = cmp_ci(a, b);
+    const int c = ascii::compare_nocase(a, b);
     return c != 0 ? c < 0 : std::strcmp(a, b) < 0;
 }
 
@@ -114,7 +107,7 @@ void walk_archive(Plan& plan, const pack::Place& place, const std::string& told,
             tell(t, "left out: an archive inside an archive: unpack it to open it");
             continue;
         }
-        if (!kyx::entries::art_name(f.e.name)) continue;
+        if (!pack::art_name(f.e.name)) continue;
         auto [it, fresh] = places.try_emplace(dir, -1);
         if (fresh) it->second = where(plan, place.disk, place.inner + dir, true);
         plan.items.push_back({Item::From::pack, "", it->second, f.e.name, f.e.key, t, rel + f.path});
@@ -155,7 +148,7 @@ void walk_disk(Plan& plan, Tree& tree, const pack::Place& place, const std::stri
             }
         }
         if (e.kind == pack::Kind::file) {
-            if (!kyx::entries::art_name(e.name)) continue;
+            if (!pack::art_name(e.name)) continue;
             if (at < 0) at = where(plan, place.disk, "", false);
             plan.items.push_back({Item::From::pack, "", at, e.name, 0, t, rel + e.name});
             continue;
