@@ -137,6 +137,16 @@ void to_chooser(const char* bench, const char* name, double budget_ms, const cha
     row(name, held_to, held(ns / 1e6 <= budget_ms), "%.1f ms", ns / 1e6);
 }
 
+// bench_pack_4000.cpp: a zip of 4,000 members against the same files in a folder.
+void zip_vs_folder(const char* bench, const char* name) {
+    const char* held_to = "zip <= 1.5x the folder";
+    auto rs = good_runs(bench, name, held_to);
+    if (rs.empty()) return;
+    const double zip = least(rs, "zip_ms"), folder = least(rs, "folder_ms");
+    if (zip < 0 || folder <= 0) return unmeasured(name, held_to, "no zip_ms and folder_ms counters");
+    row(name, held_to, held(zip <= 1.5 * folder), "%.1f ms, the folder %.1f ms: %.2fx", zip, folder, zip / folder);
+}
+
 void look_back() {
     const char *name = "look back, a page of 1,000 rows", *held_to = "<= a full paint";
     auto rs = good_runs("look_back/pages_of_1000_rows", name, held_to);
@@ -218,6 +228,9 @@ void from_counters() {
     listing("pack/list_folder_100000", "folder of 100,000 files, listed", 100, "<= 100 ms");
     to_chooser("pack_chooser/folder_100000_files", "folder of 100,000, to the chooser", 100, "<= 100 ms");
     listing("dos/findnext_100000", "folder of 100,000, findfirst/findnext", 100, "<= 100 ms");
+    zip_vs_folder("pack_4000/listed", "zip of 4,000 members, listed");
+    zip_vs_folder("pack_4000/to_the_chooser", "zip of 4,000, to the chooser");
+    zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");
     look_back();
     render();
 }

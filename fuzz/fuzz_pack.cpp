@@ -1,6 +1,8 @@
-// Any bytes as an archive file: listing every folder in it and reading
-// every file ends, never reads or writes out of bounds, and a failure
-// comes with a one-line reason.
+// Any bytes as an archive file: listing every folder in it, listing it
+// deep, and reading every file (by its key and by its name) ends, never
+// reads or writes out of bounds, and a failure comes with a one-line
+// reason. A zip is read both from its central directory and by
+// libarchive's walk.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,8 +27,8 @@ void check_why(const char* why) {
         if (uint8_t(why[i]) < 0x20 || uint8_t(why[i]) >= 0x7F) std::abort();
 }
 
-void read_file(const pack::Place& p, const char* name, bool whole) {
-    if (!pack::open(reader, p, name)) {
+void read_file(const pack::Place& p, const char* name, bool whole, uint64_t key = 0) {
+    if (!pack::open(reader, p, name, key)) {
         check_why(reader.why);
         return;
     }
@@ -65,7 +67,8 @@ void walk(const pack::Place& p, int depth) {
             pack::Place in = p;
             if (pack::enter(in, f, why)) walk(in, depth + 1);
         } else if (f.kind != pack::Kind::folder) {
-            read_file(p, f.name, i == 0);
+            read_file(p, f.name, i == 0, f.key);
+            if (f.key) read_file(p, f.name, false);
             size_t n;
             uint64_t size;
             if (i == 0 && pack::tail(p, f.name, buf, 16384, n, size, why) && (n > 16384 || n > size))
@@ -88,5 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::snprintf(p.disk, sizeof p.disk, "/proc/self/fd/%d", fd);
     p.in_archive = true;
     walk(p, 0);
+    // Deep, both ways: every path below the top, each part a name.
+    static pack::Lister deep;
+    for (bool walked : {false, true}) {
+        deep.deep = true;
+        deep.libarchive_only = walked;
+        char why[pack::why_max + 1];
+        if (!pack::open(deep, p, why)) {
+            check_why(why);
+            continue;
+        }
+        pack::Entry e;
+        int r, seen = 0;
+        while ((r = pack::next(deep, e, why)) == 1 && ++seen < 4096) {
+            const size_t n = std::strlen(deep.path), m = std::strlen(e.name);
+            if (n > size_t(pack::path_max) || m == 0 || m > n || std::strcmp(deep.path + n - m, e.name) != 0) std::abort();
+        }
+        if (r < 0) check_why(why);
+        pack::close(deep);
+    }
     return 0;
 }

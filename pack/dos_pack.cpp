@@ -28,7 +28,7 @@ void close_source(void* self) {
 
 }  // namespace
 
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why, uint64_t key) {
     Readers& rs = readers();
     size_t i = 0;
     while (i < rs.r.size() && rs.busy[i]) ++i;
@@ -37,7 +37,7 @@ FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
         return nullptr;
     }
     pack::Reader& r = rs.r[i];
-    if (!pack::open(r, p, name)) {
+    if (!pack::open(r, p, name, key)) {
         if (why) std::strcpy(why, r.why);
         return nullptr;
     }

@@ -12,8 +12,9 @@ namespace dos {
 // A file of a pack, in the same text mode: at most limit raw bytes of it
 // (the art before its SAUCE record, which may be none), else all of it up
 // to pack::read_cap. nullptr, with why when given, when it cannot be opened.
+// key: the entry's, from the listing (two members may share a name).
 inline constexpr uint64_t whole = UINT64_MAX;
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit = whole, char* why = nullptr);
+FILE* fopen(const pack::Place& p, const char* name, uint64_t limit = whole, char* why = nullptr, uint64_t key = 0);
 
 // The reader under a pack's file (its capped and why say how it ended);
 // nullptr for a file opened by name.

@@ -16,7 +16,15 @@
 // (so it turns a name's high bytes into single bytes), and with the member
 // name as a pattern whose wildcards are escaped and whose high bytes and
 // slashes are '?': a pattern that could pick out more than one member is
-// refused.
+// refused. The archive reaches unzip as /proc/self/fd/3, a name it takes
+// for no pattern, and its options from the environment are left behind.
+//
+// A plain zip (one disk, no zip64 end records) is listed from its central
+// directory read by hand, and each member opened from its record alone
+// (zipdir.h), so neither a listing nor a member costs a walk through the
+// whole archive. Any other archive is walked by libarchive; an entry's key
+// then counts the headers before it, so two members of one name each open
+// their own.
 #include "pack.h"
 
 #include <archive.h>
@@ -33,11 +41,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ascii.h"
-#include "cp437.h"
 #include "dirent64.h"
+#include "names.h"
 #include "regular_file.h"
 
 
@@ -68,18 +78,6 @@ struct Utf8Names {
     Utf8Names(const Utf8Names&) = delete;
 };
 
-// why as one line of printable ASCII, the parts one after another, cut to fit.
-void say(char* why, const char* a, const char* b = "", const char* c = "", const char* d = "") {
-    if (!why) return;
-    int n = 0;
-    for (const char* part : {a, b, c, d})
-        for (const char* q = part; q && *q && n < why_max; ++q) {
-            uint8_t ch = uint8_t(*q);
-            why[n++] = ch >= 0x20 && ch < 0x7F ? char(ch) : '?';
-        }
-    why[n] = 0;
-}
-
 // The end of a long path, so the reason after it still fits.
 const char* path_end(const char* s) {
     size_t n = std::strlen(s);
@@ -109,24 +107,47 @@ int open_regular(int dirfd, const char* path, char* why) {
     return fd;
 }
 
-::archive* open_archive(const char* path, int& fd, char* why) {
-    fd = open_regular(AT_FDCWD, path, why);
-    if (fd < 0) return nullptr;
+// libarchive turns each zip entry's DOS time into a time_t through
+// mktime, and glibc looks at /etc/localtime again on every call while TZ
+// is unset: naming the same zone file once leaves only the first look.
+const bool tz_pinned = [] {
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+    return true;
+}();
+
+// A reader of every format and filter over fd, at its start; nullptr (why) when it is none.
+::archive* reader_on(int fd, bool raw, char* why) {
     ::archive* a = archive_read_new();
     if (!a) {
         say(why, "out of memory");
-        ::close(fd);
-        fd = -1;
         return nullptr;
     }
-    archive_read_support_format_all(a);
+    if (raw) archive_read_support_format_raw(a);
+    else archive_read_support_format_all(a);
     archive_read_support_filter_all(a);
-    if (archive_read_open_fd(a, fd, block) != ARCHIVE_OK) {
-        say(why, "cannot read the archive: ", archive_error_string(a));
-        archive_read_free(a);
+    if (::lseek(fd, 0, SEEK_SET) == 0 && archive_read_open_fd(a, fd, block) == ARCHIVE_OK) {
+        // Raw reads anything: only a file that was decompressed counts.
+        if (!raw || archive_filter_count(a) > 1) return a;
+        say(why, "cannot read the archive: Unrecognized archive format");
+    } else {
+        const char* e = archive_error_string(a);
+        say(why, "cannot read the archive: ", e ? e : "unreadable");
+    }
+    archive_read_free(a);
+    return nullptr;
+}
+
+::archive* open_archive(const char* path, int& fd, char* why) {
+    fd = open_regular(AT_FDCWD, path, why);
+    if (fd < 0) return nullptr;
+    ::archive* a = reader_on(fd, false, why);
+    // A single compressed file (ART.ANS.gz) is no archive, but one file in it.
+    char first[why_max + 1];
+    std::strcpy(first, why ? why : "");
+    if (!a && (a = reader_on(fd, true, nullptr)) == nullptr) say(why, first);
+    if (!a) {
         ::close(fd);
         fd = -1;
-        return nullptr;
     }
     return a;
 }
@@ -138,10 +159,26 @@ void close_archive(::archive*& a, int& fd) {
     fd = -1;
 }
 
-// The next header; 1, 0 at the end, -1 with why when the archive is broken.
-int next_header(::archive* a, archive_entry*& ae, int& failures, char* why) {
+// Where libarchive's RAR 5 reader meets a damaged header it ends the
+// archive without a word: an end well before the file's is that damage.
+bool ends_early(::archive* a, int fd) {
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_RAR_V5) return false;
+    struct stat st;
+    constexpr int64_t slack = 32;  // the end of archive header, and a little
+    return ::fstat(fd, &st) == 0 && archive_filter_bytes(a, -1) + slack < st.st_size;
+}
+
+// The next header of the archive read from fd; 1, 0 at the end, -1 with
+// why when the archive is broken.
+int next_header(::archive* a, int fd, archive_entry*& ae, int& failures, char* why) {
     for (;;) {
         int r = archive_read_next_header(a, &ae);
+        if (r == ARCHIVE_EOF && ends_early(a, fd)) {
+            char at[24];
+            std::snprintf(at, sizeof at, "%lld", static_cast<long long>(archive_filter_bytes(a, -1)));
+            say(why, "damaged archive: RAR5 headers end at byte ", at);
+            return -1;
+        }
         if (r == ARCHIVE_EOF) return 0;
         if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
             failures = 0;
@@ -156,65 +193,37 @@ int next_header(::archive* a, archive_entry*& ae, int& failures, char* why) {
     }
 }
 
-// UTF-8 as code page 437, '?' for what it lacks.
-void from_utf8(const char* u, char* out, int cap) {
-    int n = 0;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(u);
-    while (*p && n < cap) {
-        char32_t c = *p;
-        int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-        if (more > 0) c &= 0x3F >> more;
-        ++p;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) {
-                more = -1;
-                break;
-            }
-            c = c << 6 | (*p & 0x3F);
-        }
-        uint8_t b = '?';
-        if (more == 0 && c < 0x80) {
-            b = uint8_t(c);
-        } else if (more > 0) {
-            if (c == 0xA0) b = 0xFF;
-            for (int g = 1; g < 255 && b == '?'; ++g)
-                if ((g < 0x20 || g >= 0x7F) && cp437::glyph[g] == c) b = uint8_t(g);
-        }
-        out[n++] = char(b);
-    }
+// The one file of a compressed file: its name without the last extension.
+void raw_name(const char* disk, char* out) {
+    const char* slash = std::strrchr(disk, '/');
+    const char* base = slash ? slash + 1 : disk;
+    const char* dot = std::strrchr(base, '.');
+    size_t n = dot && dot != base ? size_t(dot - base) : std::strlen(base);
+    if (n > size_t(name_max)) n = size_t(name_max);
+    std::memcpy(out, base, n);
     out[n] = 0;
 }
 
 // A member's path: its Unicode name as code page 437 where it has one,
-// else its bytes as stored (an old zip's, in code page 437 already). Empty
-// and "." parts dropped, no slash at the end. False when nothing is left or
-// it is too long.
-bool member_path(archive_entry* ae, char* out) {
+// else its bytes as stored (an old zip's, in code page 437 already); see
+// normal_path. 1 done, 0 no name, -1 too long.
+int member_path(::archive* a, archive_entry* ae, const char* disk, char* out) {
+    if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+        raw_name(disk, out);
+        return out[0] ? 1 : 0;
+    }
     char raw[path_max + 1];
     if (const char* u = archive_entry_pathname_utf8(ae)) {
         from_utf8(u, raw, path_max);
+        if (std::strlen(u) > size_t(path_max)) return -1;
     } else if (const char* p = archive_entry_pathname(ae)) {
         size_t len = std::strlen(p);
-        if (len > size_t(path_max)) return false;
+        if (len > size_t(path_max)) return -1;
         std::memcpy(raw, p, len + 1);
     } else {
-        return false;
+        return 0;
     }
-    int n = 0;
-    for (const char* s = raw; *s;) {
-        const char* e = std::strchr(s, '/');
-        size_t len = e ? size_t(e - s) : std::strlen(s);
-        if (len > 0 && !(len == 1 && s[0] == '.')) {
-            if (len > size_t(name_max)) return false;
-            if (n > 0) out[n++] = '/';
-            std::memcpy(out + n, s, len);
-            n += int(len);
-        }
-        s += len;
-        if (*s == '/') ++s;
-    }
-    out[n] = 0;
-    return n > 0;
+    return normal_path(raw, int(std::strlen(raw)), out);
 }
 
 bool old_method(::archive* a) {
@@ -231,43 +240,65 @@ bool mac_extra(const char* name) {
     return std::strncmp(name, "._", 2) == 0 || std::strcmp(name, "__MACOSX") == 0;
 }
 
-// What a member is in place p: its name there (a folder it is inside of,
-// or itself) and kind. Kind::none when it is not in p or not listed.
-Kind in_place(archive_entry* ae, const Place& p, char* name) {
-    char path[path_max + 1];
-    if (!member_path(ae, path)) return Kind::none;
+// What the member at path (of kind own: folder, file, or none for links
+// and devices) is in place p: its name there (a folder it is inside of,
+// or itself) and kind; deep, every file below p, with its path below p in
+// rel. Kind::none when it is not in p or not listed.
+Kind in_place(const char* path, Kind own, const Place& p, bool deep, char* name, char* rel) {
     size_t ilen = std::strlen(p.inner);
     if (std::strncmp(path, p.inner, ilen) != 0 || path[ilen] == 0) return Kind::none;
     const char* rest = path + ilen;
+    if (deep) {
+        if (own != Kind::file) return Kind::none;
+        const char* last = rest;
+        for (const char* s = rest;; ++s) {
+            if (*s && *s != '/') continue;
+            char part[name_max + 1];
+            std::memcpy(part, last, size_t(s - last));  // normal_path: no part longer than name_max
+            part[s - last] = 0;
+            if (mac_extra(part)) return Kind::none;
+            if (!*s) break;
+            last = s + 1;
+        }
+        std::strcpy(name, last);
+        std::strcpy(rel, rest);
+        return by_name(name);
+    }
     if (const char* slash = std::strchr(rest, '/')) {
         std::memcpy(name, rest, size_t(slash - rest));
         name[slash - rest] = 0;
         return mac_extra(name) ? Kind::none : Kind::folder;
     }
-    std::strcpy(name, rest);  // member_path: no part longer than name_max
+    std::strcpy(name, rest);
     if (mac_extra(name)) return Kind::none;
+    return own == Kind::file ? by_name(name) : own;
+}
+
+Kind own_kind(archive_entry* ae) {
     switch (archive_entry_filetype(ae)) {
     case AE_IFDIR: return Kind::folder;
     case AE_IFREG:
-    case 0: return by_name(name);
+    case 0: return Kind::file;
     default: return Kind::none;  // links, devices: nothing to show
     }
 }
 
-uint64_t hash(const char* s) {
-    uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
-    for (; *s; ++s) h = (h ^ uint8_t(*s)) * 0x100000001b3u;
-    return h ? h : 1;
+Kind own_kind(const zip::Record& r) {
+    return r.folder ? Kind::folder : r.link || r.other ? Kind::none : Kind::file;
 }
 
-// True when this folder was given already; remembers it otherwise.
+// True when this folder was given already (or there is no room left to
+// tell, counted in left_out); remembers it otherwise.
 bool seen_before(Lister& l, const char* name) {
     uint64_t h = hash(name);
     size_t mask = l.seen.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         if (l.seen[i] == h) return true;
         if (l.seen[i] == 0) {
-            if (l.nseen >= Lister::max_seen) return false;
+            if (l.nseen >= Lister::max_seen) {
+                ++l.left_out;
+                return true;
+            }
             l.seen[i] = h;
             ++l.nseen;
             return false;
@@ -292,13 +323,16 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
         const char* name = d->d_name;
         if (name[0] == '.') continue;  // hidden, and the folder and its parent
         Kind k = Kind::none;
+        bool link = d->d_type == DT_LNK;
         if (d->d_type == DT_DIR) {
             k = Kind::folder;
         } else if (d->d_type == DT_REG) {
             k = by_name(name);
         } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-            // Followed once by the kernel: a loop or a dangling link fails here.
             struct stat st;
+            if (d->d_type == DT_UNKNOWN && ::fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                link = S_ISLNK(st.st_mode);
+            // Followed once by the kernel: a loop or a dangling link fails here.
             if (::fstatat(l.fd, name, &st, 0) != 0) continue;
             if (S_ISDIR(st.st_mode)) k = Kind::folder;
             if (S_ISREG(st.st_mode)) k = by_name(name);
@@ -308,41 +342,111 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
         e.kind = k;
         e.size = 0;  // not looked up: a stat per file would cost the listing its speed
         e.old_zip = e.encrypted = false;
+        e.link = link;
+        e.key = 0;
         return 1;
     }
+}
+
+// An entry of an archive from its path and own kind; 1 given, 0 skipped.
+int give(Lister& l, const char* path, Kind own, Entry& e) {
+    char name[name_max + 1];
+    Kind k = in_place(path, own, l.place, l.deep, name, l.path);
+    if (k == Kind::none) return 0;
+    if (k == Kind::folder && seen_before(l, name)) return 0;
+    std::strcpy(e.name, name);
+    e.kind = k;
+    e.size = 0;
+    e.old_zip = e.encrypted = e.link = false;
+    e.key = 0;
+    return 1;
 }
 
 int next_in_archive(Lister& l, Entry& e, char* why) {
     for (;;) {
         archive_entry* ae;
-        int r = next_header(l.ar, ae, l.failures, why);
+        int r = next_header(l.ar, l.fd, ae, l.failures, why);
         if (r <= 0) return r;
-        char name[name_max + 1];
-        Kind k = in_place(ae, l.place, name);
-        if (k == Kind::none) continue;
-        if (k == Kind::folder && seen_before(l, name)) continue;
-        std::strcpy(e.name, name);
-        e.kind = k;
-        e.size = k != Kind::folder && archive_entry_size_is_set(ae) ? uint64_t(archive_entry_size(ae)) : 0;
-        e.old_zip = k != Kind::folder && old_method(l.ar);
-        e.encrypted = k != Kind::folder && archive_entry_is_encrypted(ae);
+        ++l.headers;
+        char path[path_max + 1];
+        int got = member_path(l.ar, ae, l.place.disk, path);
+        if (got < 0) ++l.left_out;
+        if (got <= 0 || !give(l, path, own_kind(ae), e)) continue;
+        if (e.kind == Kind::folder) return 1;
+        e.size = archive_entry_size_is_set(ae) ? uint64_t(archive_entry_size(ae)) : 0;
+        e.old_zip = old_method(l.ar);
+        e.encrypted = archive_entry_is_encrypted(ae);
+        e.key = l.headers;
         return 1;
     }
 }
 
-// Positions a at the file name in place p.
-bool find_member(::archive* a, const Place& p, const char* name, archive_entry*& ae, char* why) {
-    int failures = 0;
+int next_by_hand(Lister& l, Entry& e, char* why) {
     for (;;) {
-        int r = next_header(a, ae, failures, why);
+        int r = zip::next(l.zip, l.rec);
+        if (r < 0) say(why, "damaged archive: a broken record in the zip's central directory");
+        if (r <= 0) return r;
+        if (l.rec.too_long) ++l.left_out;
+        if (!l.rec.path[0] || !give(l, l.rec.path, own_kind(l.rec), e)) continue;
+        if (e.kind == Kind::folder) return 1;
+        e.size = l.rec.size;
+        e.old_zip = l.rec.old_method;
+        e.encrypted = l.rec.encrypted;
+        e.key = l.rec.at + 1;
+        return 1;
+    }
+}
+
+// Positions a at the file name in place p: the member key counts to when
+// it is still that file, else the first of that name.
+bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
+    int failures = 0;
+    uint64_t headers = 0;
+    char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
+    for (;;) {
+        int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {
             say(why, "not in the archive");
             return false;
         }
-        char here[name_max + 1];
-        Kind k = in_place(ae, p, here);
+        ++headers;
+        if (key && headers < key) continue;
+        if (member_path(a, ae, p.disk, path) <= 0) continue;
+        Kind k = in_place(path, own_kind(ae), p, false, here, rel);
         if ((k == Kind::file || k == Kind::archive) && std::strcmp(here, name) == 0) return true;
+        if (key && headers == key) return false;  // changed since it was listed
+    }
+}
+
+// The path of the member a tar hard link names, as member_path gives it.
+bool link_target(archive_entry* ae, char* out) {
+    char raw[path_max + 1];
+    if (const char* u = archive_entry_hardlink_utf8(ae)) {
+        if (std::strlen(u) > size_t(path_max)) return false;
+        from_utf8(u, raw, path_max);
+    } else if (const char* h = archive_entry_hardlink(ae)) {
+        if (std::strlen(h) > size_t(path_max)) return false;
+        std::strcpy(raw, h);
+    } else {
+        return false;
+    }
+    return normal_path(raw, int(std::strlen(raw)), out) > 0;
+}
+
+// Positions a at the first file whose whole path is path and holds its own data.
+bool find_path(::archive* a, int fd, const Place& p, const char* path, archive_entry*& ae, char* why) {
+    int failures = 0;
+    char here[path_max + 1];
+    for (;;) {
+        int r = next_header(a, fd, ae, failures, why);
+        if (r <= 0) {
+            if (r == 0) say(why, "a hard link to nothing in the archive");
+            return false;
+        }
+        if (own_kind(ae) == Kind::file && !archive_entry_hardlink(ae) && member_path(a, ae, p.disk, here) > 0 &&
+            std::strcmp(here, path) == 0)
+            return true;
     }
 }
 
@@ -378,7 +482,7 @@ int picked(const char* disk, const char* member, char* why) {
     int n = 0, failures = 0;
     archive_entry* ae;
     int r;
-    while ((r = next_header(a, ae, failures, why)) > 0) {
+    while ((r = next_header(a, fd, ae, failures, why)) > 0) {
         const char* p = archive_entry_pathname(ae);
         if (p && loose_match(member, p)) ++n;
     }
@@ -387,28 +491,39 @@ int picked(const char* disk, const char* member, char* why) {
 }
 
 bool spawn_unzip(Reader& r, const char* disk, const char* member) {
-    char arc[path_max + 3] = "";
-    if (disk[0] == '-') std::strcpy(arc, "./");  // not an option
-    std::strcat(arc, disk);
     char pat[2 * path_max + 2];
     unzip_pattern(member, pat);
+    // The archive as a descriptor: unzip takes the name of its archive for
+    // a pattern too, and /proc/self/fd/3 matches nothing but itself.
+    char why[why_max + 1];
+    int arc = open_regular(AT_FDCWD, disk, why);
+    if (arc < 0) {
+        say(r.why, "cannot read the archive: ", why);
+        return false;
+    }
 
-    // The environment as it is, but the C locale.
+    // The environment as it is, but the C locale and none of unzip's options.
     static char* env[257];
     int ne = 0;
-    for (char** e = environ; e && *e && ne < 255; ++e)
-        if (std::strncmp(*e, "LC_ALL=", 7) != 0) env[ne++] = *e;
+    for (char** e = environ; e && *e && ne < 255; ++e) {
+        bool drop = false;
+        for (const char* v : {"LC_ALL=", "UNZIP=", "UNZIPOPT=", "ZIPINFO=", "ZIPINFOOPT="})
+            drop = drop || std::strncmp(*e, v, std::strlen(v)) == 0;
+        if (!drop) env[ne++] = *e;
+    }
     env[ne++] = const_cast<char*>("LC_ALL=C");
     env[ne] = nullptr;
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         say(r.why, "cannot start unzip: ", std::strerror(errno));
+        ::close(arc);
         return false;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, arc, 3);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t at;
@@ -419,12 +534,14 @@ bool spawn_unzip(Reader& r, const char* disk, const char* member) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&at, &none);
     posix_spawnattr_setsigdefault(&at, &all);
-    char* argv[] = {const_cast<char*>("unzip"), const_cast<char*>("-p"), arc, pat, nullptr};
+    char arc_name[] = "/proc/self/fd/3";
+    char* argv[] = {const_cast<char*>("unzip"), const_cast<char*>("-p"), arc_name, pat, nullptr};
     pid_t pid;
     int rc = posix_spawnp(&pid, "unzip", &fa, &at, argv, env);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&at);
     ::close(fds[1]);
+    ::close(arc);
     if (rc != 0) {
         ::close(fds[0]);
         if (rc == ENOENT) say(r.why, no_unzip);
@@ -485,6 +602,8 @@ long raw_read(Reader& r, uint8_t* buf, size_t n) {
 
 }  // namespace
 
+Kind kind_by_name(const char* name) { return by_name(name); }
+
 Kind kind_of(const char* path, char* why) {
     struct stat st;
     if (::stat(path, &st) != 0) {
@@ -521,7 +640,7 @@ Kind kind_of(const char* path, char* why) {
     if (a) {
         archive_entry* ae;
         int failures = 0;
-        if (next_header(a, ae, failures, reason) < 0) close_archive(a, fd);
+        if (next_header(a, fd, ae, failures, reason) < 0) close_archive(a, fd);
     }
     if (!a) {
         say(why, path_end(path), ": ", reason);
@@ -605,8 +724,19 @@ bool open(Lister& l, const Place& p, char* why) {
     l.place = p;
     l.ents_len = l.ents_pos = 0;
     l.seen.fill(0);
-    l.nseen = l.failures = 0;
+    l.nseen = l.failures = l.left_out = 0;
+    l.headers = 0;
+    l.path[0] = 0;
     if (p.in_archive) {
+        l.fd = open_regular(AT_FDCWD, p.disk, why);
+        if (l.fd < 0) return false;
+        zip::End end;
+        if (!l.libarchive_only && zip::find_end(l.fd, end)) {
+            zip::start(l.zip, l.fd, end);
+            l.by_hand = true;
+            return true;
+        }
+        ::close(l.fd);
         l.ar = open_archive(p.disk, l.fd, why);
         return l.ar != nullptr;
     }
@@ -621,7 +751,13 @@ bool open(Lister& l, const Place& p, char* why) {
 int next(Lister& l, Entry& e, char* why) {
     Utf8Names names(l.ar);
     if (l.fd < 0) return 0;
-    return l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
+    int r = l.by_hand ? next_by_hand(l, e, why) : l.ar ? next_in_archive(l, e, why) : next_on_disk(l, e, why);
+    if (r == 0 && l.left_out > 0) {
+        char n[16];
+        std::snprintf(n, sizeof n, "%d", l.left_out);
+        say(why, n, l.left_out == 1 ? " member" : " members", " left out: a path too long, or folders past 16,384");
+    }
+    return r;
 }
 
 void close(Lister& l) {
@@ -629,9 +765,69 @@ void close(Lister& l) {
     if (l.ar) close_archive(l.ar, l.fd);
     if (l.fd >= 0) ::close(l.fd);
     l.fd = -1;
+    l.by_hand = false;
 }
 
-bool open(Reader& r, const Place& p, const char* name) {
+namespace {
+
+la_ssize_t one_read_cb(::archive*, void* m, const void** out) { return zip::one_read(m, out); }
+la_int64_t one_seek_cb(::archive*, void* m, la_int64_t off, int whence) {
+    int64_t to = zip::one_seek(m, off, whence);
+    return to < 0 ? ARCHIVE_FATAL : to;
+}
+la_int64_t one_skip_cb(::archive*, void* m, la_int64_t n) { return zip::one_skip(m, n); }
+
+// The zip's directory while a member is looked up in it, and its index, kept
+// for the next member of the same zip.
+thread_local zip::Cursor looking;
+thread_local zip::Index index;
+thread_local zip::Record record;
+
+// r.ar at the member path of the zip open in r.fd, read from its own
+// record: 1 done, 0 when the archive is not read this way, -1 when it
+// cannot be (r.why).
+int open_by_hand(Reader& r, const char* path, uint64_t key, archive_entry*& ae) {
+    struct stat st;
+    if (::fstat(r.fd, &st) != 0) return 0;
+    if (!zip::same_file(index, st)) {
+        zip::End end;
+        if (!zip::find_end(r.fd, end)) return 0;
+        zip::reset(index, st, end);
+    }
+    zip::start(looking, r.fd, index.end);
+    uint64_t at = 0;
+    if (key && zip::read_at(looking, key - 1, record) && own_kind(record) == Kind::file &&
+        std::strcmp(record.path, path) == 0)
+        at = key - 1;
+    if (!at) at = zip::find(looking, index, path);
+    if (!at || !zip::read_at(looking, at, record) || own_kind(record) != Kind::file) {
+        say(r.why, "not in the archive");
+        return -1;
+    }
+    if (!zip::make_one(looking, record, r.one)) return 0;
+    ::archive* a = archive_read_new();
+    if (!a) {
+        say(r.why, "out of memory");
+        return -1;
+    }
+    archive_read_support_format_zip_seekable(a);
+    archive_read_set_read_callback(a, one_read_cb);
+    archive_read_set_seek_callback(a, one_seek_cb);
+    archive_read_set_skip_callback(a, one_skip_cb);
+    archive_read_set_callback_data(a, &r.one);
+    if (archive_read_open1(a) != ARCHIVE_OK || archive_read_next_header(a, &ae) < ARCHIVE_WARN) {
+        const char* e = archive_error_string(a);
+        say(r.why, "damaged archive: ", e ? e : "unreadable header");
+        archive_read_free(a);
+        return -1;
+    }
+    r.ar = a;
+    return 1;
+}
+
+}  // namespace
+
+bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
     Utf8Names names(p.in_archive || r.ar);
     close(r);
     r.why[0] = 0;
@@ -649,12 +845,53 @@ bool open(Reader& r, const Place& p, const char* name) {
         ::close(dir);
         return r.fd >= 0;
     }
-    r.ar = open_archive(p.disk, r.fd, r.why);
-    if (!r.ar) return false;
-    archive_entry* ae;
-    if (!find_member(r.ar, p, name, ae, r.why)) {
+    char path[path_max + 1];
+    const size_t il = std::strlen(p.inner), nl = std::strlen(name);
+    if (il + nl > size_t(path_max) || nl == 0) {
+        say(r.why, "not in the archive");
+        return false;
+    }
+    std::memcpy(path, p.inner, il);
+    std::memcpy(path + il, name, nl + 1);
+
+    r.fd = open_regular(AT_FDCWD, p.disk, r.why);
+    if (r.fd < 0) return false;
+    archive_entry* ae = nullptr;
+    int by_hand = open_by_hand(r, path, key, ae);
+    if (by_hand < 0) {
         close(r);
         return false;
+    }
+    if (by_hand == 0) {
+        ::close(r.fd);
+        r.fd = -1;
+        r.ar = open_archive(p.disk, r.fd, r.why);
+        if (!r.ar) return false;
+        bool found = find_member(r.ar, r.fd, p, name, key, ae, r.why);
+        if (!found && key && !r.why[0]) {  // changed since it was listed: the first of that name
+            close_archive(r.ar, r.fd);
+            r.ar = open_archive(p.disk, r.fd, r.why);
+            found = r.ar && find_member(r.ar, r.fd, p, name, 0, ae, r.why);
+        }
+        if (!found) {
+            close(r);
+            return false;
+        }
+        // A tar hard link holds no data: its target, earlier in the archive, does.
+        if (archive_entry_hardlink(ae) && (!archive_entry_size_is_set(ae) || archive_entry_size(ae) == 0)) {
+            char target[path_max + 1];
+            if (!link_target(ae, target)) {
+                close(r);
+                say(r.why, "a hard link to nothing in the archive");
+                return false;
+            }
+            close_archive(r.ar, r.fd);
+            r.ar = open_archive(p.disk, r.fd, r.why);
+            if (!r.ar || !find_path(r.ar, r.fd, p, target, ae, r.why)) {
+                close(r);
+                return false;
+            }
+        }
     }
     if (archive_entry_is_encrypted(ae)) {
         close(r);
@@ -671,7 +908,7 @@ bool open(Reader& r, const Place& p, const char* name) {
         return false;
     }
     std::strcpy(member, raw);
-    close_archive(r.ar, r.fd);
+    close(r);
     int n = picked(p.disk, member, r.why);
     if (n != 1) {
         if (n >= 0) say(r.why, n > 1 ? "unzip cannot tell this name from another" : "not in the archive");
@@ -712,11 +949,11 @@ void close(Reader& r) {
 }
 
 bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n, uint64_t& size,
-          char* why) {
+          char* why, uint64_t key) {
     n = 0;
     size = 0;
     static Reader r;  // one at a time, and large for a stack
-    if (!open(r, p, name)) {
+    if (!open(r, p, name, key)) {
         say(why, r.why);
         return false;
     }

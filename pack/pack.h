@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "pack_limits.h"
+#include "zipdir.h"
+
 struct archive;
 
 namespace pack {
-
-inline constexpr int name_max = 255;   // bytes of one entry's name
-inline constexpr int path_max = 4095;  // bytes of a path on disk or inside an archive
-inline constexpr uint64_t read_cap = uint64_t(64) << 20;  // the most read of one file
-inline constexpr int why_max = 127;    // a one-line reason, for row 25 or standard error
 
 enum class Kind : uint8_t { none, file, folder, archive };
 
@@ -34,7 +32,12 @@ struct Entry {
     uint64_t size = 0;        // as an archive stores it; 0 on disk (see tail for the size)
     bool old_zip = false;     // readable only through unzip
     bool encrypted = false;   // needs a password: listed, never readable here
+    bool link = false;        // on disk: a symbolic link (to what kind says)
+    uint64_t key = 0;         // in an archive: which member of that name it is (0: the first)
 };
+
+// What a file of this name is taken for: an archive by its extension, else a file.
+Kind kind_by_name(const char* name);
 
 // Art by its name: the text-art extensions and names without one, any case.
 bool art_name(const char* name);
@@ -48,22 +51,34 @@ bool enter(Place& p, const Entry& e, char* why);
 // p moved to the place that lists it; false at the file system's root.
 bool up(Place& p);
 
-// Lists the entries directly in a place, each once, in stored order.
+// Lists the entries directly in a place, each once, in stored order; or,
+// deep (set before open, archives only), every file anywhere below it.
 struct Lister {
     Place place;
+    bool deep = false;
+    bool libarchive_only = false;   // set before open: walk even a plain zip (to compare the two ways)
+    char path[path_max + 1] = "";   // deep: the last file's path below the place
     int fd = -1;                    // the folder on disk, or the archive file
-    ::archive* ar = nullptr;        // the archive
+    ::archive* ar = nullptr;        // the archive, walked by libarchive
+    bool by_hand = false;           // a zip, listed from its central directory
+    zip::Cursor zip;
+    zip::Record rec;
     alignas(8) std::array<uint8_t, 32768> ents{};  // directory entries read ahead
     int ents_len = 0, ents_pos = 0;
     // Hashes of the archive's folders already given (many zips only imply
-    // them), open addressing; past max_seen a folder may be given twice.
-    static constexpr int max_seen = 4096;
+    // them), open addressing; past max_seen, as many as a list holds, the
+    // rest are left out.
+    static constexpr int max_seen = 16384;
     std::array<uint64_t, 2 * max_seen> seen{};
     int nseen = 0;
     int failures = 0;               // headers in a row libarchive could not read
+    uint64_t headers = 0;           // libarchive's headers read so far
+    int left_out = 0;               // members not listed: a path too long, or folders past max_seen
 };
 bool open(Lister& l, const Place& p, char* why);
-int next(Lister& l, Entry& e, char* why);  // 1 an entry, 0 no more, -1 an error (why says what)
+// 1 an entry, 0 no more, -1 an error (why says what); at the end, why
+// says how many were left out when any were (left_out).
+int next(Lister& l, Entry& e, char* why);
 void close(Lister& l);
 
 // One file opened for reading, from disk, an archive or unzip's pipe.
@@ -71,17 +86,19 @@ struct Reader {
     int fd = -1;              // the file on disk, the archive file, or the pipe from unzip
     pid_t child = -1;         // unzip
     ::archive* ar = nullptr;  // positioned at the member
+    zip::OneMember one;       // a zip's member, read from its own record
     uint64_t got = 0;         // bytes given so far
     bool capped = false;      // stopped at read_cap
     char why[why_max + 1] = "";  // why it could not be opened or read on
 };
-bool open(Reader& r, const Place& p, const char* name);
+// key: the entry's, from the listing (0: the first of that name).
+bool open(Reader& r, const Place& p, const char* name, uint64_t key = 0);
 long read(Reader& r, uint8_t* buf, size_t n);  // bytes; 0 at the end (or the cap); -1 an error
 void close(Reader& r);
 
 // The last bytes of a file (at most cap of them) and its whole size, for
 // its SAUCE record; an archive member is read through to its end (or the cap).
 bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n, uint64_t& size,
-          char* why);
+          char* why, uint64_t key = 0);
 
 }  // namespace pack

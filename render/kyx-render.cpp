@@ -31,10 +31,16 @@
 #include "regular_file.h"
 #include "sauce.h"
 #include "sauce_text.h"
+#include "shown.h"
 #include "show.h"
 #include "sink.h"
+#include "walk.h"
 
 namespace {
+
+using render::Item;
+using render::Plan;
+using render::shown;
 
 constexpr char usage_text[] =
     "usage: kyx-render [OPTIONS] FILE...\n"
@@ -82,21 +88,6 @@ struct Args {
     int nfiles = 0;
     char** files = nullptr;
 };
-
-// A name as it may go to a terminal: its control bytes as "?", so a file
-// name cannot move the cursor or set colours.
-const char* shown(const char* name) {
-    static char buf[2][1024];
-    static int turn = 0;
-    char* b = buf[turn ^= 1];
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof buf[0]; ++i) {
-        const uint8_t c = uint8_t(name[i]);
-        b[i] = c < 0x20 || c == 0x7F ? '?' : char(c);
-    }
-    b[i] = 0;
-    return b;
-}
 
 int usage_error(const char* what, const char* arg) {
     std::fprintf(stderr, "kyx-render: %s%s%s (see --help)\n", what, arg ? ": " : "", arg ? shown(arg) : "");
@@ -215,202 +206,6 @@ bool readable(const char* name) {
     if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
     ::close(fd);
     return ok;
-}
-
-const char* base_name(const char* path) {
-    const char* b = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' && p[1]) b = p + 1;
-    return b;
-}
-
-// One picture to make: a file named on the command line, a pipe, or a
-// member of a pack.
-struct Item {
-    enum class From : uint8_t { disk, pipe, pack } from = From::disk;
-    std::string path;  // disk: the name as given; pipe: the name, or "-" for standard input
-    int place = -1;    // pack: into places
-    std::string name;  // pack: the entry's name in its place
-    std::string told;  // how messages name it
-    std::string png;   // the PNG's name in --png-dir, before it is made safe
-};
-
-struct Plan {
-    std::vector<Item> items;
-    std::vector<pack::Place> places;
-    int failed = 0;
-};
-
-constexpr int max_depth = 16;  // folders inside folders, as deep as a pack is walked
-
-bool before_ci(const pack::Entry& a, const pack::Entry& b) {
-    const int c = ascii::compare_nocase(a.name, b.name);
-    return c != 0 ? c < 0 : std::strcmp(a.name, b.name) < 0;
-}
-
-// Every art file in place, by name, each folder where its name falls;
-// told and rel are the place's names for messages and for PNGs.
-void walk(Plan& plan, const pack::Place& place, const std::string& told, const std::string& rel, int depth) {
-    char why[pack::why_max + 1] = "";
-    std::vector<pack::Entry> ents;
-    {
-        auto l = std::make_unique<pack::Lister>();  // large: not on the stack
-        if (!pack::open(*l, place, why)) {
-            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told.c_str()), why);
-            ++plan.failed;
-            return;
-        }
-        pack::Entry e;
-        int got;
-        while ((got = pack::next(*l, e, why)) > 0) ents.push_back(e);
-        pack::close(*l);
-        if (got < 0) {
-            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told.c_str()), why);
-            ++plan.failed;
-        }
-    }
-    std::sort(ents.begin(), ents.end(), before_ci);
-    int at = -1;
-    for (const pack::Entry& e : ents) {
-        const std::string t = told + (told.empty() || told.back() == '/' ? "" : "/") + e.name;
-        if (e.kind == pack::Kind::file) {
-            if (!pack::art_name(e.name)) continue;
-            if (at < 0) {
-                plan.places.push_back(place);
-                at = int(plan.places.size()) - 1;
-            }
-            plan.items.push_back({Item::From::pack, "", at, e.name, t, rel + e.name});
-            continue;
-        }
-        pack::Place sub = place;
-        if (depth + 1 >= max_depth) {
-            std::fprintf(stderr, "kyx-render: %s: left out: more than %d folders deep\n", shown(t.c_str()), max_depth);
-            continue;
-        }
-        if (!pack::enter(sub, e, why)) {
-            std::fprintf(stderr, "kyx-render: %s: left out: %s\n", shown(t.c_str()), why);
-            continue;
-        }
-        walk(plan, sub, t, rel + e.name + "/", depth + 1);
-    }
-}
-
-// The archive on disk that arg names a member of, as ARCHIVE::MEMBER or
-// ARCHIVE/MEMBER; false when there is none.
-bool split_member(const char* arg, std::string& archive, std::string& member) {
-    const std::string s = arg;
-    const size_t colons = s.find("::");
-    if (colons != std::string::npos) {
-        archive = s.substr(0, colons);
-        member = s.substr(colons + 2);
-        return true;
-    }
-    for (size_t slash = s.rfind('/'); slash != std::string::npos && slash > 0; slash = s.rfind('/', slash - 1)) {
-        const std::string head = s.substr(0, slash);
-        struct stat st;
-        if (::stat(head.c_str(), &st) != 0) continue;
-        char why[pack::why_max + 1];
-        // A real folder, or a file that is no archive: the name is simply wrong.
-        if (!S_ISREG(st.st_mode) || pack::kind_of(head.c_str(), why) != pack::Kind::archive) return false;
-        archive = head;
-        member = s.substr(slash + 1);
-        return true;
-    }
-    return false;
-}
-
-// One member, or a folder of members, of the archive on disk.
-void add_member(Plan& plan, const char* arg, const std::string& archive, std::string member) {
-    char why[pack::why_max + 1] = "";
-    if (archive.size() > size_t(pack::path_max) || member.size() + 1 > size_t(pack::path_max)) {
-        std::fprintf(stderr, "kyx-render: %s: the path is too long\n", shown(arg));
-        ++plan.failed;
-        return;
-    }
-    if (pack::kind_of(archive.c_str(), why) != pack::Kind::archive) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), why[0] ? why : "not an archive");
-        ++plan.failed;
-        return;
-    }
-    while (!member.empty() && member.back() == '/') member.pop_back();
-    pack::Place place;
-    std::strcpy(place.disk, archive.c_str());
-    place.in_archive = true;
-    const size_t slash = member.rfind('/');
-    const std::string inner = slash == std::string::npos ? "" : member.substr(0, slash + 1);
-    const std::string name = member.substr(inner.size());
-    std::strcpy(place.inner, inner.c_str());
-    size_t n = 0;
-    uint64_t size = 0;
-    static uint8_t tail[sauce::tail_max];
-    if (!name.empty() && pack::tail(place, name.c_str(), tail, sizeof tail, n, size, why)) {
-        plan.places.push_back(place);
-        plan.items.push_back({Item::From::pack, "", int(plan.places.size()) - 1, name, arg, name});
-        return;
-    }
-    // Not a file in it: perhaps a folder.
-    pack::Place folder = place;
-    if (!member.empty()) std::strcpy(folder.inner, (member + "/").c_str());
-    const size_t before = plan.items.size();
-    const int failed = plan.failed;
-    char why_file[pack::why_max + 1];
-    std::strcpy(why_file, why);
-    walk(plan, folder, arg, "", 0);
-    if (plan.items.size() == before && plan.failed == failed) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), why_file[0] ? why_file : "no art files in it");
-        ++plan.failed;
-    }
-}
-
-void add(Plan& plan, const char* arg) {
-    if (std::strcmp(arg, "-") == 0) {
-        plan.items.push_back({Item::From::pipe, "-", -1, "", "standard input", "stdin"});
-        return;
-    }
-    struct stat st;
-    if (::stat(arg, &st) != 0) {
-        const int err = errno;
-        std::string archive, member;
-        if ((err == ENOENT || err == ENOTDIR) && split_member(arg, archive, member)) {
-            add_member(plan, arg, archive, member);
-            return;
-        }
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(arg), std::strerror(err));
-        ++plan.failed;
-        return;
-    }
-    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-        plan.items.push_back({Item::From::pipe, arg, -1, "", arg, base_name(arg)});
-        return;
-    }
-    char why[pack::why_max + 1] = "";
-    pack::Kind kind = pack::Kind::none;
-    if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) kind = pack::kind_of(arg, why);
-    if (S_ISREG(st.st_mode) && kind == pack::Kind::file) {
-        plan.items.push_back({Item::From::disk, arg, -1, "", arg, base_name(arg)});
-        return;
-    }
-    if (kind == pack::Kind::none) {
-        if (!why[0]) std::snprintf(why, sizeof why, "%s: not a file, a folder or a pipe", base_name(arg));
-        std::fprintf(stderr, "kyx-render: %s\n", shown(why));
-        ++plan.failed;
-        return;
-    }
-    if (std::strlen(arg) > size_t(pack::path_max)) {
-        std::fprintf(stderr, "kyx-render: %s: the path is too long\n", shown(arg));
-        ++plan.failed;
-        return;
-    }
-    pack::Place place;
-    std::strcpy(place.disk, arg);
-    place.in_archive = kind == pack::Kind::archive;
-    const size_t before = plan.items.size();
-    const int failed = plan.failed;
-    walk(plan, place, arg, "", 0);
-    if (plan.items.size() == before && plan.failed == failed) {
-        std::fprintf(stderr, "kyx-render: %s: no art files in it\n", shown(arg));
-        ++plan.failed;
-    }
 }
 
 // A name for a PNG of DIR: no "/", no control bytes, not hidden nor ".."; a
@@ -557,12 +352,13 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
 // reads it.
 bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
     if (it.from == Item::From::pack) {
-        const pack::Place& place = plan.places[size_t(it.place)];
+        static pack::Place place;
+        render::place_of(plan, it, place);
         static uint8_t tail[sauce::tail_max];
         size_t n = 0;
         uint64_t size = 0;
         char why[pack::why_max + 1] = "";
-        if (!pack::tail(place, it.name.c_str(), tail, sizeof tail, n, size, why)) {
+        if (!pack::tail(place, it.name.c_str(), tail, sizeof tail, n, size, why, it.key)) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
@@ -572,7 +368,7 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
         fresh(a);
-        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why);
+        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why, it.key);
         if (!fp) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
@@ -635,7 +431,7 @@ int main(int argc, char** argv) {
     }
 
     Plan plan;
-    for (int f = 0; f < a.nfiles; ++f) add(plan, a.files[f]);
+    for (int f = 0; f < a.nfiles; ++f) render::add(plan, a.files[f]);
     int failed = plan.failed;
     const int nitems = int(plan.items.size());
     if ((a.form == Form::png || a.form == Form::cast) && nitems > 1) {

@@ -9,7 +9,10 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <ranges>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -625,4 +628,312 @@ TEST(Pack, OldZipWithoutUnzipSaysWhatToInstall) {
     EXPECT_EQ(slurp(in(z), "SHRUNK.ANS", &why), "<unopened>");
     setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(why, "needs unzip for this old zip method: apt-get install unzip");
+}
+
+namespace {
+
+// Every file below a place, deep, with its path below it.
+struct Deep {
+    std::string path;
+    pack::Entry e;
+};
+std::vector<Deep> deep_list(const pack::Place& p, bool libarchive_only = false, int* left_out = nullptr,
+                            std::string* why = nullptr) {
+    static pack::Lister l;
+    l.deep = true;
+    l.libarchive_only = libarchive_only;
+    char w[pack::why_max + 1] = "";
+    std::vector<Deep> out;
+    if (pack::open(l, p, w)) {
+        pack::Entry e;
+        int r;
+        while ((r = pack::next(l, e, w)) == 1) out.push_back({l.path, e});
+        if (r == 0) w[0] = 0;
+        if (left_out) *left_out = l.left_out;
+        pack::close(l);
+    }
+    if (why) *why = w;
+    l.deep = l.libarchive_only = false;
+    return out;
+}
+
+std::string slurp_key(const pack::Place& p, const std::string& name, uint64_t key) {
+    static pack::Reader r;
+    if (!pack::open(r, p, name.c_str(), key)) return std::string("<unopened: ") + r.why + ">";
+    std::string out;
+    static uint8_t buf[65536];
+    long n;
+    while ((n = pack::read(r, buf, sizeof buf)) > 0) out.append(reinterpret_cast<char*>(buf), size_t(n));
+    pack::close(r);
+    return out;
+}
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+}
+
+// The real packs: $KYX_PACKS, else ../shared/packs beside the source tree.
+fs::path packs_dir() {
+    if (const char* e = std::getenv("KYX_PACKS"); e && *e) return e;
+    return fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs";
+}
+
+// A RAR 5 archive of stored members, made by hand as no tool here writes one.
+std::string rar5(const std::vector<th::Member>& ms) {
+    auto vint = [](uint64_t n) {
+        std::string s;
+        do {
+            s += char((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+            n >>= 7;
+        } while (n);
+        return s;
+    };
+    auto header = [&](const std::string& body) {
+        std::string data = vint(body.size()) + body, out;
+        th::le(out, th::crc32(data), 4);
+        return out + data;
+    };
+    std::string out = "Rar!\x1a\x07\x01";
+    out += '\0';
+    out += header(vint(1) + vint(0) + vint(0));
+    for (auto& m : ms) {
+        std::string crc;
+        th::le(crc, th::crc32(m.data), 4);
+        std::string fields = vint(0x4) + vint(m.data.size()) + vint(0x20) + crc + vint(0) + vint(0) +
+                             vint(m.name.size()) + m.name;
+        out += header(vint(2) + vint(0x2) + vint(m.data.size()) + fields) + m.data;
+    }
+    return out + header(vint(5) + vint(0) + vint(0));
+}
+
+}  // namespace
+
+// A plain zip is listed from its central directory: the same files, kinds,
+// sizes and flags as libarchive's walk through it gives, for zips of every
+// maker here and the real packs.
+TEST(Pack, ZipDirectoryListsWhatTheWalkLists) {
+    th::TempDir d;
+    std::vector<std::string> zips;
+    th::write_archive(d.path("made.zip"), {{"FILE_ID.DIZ", "diz"},
+                                           {"art/one.ans", "one"},
+                                           {"art/", "", true},
+                                           {"back\\slash.ans", "bs"},
+                                           {"\x8eK\x99.ANS", "cp"},
+                                           {"__MACOSX/art/._one.ans", "fork"},
+                                           {"./dot//x.ans", "x"}});
+    zips.push_back(d.path("made.zip"));
+    ASSERT_TRUE(setlocale(LC_CTYPE, "C.UTF-8"));
+    th::write_archive(d.path("utf8.zip"), {{"caf\xc3\xa9 \xe2\x96\x91.ans", "u"}, {"snow\xe2\x98\x83/a.ans", "s"}});
+    setlocale(LC_CTYPE, "C");
+    zips.push_back(d.path("utf8.zip"));
+    th::write_archive(d.path("enc.zip"), {{"SECRET.ANS", "s"}}, "zip", "zip:encryption=zipcrypt", "pw");
+    zips.push_back(d.path("enc.zip"));
+    th::put(d.path("old.zip"), th::old_zip({{"SHRUNK.ANS", "shrunk"}, {"STORED.ANS", "stored", 0}}));
+    zips.push_back(d.path("old.zip"));
+    // Info-ZIP's zip: Unicode names in its own extra field, Unix modes, a link.
+    if (std::system("command -v zip >/dev/null 2>&1") == 0) {
+        fs::create_directories(d.p / "src" / "sub");
+        d.file("src/sub/A.ANS", "a");
+        d.file("src/\xc3\xa9t\xc3\xa9.ANS", "summer");
+        fs::create_symlink("sub/A.ANS", d.p / "src" / "LINK.ANS");
+        std::string cmd = "cd " + d.path("src") + " && LC_ALL=C.UTF-8 zip -qry " + d.path("info.zip") + " . >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        zips.push_back(d.path("info.zip"));
+    }
+    if (fs::is_directory(packs_dir())) {
+        for (auto& e : fs::directory_iterator(packs_dir()))
+            if (e.path().extension() == ".zip") zips.push_back(e.path().string());
+    } else {
+        std::printf("real packs not found (set KYX_PACKS or put them at ../shared/packs): skipped\n");
+    }
+    for (const std::string& z : zips) {
+        SCOPED_TRACE(z);
+        auto brief = [](const std::vector<Deep>& v) {
+            std::multiset<std::string> s;
+            for (auto& x : v)
+                s.insert(x.path + " " + std::to_string(int(x.e.kind)) + " " + std::to_string(x.e.size) +
+                         (x.e.encrypted ? " enc" : "") + (x.e.old_zip ? " old" : ""));
+            return s;
+        };
+        std::string why;
+        auto by_hand = deep_list(in(z), false, nullptr, &why);
+        EXPECT_EQ(why, "");
+        auto walked = deep_list(in(z), true, nullptr, &why);
+        EXPECT_EQ(why, "");
+        EXPECT_FALSE(by_hand.empty());
+        EXPECT_EQ(brief(by_hand), brief(walked));
+        // Each member opens as its key says, with the bytes the walk reads.
+        int n = 0;
+        for (auto& x : by_hand) {
+            if (x.e.encrypted || x.e.old_zip || ++n > 40) continue;
+            std::string dir = x.path.substr(0, x.path.size() - std::strlen(x.e.name));
+            EXPECT_EQ(slurp_key(in(z, dir), x.e.name, x.e.key), slurp(in(z, dir), x.e.name)) << x.path;
+        }
+        // The top level, as the chooser lists it: each folder once.
+        std::set<std::string> folders;
+        for (auto& t : list(in(z))) {
+            if (t.kind == folder) {
+                EXPECT_TRUE(folders.insert(t.name).second) << t.name;
+            }
+        }
+        // And it was the directory that listed it.
+        static pack::Lister l;
+        char w[pack::why_max + 1];
+        ASSERT_TRUE(pack::open(l, in(z), w)) << w;
+        EXPECT_TRUE(l.by_hand);
+        pack::close(l);
+    }
+}
+
+// Any member of a zip opens from its own record: not one header before it
+// is read. Every local header but the last member's is broken here, which
+// a walk through the archive could not get past.
+TEST(Pack, ZipMemberOpensWithoutTheOthers) {
+    th::TempDir d;
+    std::vector<th::Member> ms;
+    for (int i = 0; i < 300; ++i) ms.push_back({"M" + std::to_string(i) + ".ANS", "member " + std::to_string(i)});
+    th::write_archive(d.path("p.zip"), ms, "zip", "zip:compression=store");
+    std::string z = bytes_of(d.path("p.zip"));
+    const size_t last = z.rfind("PK\3\4");
+    for (size_t at = z.find("PK\3\4"); at < last; at = z.find("PK\3\4", at + 4)) z[at + 3] = 'X';
+    th::put(d.path("p.zip"), z);
+    EXPECT_EQ(slurp(in(d.path("p.zip")), "M299.ANS"), "member 299");
+    std::string why;
+    EXPECT_EQ(deep_list(in(d.path("p.zip"))).size(), 300u);
+    EXPECT_EQ(slurp(in(d.path("p.zip")), "M7.ANS", &why), "<unopened>");
+    EXPECT_NE(why.find("damaged archive"), std::string::npos) << why;
+}
+
+// Two members of one name each open their own, by the key of the listing,
+// in a zip and through libarchive's walk alike; without a key, the first.
+TEST(Pack, MembersOfOneNameOpenTheirOwn) {
+    th::TempDir d;
+    const std::vector<th::Member> ms = {{"T.ANS", "first"}, {"dir/T.ANS", "other"}, {"T.ANS", "second"}};
+    th::write_archive(d.path("dup.zip"), ms);
+    th::write_archive(d.path("dup.tar"), ms, "pax");
+    th::put(d.path("dup.rar"), th::rar(ms));
+    for (auto name : {"dup.zip", "dup.tar", "dup.rar"}) {
+        SCOPED_TRACE(name);
+        std::vector<pack::Entry> es;
+        list(in(d.path(name)), nullptr, &es);
+        std::vector<std::string> got;
+        for (auto& e : es)
+            if (e.kind == file) got.push_back(slurp_key(in(d.path(name)), e.name, e.key));
+        EXPECT_EQ(got, (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(slurp(in(d.path(name)), "T.ANS"), "first");
+        // A key of another member is not taken for this one.
+        EXPECT_EQ(slurp_key(in(d.path(name), "dir/"), "T.ANS", es[0].key), "other");
+    }
+}
+
+// A tar hard link is its target's bytes; a single compressed file is a
+// pack of that one file, named without its last extension.
+TEST(Pack, HardLinksAndSingleCompressedFiles) {
+    th::TempDir d;
+    fs::create_directory(d.p / "t");
+    d.file("t/A.ANS", "linked art");
+    ASSERT_EQ(::link(d.path("t/A.ANS").c_str(), d.path("t/B.ANS").c_str()), 0);
+    ASSERT_EQ(std::system(("tar -C " + d.path("t") + " -cf " + d.path("h.tar") + " A.ANS B.ANS").c_str()), 0);
+    EXPECT_EQ(list(in(d.path("h.tar"))), (std::vector<Listed>{{"A.ANS", file}, {"B.ANS", file}}));
+    EXPECT_EQ(slurp(in(d.path("h.tar")), "B.ANS"), "linked art");
+
+    d.file("ART.ANS", "\x1b[31mgzipped\r\n");
+    ASSERT_EQ(std::system(("gzip -k " + d.path("ART.ANS") + " && bzip2 -k " + d.path("ART.ANS")).c_str()), 0);
+    for (auto name : {"ART.ANS.gz", "ART.ANS.bz2"}) {
+        SCOPED_TRACE(name);
+        char why[pack::why_max + 1] = "";
+        EXPECT_EQ(pack::kind_of(d.path(name).c_str(), why), packed) << why;
+        EXPECT_EQ(list(in(d.path(name))), (std::vector<Listed>{{"ART.ANS", file}}));
+        EXPECT_EQ(slurp(in(d.path(name)), "ART.ANS"), "\x1b[31mgzipped\r\n");
+    }
+    // Text that merely has an archive's extension is still no archive.
+    d.file("plain.gz", "not compressed at all");
+    char why[pack::why_max + 1] = "";
+    EXPECT_EQ(pack::kind_of(d.path("plain.gz").c_str(), why), pack::Kind::none);
+    EXPECT_NE(std::string(why).find("Unrecognized archive format"), std::string::npos) << why;
+}
+
+// Names too long to list whole are listed cut, extension kept, and open;
+// a path too long for any place is left out, and the listing says so.
+TEST(Pack, LongMemberNamesAreListedOrCounted) {
+    th::TempDir d;
+    const std::string part(300, 'L'), deep = std::string(2100, 'D') + "/" + std::string(2100, 'E') + ".ANS";
+    th::write_archive(d.path("long.zip"), {{part + ".ANS", "long"}, {"OK.ANS", "ok"}, {deep, "too deep"}});
+    th::write_archive(d.path("long.tar"), {{part + ".ANS", "long"}, {"OK.ANS", "ok"}, {deep, "too deep"}}, "pax");
+    const std::string cut = std::string(pack::name_max - 5, 'L') + "~.ANS";
+    for (auto name : {"long.zip", "long.tar"}) {
+        SCOPED_TRACE(name);
+        auto top = list(in(d.path(name)));
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_EQ(top[0], (Listed{cut, file}));
+        EXPECT_EQ(slurp(in(d.path(name)), cut), "long");
+        int left_out = 0;
+        EXPECT_EQ(deep_list(in(d.path(name)), false, &left_out).size(), 2u);
+        EXPECT_EQ(left_out, 1);
+        // What the listing says at its end.
+        static pack::Lister l;
+        char w[pack::why_max + 1] = "";
+        ASSERT_TRUE(pack::open(l, in(d.path(name)), w));
+        pack::Entry e;
+        while (pack::next(l, e, w) == 1) {
+        }
+        pack::close(l);
+        EXPECT_EQ(std::string(w), "1 member left out: a path too long, or folders past 16,384");
+    }
+}
+
+// Folders implied by many members are each listed once, past any small table.
+TEST(Pack, FiveThousandFoldersListedOnce) {
+    th::TempDir d;
+    std::vector<th::Member> ms;
+    for (int i = 0; i < 5000; ++i) ms.push_back({std::to_string(i) + "/A.ANS", "a"});
+    th::write_archive(d.path("dirs.zip"), ms);
+    th::write_archive(d.path("dirs.tar"), ms, "pax");
+    for (auto name : {"dirs.zip", "dirs.tar"}) {
+        auto top = list(in(d.path(name)));
+        EXPECT_EQ(top.size(), 5000u) << name;
+        EXPECT_EQ(std::set<std::string>(std::views::transform(top, &Listed::name).begin(),
+                                        std::views::transform(top, &Listed::name).end())
+                      .size(),
+                  5000u)
+            << name;
+    }
+}
+
+// A RAR 5 archive whose headers break off says so, rather than seeming empty.
+TEST(Pack, DamagedRar5SaysItIsDamaged) {
+    th::TempDir d;
+    const std::string good = rar5({{"A.ANS", "rar5 art"}, {"B.ANS", "more"}});
+    th::put(d.path("good.rar"), good);
+    EXPECT_EQ(list(in(d.path("good.rar"))), (std::vector<Listed>{{"A.ANS", file}, {"B.ANS", file}}));
+    EXPECT_EQ(slurp(in(d.path("good.rar")), "B.ANS"), "more");
+    std::string bad = good;
+    bad[12] = char(bad[12] ^ 0x55);  // the main header's size
+    th::put(d.path("bad.rar"), bad);
+    char why[pack::why_max + 1] = "";
+    EXPECT_EQ(pack::kind_of(d.path("bad.rar").c_str(), why), pack::Kind::none);
+    EXPECT_NE(std::string(why).find("damaged archive"), std::string::npos) << why;
+    std::string w;
+    EXPECT_TRUE(list(in(d.path("bad.rar")), &w).empty());
+    EXPECT_NE(w.find("damaged archive: RAR5"), std::string::npos) << w;
+}
+
+// The archive's own path is no pattern to unzip, and unzip's options in
+// the environment do not reach it.
+TEST(Pack, UnzipTakesTheArchiveByItsPathOnly) {
+    if (!have_unzip()) GTEST_SKIP() << "unzip is not installed (apt-get install unzip)";
+    th::TempDir d;
+    th::put(d.path("p[1].zip"), th::old_zip({{"T.ANS", "bracketed archive"}}));
+    th::put(d.path("p1.zip"), th::old_zip({{"T.ANS", "the other archive"}}));
+    th::put(d.path("q*.zip"), th::old_zip({{"T.ANS", "starred archive"}}));
+    th::put(d.path("qa.zip"), th::old_zip({{"T.ANS", "qa"}}));
+    EXPECT_EQ(slurp(in(d.path("p[1].zip")), "T.ANS"), "bracketed archive");
+    EXPECT_EQ(slurp(in(d.path("q*.zip")), "T.ANS"), "starred archive");
+    for (auto var : {"UNZIP", "UNZIPOPT"}) {
+        setenv(var, "-x T.ANS", 1);
+        std::string why;
+        EXPECT_EQ(slurp(in(d.path("p1.zip")), "T.ANS", &why), "the other archive") << var << ": " << why;
+        unsetenv(var);
+    }
 }

@@ -502,3 +502,24 @@ TEST(PackView, AFilesSpeedAndIceEndWithIt) {
     EXPECT_FALSE(dos::out().ansi.ice_codes);
     EXPECT_TRUE(kyx::entries::at(0).ice) << "the file's SAUCE asked for iCE";
 }
+
+// Two members of one name are two entries, and each shows its own art.
+TEST(PackView, TwinMembersEachShowTheirOwn) {
+    TempDir d;
+    write_archive(d.path("twins.zip"), {{"T.ANS", "first twin\r\n"}, {"T.ANS", "second twin\r\n"}});
+    Paths p({d.path("twins.zip")});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    std::vector<std::string> shown;
+    for (bool second : {false, true}) {
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        if (second) press(c, {keys::down});
+        press(c, {keys::enter});
+        kyx::choose();
+        const auto& r = con::headless::record();
+        ASSERT_GE(r.waits, 2);
+        shown.push_back(row(r.snaps[r.waits - 2], 1, 1, 12));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"first twin  ", "second twin "}));
+}

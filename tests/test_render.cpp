@@ -754,3 +754,72 @@ TEST(Render, PngDirProgressOnATerminal) {
     EXPECT_NE(tty.find("\r\x1b[K1/2 " + d.path("P.ZIP") + "/A.ANS\r\x1b[K2/2 "), std::string::npos) << tty;
     EXPECT_EQ(std::count(tty.begin(), tty.end(), '\n'), 1) << tty;
 }
+
+// A pack's walk stays in the tree that was named: links out of it are left
+// out, with a word; links inside it are followed, but no folder is walked
+// twice, so links back up end (three of them once never did).
+TEST(Render, PackWalkStaysInsideTheTreeNamed) {
+    TempDir d;
+    std::filesystem::create_directories(d.p / "pack" / "sub");
+    std::filesystem::create_directories(d.p / "secret");
+    d.file("pack/A.ANS", "a");
+    d.file("pack/sub/B.ANS", "b");
+    d.file("secret/KEY.ANS", "the key");
+    for (auto [link, to] : {std::pair{"pack/x", "."}, {"pack/y", "."}, {"pack/z", ".."}, {"pack/stuff", "../secret"},
+                            {"pack/K.ANS", "../secret/KEY.ANS"}, {"pack/C.ANS", "sub/B.ANS"}, {"pack/sub/up", "../.."}})
+        std::filesystem::create_symlink(to, d.p / link);
+    Ran r = exec(render() + " --sauce " + quote(d.path("pack")));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> files;
+    for (size_t at = r.out.find("file: "); at != std::string::npos; at = r.out.find("file: ", at + 1))
+        files.push_back(r.out.substr(at + 6, r.out.find('\n', at) - at - 6));
+    const std::string p = d.path("pack");
+    EXPECT_EQ(files, (std::vector<std::string>{p + "/A.ANS", p + "/C.ANS", p + "/sub/B.ANS"}));
+    for (auto out : {"K.ANS", "stuff", "z", "sub/up"})
+        EXPECT_NE(r.err.find(p + "/" + out + ": left out: a link out of the pack"), std::string::npos) << out << r.err;
+    for (auto again : {"x", "y"})
+        EXPECT_NE(r.err.find(p + "/" + again + ": left out: a folder walked already"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("KEY"), std::string::npos) << r.err;
+}
+
+// Naming an archive inside an archive says so, rather than drawing its
+// bytes; two members of one name are each drawn.
+TEST(Render, PackMembersThatAreArchivesOrTwins) {
+    TempDir d;
+    write_archive(d.path("IN.ZIP"), {{"A.ANS", "inner"}});
+    std::ifstream f(d.path("IN.ZIP"), std::ios::binary);
+    const std::string inner((std::istreambuf_iterator<char>(f)), {});
+    write_archive(d.path("P.ZIP"), {{"IN.ZIP", inner}, {"T.ANS", "first"}, {"T.ANS", "second"}});
+    Ran r = exec(render() + " --cells " + quote(d.path("P.ZIP::IN.ZIP")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kyx-render: " + d.path("P.ZIP::IN.ZIP") + ": an archive inside an archive: unpack it to open it\n");
+    r = exec(render() + " --cells " + quote(d.path("P.ZIP")));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(same(r.out, screen_of("first") + screen_of("second")));
+    EXPECT_NE(r.err.find("IN.ZIP: left out: an archive inside an archive"), std::string::npos) << r.err;
+}
+
+// Every byte of a name is mapped before it is printed: 0x9B, CSI to some
+// terminals, and the rest of 0x80-0x9F never reach one raw, nor as UTF-8.
+TEST(Render, NamesReachTheTerminalMapped) {
+    TempDir d;
+    write_archive(d.path("N.ZIP"), {{"N\x9b" "2J.ANS", "n"}, {"\x85\x8e.ANS", "cp437"}, {"\xc2\x9b.ANS", "utf-8 csi"}});
+    const std::string zip = d.path("N.ZIP");
+    Ran r = exec(render() + " --sauce " + quote(zip) + " " + quote(zip + "::M\x9bissing.ANS"));
+    EXPECT_EQ(r.code, 1);
+    auto clean = [](const std::string& s) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = s[i];
+            if (c >= 0x80 && c < 0xA0) return false;  // a raw C1 byte, or a continuation taken alone
+            if (c == 0xC2 && i + 1 < s.size() && (unsigned char)s[i + 1] < 0xA0) return false;  // U+0080-U+009F
+            if (c >= 0xC0) i += c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+        }
+        return true;
+    };
+    EXPECT_TRUE(clean(r.out)) << r.out;
+    EXPECT_TRUE(clean(r.err)) << r.err;
+    EXPECT_NE(r.out.find("file: " + zip + "/N\xc2\xa2" "2J.ANS\n"), std::string::npos) << r.out;  // ¢
+    EXPECT_NE(r.out.find("file: " + zip + "/\xc3\xa0\xc3\x84.ANS\n"), std::string::npos) << r.out;  // àÄ
+    EXPECT_NE(r.err.find("M\xc2\xa2issing.ANS"), std::string::npos) << r.err;
+}

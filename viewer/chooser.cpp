@@ -63,7 +63,7 @@ void list_place(const pack::Place& p, uint8_t from) {
     pack::Entry e;
     for (;;) {
         int r = pack::next(ch.lister, e, why);
-        if (r < 0) copy(ch.note, sizeof ch.note, why);
+        if (r < 0 || (r == 0 && ch.lister.left_out > 0)) copy(ch.note, sizeof ch.note, why);
         if (r <= 0) break;
         if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name)) continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
@@ -116,7 +116,7 @@ void read_sauce(entries::Entry& e) {
     size_t n = 0;
     uint64_t size = 0;
     char why[pack::why_max + 1] = "";
-    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why)) {
+    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
         e.sauce = entries::Sauce::failed;
         if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
         return;
@@ -157,7 +157,7 @@ void view(entries::Entry& e) {
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
     char why[pack::why_max + 1] = "";
-    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
+    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
     if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     look_for(e.name, e.ice);

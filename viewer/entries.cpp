@@ -60,6 +60,7 @@ bool add(const pack::Entry& e, uint8_t from) {
     t.old_zip = e.old_zip;
     t.from = from;
     t.size = e.size;
+    t.key = e.key;
     t.sauce = Sauce::unread;
     t.ice = false;
     t.width = 0;

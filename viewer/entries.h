@@ -19,6 +19,7 @@ struct Entry {
     bool old_zip = false;
     uint8_t from = 0;  // at the top of the list: the PATH it came from
     uint64_t size = 0;
+    uint64_t key = 0;  // which member of that name, in an archive
     Sauce sauce = Sauce::unread;
     bool ice = false;
     uint16_t width = 0;  // columns the art is meant for, 0 when SAUCE does not say
