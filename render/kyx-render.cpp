@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "art_file.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
 #include "entries.h"
+#include "formats.h"
 #include "headless.h"
 #include "kyx-pakv.h"
+#include "on_console.h"
 #include "options.h"
 #include "pack.h"
 #include "paint.h"
@@ -222,6 +225,7 @@ struct Item {
     std::string name;  // pack: the entry's name in its place
     std::string told;  // how messages name it
     std::string png;   // the PNG's name in --png-dir, before it is made safe
+    bool walked = false;  // found in a pack rather than named: no picture is skipped, not a failure
 };
 
 struct Plan {
@@ -271,7 +275,7 @@ void walk(Plan& plan, const pack::Place& place, const std::string& told, const s
                 plan.places.push_back(place);
                 at = int(plan.places.size()) - 1;
             }
-            plan.items.push_back({Item::From::pack, "", at, e.name, t, rel + e.name});
+            plan.items.push_back({Item::From::pack, "", at, e.name, t, rel + e.name, true});
             continue;
         }
         pack::Place sub = place;
@@ -474,6 +478,10 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
 con::Console console;
 con::History history;
 sauce::Record record;
+render::ArtFile art_file;
+formats::Picture art;
+bool art_shown = false;  // the last file shown was a picture of its own format, in art
+bool not_picture = false;  // the last file shown failed as no picture at all
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a, bool cast) {
@@ -501,6 +509,48 @@ bool stdout_open() {
     return ::fstat(1, &st) == 0;
 }
 
+// The formats other than ANSI and text are read whole and put on the
+// console as the viewer shows them; true when the file was one of them, or
+// no picture at all (then ok is false and the reason told).
+bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t art_len, const char* told, bool cast,
+             bool& ok) {
+    art_shown = not_picture = false;
+    char why[pack::why_max + 1] = "";
+    const formats::Hints h = render::hints(record);
+    if (!render::read_bytes(place, name, art_len, render::head_bytes, art_file, why)) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
+        ok = false;
+        return true;
+    }
+    const formats::Kind kind = formats::detect(art_file.bytes, art_file.n, h, name);
+    if (kind == formats::Kind::none) {
+        std::fprintf(stderr, "kyx-render: %s: not a picture\n", shown(told));
+        not_picture = true;
+        ok = false;
+        return true;
+    }
+    if (!formats::drawn_here(kind)) return false;
+    if (!render::read_bytes(place, name, art_len, render::art_bytes_max, art_file, why)) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
+        ok = false;
+        return true;
+    }
+    if (art_file.capped) std::fprintf(stderr, "kyx-render: %s: read up to its first 16 MiB\n", shown(told));
+    const size_t n = formats::art_end(kind, art_file.bytes, art_file.n, h);
+    if (!formats::read(kind, art_file.bytes, n, h, art)) {
+        std::fprintf(stderr, "kyx-render: %s: %s: %s\n", shown(told), formats::name_of(kind), shown(art.why));
+        ok = false;
+        return true;
+    }
+    if (art.why[0]) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(art.why));
+    if (a.ice != kyx::Ice::by_file) art.ice = a.ice == kyx::Ice::on;
+    fresh(a, cast);
+    formats::draw_on(console, art);
+    art_shown = true;
+    ok = true;
+    return true;
+}
+
 // A file on disk, whose SAUCE is in record, read as the viewer reads a
 // file given by PATH: from its folder, up to the record's art length.
 // name is what "%" and iCE go by.
@@ -517,6 +567,8 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     else if (dir_len == 0) std::strcpy(place.disk, "/");
     else std::memcpy(place.disk, path, dir_len);
     char why[pack::why_max + 1] = "";
+    bool ok;
+    if (try_art(a, place, slash ? slash + 1 : path, record.art_len, told, cast, ok)) return ok;
     fresh(a, cast);
     dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, record.art_len, why);
     if (!fp) {
@@ -550,6 +602,8 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
+        bool ok;
+        if (try_art(a, place, it.name.c_str(), has ? record.art_len : dos::whole, it.told.c_str(), cast, ok)) return ok;
         fresh(a, cast);
         dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? record.art_len : dos::whole, why);
         if (!fp) {
@@ -596,13 +650,19 @@ int main(int argc, char** argv) {
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
 
-    static psf::Font font;
+    static psf::Font psf_font;
+    static formats::Font font;
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
-        if (!psf::load(a.font, font, why)) {
+        if (!psf::load(a.font, psf_font, why)) {
             std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", shown(a.font), why);
             return 2;
         }
+        font.height = psf_font.height;
+        font.count = 256;
+        for (size_t g = 0; g < 256; ++g)
+            for (size_t y = 0; y < size_t(font.height); ++y)
+                font.bits[g * size_t(font.height) + y] = psf_font.glyphs[g][y];
     }
     if (a.form == Form::png_dir) {
         struct stat st;
@@ -643,7 +703,7 @@ int main(int argc, char** argv) {
         }
         if (!show(a, plan, it, false)) {
             if (progress) std::fputc('\n', stderr);
-            ++failed;
+            if (!(not_picture && it.walked)) ++failed;
             continue;
         }
         if (a.form == Form::sauce) {
@@ -667,7 +727,9 @@ int main(int argc, char** argv) {
             }
             const bool nine = a.nine || sauce::letter_width(record) == 9;
             const char* why = "";
-            if (!render::write_png(target, pic, font, nine, why)) {
+            const bool own = art_shown && art.font.height > 0;
+            const render::Sheet sheet = art_shown ? render::sheet(art) : render::sheet(pic);
+            if (!render::write_png(target, sheet, own ? art.font : font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);
                 std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
                 return 1;

@@ -1,13 +1,27 @@
-// A picture as an indexed PNG in the VGA palette, drawn in a PSF font.
+// A picture as an indexed PNG of 16 colours, drawn in a bitmap font.
 #pragma once
+#include "art.h"
 #include "picture.h"
-#include "psf.h"
 
 namespace render {
+
+// What a PNG is drawn from: the console's rows (80 columns), or a picture
+// of its own width; its 16 colours; the blink bit as a bright background
+// or not. With a 512-glyph font, bit 3 of the foreground picks the second
+// 256 glyphs and the foreground has 8 colours.
+struct Sheet {
+    const Picture* console = nullptr;
+    const formats::Picture* art = nullptr;
+    int width = 0, rows = 0;
+    bool ice = false;
+    std::array<uint32_t, 16> palette{};
+};
+Sheet sheet(const Picture& console);  // the VGA palette
+Sheet sheet(const formats::Picture& art);
 
 // Writes to a temporary name beside path and renames it into place, so a
 // failure never leaves a partial file under path. False with errno-style
 // text in why.
-bool write_png(const char* path, const Picture& pic, const psf::Font& font, bool nine, const char*& why);
+bool write_png(const char* path, const Sheet& s, const formats::Font& font, bool nine, const char*& why);
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bar.h"
+#include "formats.h"
 #include "options.h"
 
 namespace kyx::entries {
@@ -15,9 +16,6 @@ Entry table[max_files];    // in the order listed
 int16_t order[max_files];  // table indices in the order shown
 int16_t by_form[max_files];  // order indices sorted by what they show, to find look-alikes
 List state;
-
-constexpr const char* art_ext[] = {"ANS", "ASC", "ICE", "NFO", "DIZ", "TXT", "KYX",
-                                   "LIT", "CIA", "DRK", "MEM", "LGO", "GFX"};
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
@@ -50,13 +48,7 @@ List& list() { return state; }
 
 void clear() { state = List{}; }
 
-bool art_name(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot || dot == name) return true;  // no extension (a leading dot is not one)
-    for (const char* ext : art_ext)
-        if (compare_nocase(dot + 1, ext) == 0) return true;
-    return false;
-}
+bool art_name(const char* name) { return formats::by_name(name) != formats::Kind::none; }
 
 bool add(const pack::Entry& e, uint8_t from) {
     if (state.n == max_files) {

@@ -34,7 +34,8 @@ struct List {
 List& list();
 void clear();
 
-// Art by its name: the text-art extensions and names without one, any case.
+// Art by its name: the extensions of the picture formats and names without
+// one, any case.
 bool art_name(const char* name);
 
 // Adds an entry as the lister gave it; false (and list().cut) once full.

@@ -1,0 +1,175 @@
+#include "formats.h"
+
+#include <cstring>
+
+#include "adf.h"
+#include "avatar.h"
+#include "bintext.h"
+#include "cp437.h"
+#include "idf.h"
+#include "pcboard.h"
+#include "tundra.h"
+#include "xbin.h"
+
+namespace formats {
+
+namespace {
+enum DataType : uint8_t { character = 1, binary_text = 5, xbin_type = 6 };
+enum CharType : uint8_t { ascii = 0, ansi = 1, ansimation = 2, pcboard = 4, avatar = 5, tundra = 8 };
+
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+
+bool same_nocase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (upper(uint8_t(*a)) != upper(uint8_t(*b))) return false;
+        if (!*a) return true;
+    }
+}
+
+struct ByName {
+    const char* ext;
+    Kind kind;
+};
+constexpr ByName names[] = {
+    {"XB", Kind::xbin},     {"XBIN", Kind::xbin},   {"BIN", Kind::bintext},   {"ADF", Kind::adf},
+    {"IDF", Kind::idf},     {"TND", Kind::tundra},  {"PCB", Kind::pcboard},   {"AVT", Kind::avatar},
+    {"ASC", Kind::text},    {"NFO", Kind::text},    {"DIZ", Kind::text},      {"TXT", Kind::text},
+    {"ANS", Kind::ansi},    {"ICE", Kind::ansi},    {"KYX", Kind::ansi},      {"LIT", Kind::ansi},
+    {"CIA", Kind::ansi},    {"DRK", Kind::ansi},    {"MEM", Kind::ansi},      {"LGO", Kind::ansi},
+    {"GFX", Kind::ansi},
+};
+
+// Files of other kinds that a pack holds beside its art, by their signatures.
+bool foreign(const uint8_t* d, size_t n) {
+    struct Magic {
+        const char* bytes;
+        size_t len;
+    };
+    static constexpr Magic magic[] = {
+        {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4},      {"PK\x03\x04", 4}, {"\x7F" "ELF", 4},
+        {"%PDF", 4},    {"RIFF", 4},         {"BM", 2},        {"Rar!", 4},       {"7z\xBC\xAF", 4},
+        {"\x1F\x8B", 2}, {"MZ", 2},          {"ID3", 3},       {"OggS", 4},       {"fLaC", 4},
+    };
+    for (const Magic& m : magic)
+        if (n >= m.len && std::memcmp(d, m.bytes, m.len) == 0) return true;
+    return false;
+}
+
+bool has_escape(const uint8_t* d, size_t n) {
+    const size_t end = n < 4096 ? n : 4096;
+    for (size_t i = 0; i + 1 < end; ++i)
+        if (d[i] == 0x1B && d[i + 1] == '[') return true;
+    return false;
+}
+}  // namespace
+
+Kind by_name(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || dot == name) return Kind::ansi;  // no extension (a leading dot is not one)
+    for (const ByName& b : names)
+        if (same_nocase(dot + 1, b.ext)) return b.kind;
+    return Kind::none;
+}
+
+Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
+    if (is_xbin(d, n)) return Kind::xbin;
+    if (is_tundra(d, n)) return Kind::tundra;
+    if (is_idf(d, n)) return Kind::idf;
+    if (h.sauce) {
+        if (h.data_type == binary_text) return Kind::bintext;
+        if (h.data_type == xbin_type) return Kind::none;  // said so, yet no XBin header
+        if (h.data_type == character) {
+            switch (h.file_type) {
+            case ascii: return has_escape(d, n) ? Kind::ansi : Kind::text;
+            case ansi:
+            case ansimation: return Kind::ansi;
+            case pcboard: return Kind::pcboard;
+            case avatar: return Kind::avatar;
+            default: break;
+            }
+        }
+    }
+    const Kind k = by_name(name);
+    switch (k) {
+    case Kind::xbin:
+    case Kind::tundra: return Kind::none;  // no signature
+    case Kind::idf: return Kind::none;
+    case Kind::bintext:
+    case Kind::adf: return n >= 2 ? k : Kind::none;
+    case Kind::pcboard:
+    case Kind::avatar: return k;
+    case Kind::none: return Kind::none;
+    default: break;
+    }
+    // Text and ANSI: the codes of the other stream formats, or no picture at all.
+    if (foreign(d, n)) return Kind::none;
+    if (has_pcboard_codes(d, n) && !has_escape(d, n)) return Kind::pcboard;
+    if (has_avatar_codes(d, n) && !has_escape(d, n)) return Kind::avatar;
+    if (k == Kind::text && has_escape(d, n)) return Kind::ansi;
+    return k;
+}
+
+bool read(Kind kind, const uint8_t* d, size_t n, const Hints& h, Picture& p) {
+    switch (kind) {
+    case Kind::xbin: return read_xbin(d, n, p);
+    case Kind::bintext: return read_bintext(d, n, h, p);
+    case Kind::adf: return read_adf(d, n, p);
+    case Kind::idf: return read_idf(d, n, p);
+    case Kind::tundra: return read_tundra(d, n, p);
+    case Kind::pcboard: return read_pcboard(d, n, p);
+    case Kind::avatar: return read_avatar(d, n, p);
+    default:
+        begin(p, kind, 80);
+        fail(p, "not a picture");
+        return false;
+    }
+}
+
+size_t art_end(Kind kind, const uint8_t* d, size_t n, const Hints& h) {
+    if (!h.sauce || (kind != Kind::bintext && kind != Kind::adf && kind != Kind::xbin)) return n;
+    size_t end = n;
+    while (end > 0 && n - end < 16 && d[end - 1] == 0) --end;
+    return end < n && end > 0 && d[end - 1] == 0x1A ? end - 1 : n;
+}
+
+const char* name_of(Kind kind) {
+    switch (kind) {
+    case Kind::none: return "not a picture";
+    case Kind::ansi: return "ANSI";
+    case Kind::text: return "text";
+    case Kind::xbin: return "XBin";
+    case Kind::bintext: return "BinaryText";
+    case Kind::adf: return "Artworx ADF";
+    case Kind::idf: return "iCE Draw";
+    case Kind::tundra: return "TundraDraw";
+    case Kind::pcboard: return "PCBoard";
+    case Kind::avatar: return "Avatar";
+    }
+    return "?";
+}
+
+bool drawn_here(Kind kind) { return kind != Kind::none && kind != Kind::ansi && kind != Kind::text; }
+
+std::array<uint8_t, 16> nearest_vga(const Picture& p) {
+    std::array<uint8_t, 16> m{};
+    for (int i = 0; i < 16; ++i) {
+        if (!p.has_palette) {
+            m[size_t(i)] = uint8_t(i);
+            continue;
+        }
+        const uint32_t c = p.palette[size_t(i)];
+        int best = 0, best_d = 1 << 30;
+        for (int v = 0; v < 16; ++v) {
+            int dist = 0;
+            for (int s = 0; s < 24; s += 8) {
+                const int k = int((c >> s) & 0xFF) - int((cp437::vga_rgb[size_t(v)] >> s) & 0xFF);
+                dist += k * k;
+            }
+            if (dist < best_d) best = v, best_d = dist;
+        }
+        m[size_t(i)] = uint8_t(best);
+    }
+    return m;
+}
+
+}  // namespace formats

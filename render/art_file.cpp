@@ -1,0 +1,48 @@
+#include "art_file.h"
+
+#include <cstdio>
+
+namespace render {
+
+formats::Hints hints(const sauce::Record& r) {
+    formats::Hints h;
+    h.sauce = r.present;
+    h.data_type = r.data_type;
+    h.file_type = r.file_type;
+    h.tinfo1 = r.tinfo[0];
+    h.tinfo2 = r.tinfo[1];
+    h.flags = r.flags;
+    return h;
+}
+
+bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why) {
+    static pack::Reader r;
+    r = pack::Reader{};
+    f.n = 0;
+    f.capped = false;
+    if (cap > art_bytes_max) cap = art_bytes_max;
+    const size_t want = limit < cap ? size_t(limit) : cap;
+    if (!pack::open(r, p, name)) {
+        std::snprintf(why, pack::why_max + 1, "%s", r.why);
+        return false;
+    }
+    bool ok = true;
+    while (f.n < want) {
+        const long got = pack::read(r, f.bytes + f.n, want - f.n);
+        if (got < 0) {
+            std::snprintf(why, pack::why_max + 1, "%s", r.why);
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        f.n += size_t(got);
+    }
+    if (ok && f.n == want && limit > want) {
+        uint8_t one;
+        f.capped = pack::read(r, &one, 1) > 0;
+    }
+    pack::close(r);
+    return ok;
+}
+
+}  // namespace render

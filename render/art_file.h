@@ -1,0 +1,27 @@
+// A file of a pack read whole for the picture formats: its bytes up to its
+// SAUCE record (or a cap), the kind it is, and what its SAUCE tells them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formats.h"
+#include "pack.h"
+#include "sauce.h"
+
+namespace render {
+
+inline constexpr size_t art_bytes_max = size_t(16) << 20;  // past an XBin of the most cells, with its font
+inline constexpr size_t head_bytes = 4096;                  // enough to tell the kinds apart
+
+struct ArtFile {
+    uint8_t bytes[art_bytes_max];
+    size_t n = 0;
+    bool capped = false;  // more than cap bytes before the record
+};
+
+formats::Hints hints(const sauce::Record& r);
+
+// The first min(limit, cap) bytes of name in p; false with why.
+bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why);
+
+}  // namespace render
