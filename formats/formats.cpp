@@ -55,6 +55,15 @@ bool foreign(const uint8_t* d, size_t n) {
     return false;
 }
 
+// Not text: many NULs or other controls no art uses, in its first 4 KiB.
+bool binary(const uint8_t* d, size_t n) {
+    const size_t end = n < 4096 ? n : 4096;
+    size_t odd = 0;
+    for (size_t i = 0; i < end; ++i)
+        if (d[i] == 0 || (d[i] < 0x07 && d[i] != 0x01)) ++odd;
+    return odd * 8 > end;
+}
+
 bool has_escape(const uint8_t* d, size_t n) {
     const size_t end = n < 4096 ? n : 4096;
     for (size_t i = 0; i + 1 < end; ++i)
@@ -98,15 +107,14 @@ Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
     case Kind::adf: return n >= 2 ? k : Kind::none;
     case Kind::pcboard:
     case Kind::avatar: return k;
-    case Kind::none: return Kind::none;
     default: break;
     }
     // Text and ANSI: the codes of the other stream formats, or no picture at all.
-    if (foreign(d, n)) return Kind::none;
+    if (foreign(d, n) || (k == Kind::none && binary(d, n))) return Kind::none;
     if (has_pcboard_codes(d, n) && !has_escape(d, n)) return Kind::pcboard;
     if (has_avatar_codes(d, n) && !has_escape(d, n)) return Kind::avatar;
     if (k == Kind::text && has_escape(d, n)) return Kind::ansi;
-    return k;
+    return k == Kind::none ? Kind::ansi : k;  // named alone, text of any name is drawn
 }
 
 bool read(Kind kind, const uint8_t* d, size_t n, const Hints& h, Picture& p) {
