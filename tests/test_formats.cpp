@@ -2,9 +2,12 @@
 // its edge cases, which kind a file is taken for, the picture on the
 // console, and the real packs' XBin, BinaryText and TundraDraw files.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -433,4 +436,180 @@ TEST(Formats, EveryXBinBinaryTextAndTundraFileOfThePacks) {
         }
     }
     EXPECT_GE(seen, 40);
+}
+
+// ---- kyx-render ------------------------------------------------------------
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    std::string out, err;
+};
+
+Ran exec(const std::string& cmd, const std::filesystem::path& dir) {
+    Ran r;
+    const auto err = dir / "stderr";
+    FILE* p = popen((cmd + " 2>" + q(err.string())).c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.code = WEXITSTATUS(pclose(p));
+    std::ifstream e(err);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
+
+std::string render() { return std::string(KYX_BINARY_DIR) + "/kyx-render"; }
+
+struct Dir {
+    std::filesystem::path p;
+    Dir() {
+        char t[] = "/tmp/kyx-formats-XXXXXX";
+        p = mkdtemp(t);
+    }
+    ~Dir() { std::filesystem::remove_all(p); }
+    std::string file(const std::string& name, const Bytes& b) const {
+        std::ofstream(p / name, std::ios::binary) << b;
+        return (p / name).string();
+    }
+};
+
+// A PSF1 font of 16 rows whose every glyph is a solid block: ink wherever a
+// font of the file's own does not say otherwise.
+std::string solid_font(const Dir& d) { return d.file("solid.psf", Bytes("\x36\x04\x00\x10", 4) + Bytes(4096, '\xFF')); }
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[size_t(y * w + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+Png load_png(const std::string& path) {
+    Png out;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return out;
+    img.format = PNG_FORMAT_RGB;
+    out.rgb.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) return out;
+    out.w = int(img.width), out.h = int(img.height);
+    return out;
+}
+
+}  // namespace
+
+// The case: an XBin as a PNG at its width, in its font and palette.
+TEST(Formats, KyxRenderDrawsAnXBinInItsOwnFontAndPalette) {
+    Dir d;
+    Bytes pal(48, '\0');
+    pal[3 * 2] = 63;        // colour 2: red
+    pal[3 * 9 + 2] = 63;    // colour 9: blue
+    Bytes font(4 * 512, '\0');
+    for (int y = 0; y < 4; ++y) font[size_t(256 + 'A') * 4 + size_t(y)] = char(0xF0);  // only in the second bank
+    Bytes cs;
+    for (int i = 0; i < 100; ++i) cs += cells({{'A', uint8_t(i < 50 ? 0x92 : 0x9A)}});
+    const std::string xb = d.file("pic.xb", xbin_header(100, 1, 4, 1 | 2 | 16) + pal + font + cs);
+    const std::string png = (d.p / "pic.png").string();
+    const Ran r = exec(render() + " --font " + q(solid_font(d)) + " --png " + q(png) + " " + q(xb), d.p);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Png img = load_png(png);
+    ASSERT_EQ(img.w, 800);
+    ASSERT_EQ(img.h, 4);
+    // 'A' in the first bank is blank: all background (colour 9 & 7 = 1, black
+    // here, as bit 7 blinks without the non-blink flag); in the second bank
+    // its left half is ink, in colour 2 (bit 3 picked the bank, not a colour).
+    EXPECT_EQ(img.at(0, 0), 0x000000u);
+    EXPECT_EQ(img.at(50 * 8, 0), 0xFF0000u);
+    EXPECT_EQ(img.at(50 * 8 + 5, 0), 0x000000u);
+    // --cells gives the console's first 80 columns.
+    const Ran cells = exec(render() + " --cells " + q(xb), d.p);
+    ASSERT_EQ(cells.code, 0) << cells.err;
+    ASSERT_EQ(cells.out.size(), 4000u);
+    EXPECT_EQ(cells.out[0], 'A');
+}
+
+TEST(Formats, KyxRenderSaysWhatIsNoPictureAndWhatIsDamaged) {
+    Dir d;
+    const std::string font = solid_font(d);
+    const std::string jpeg = d.file("photo.ans", "\xFF\xD8\xFF\xE0 JFIF");
+    const Ran alone = exec(render() + " --cells " + q(jpeg), d.p);
+    EXPECT_EQ(alone.code, 1);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err, "kyx-render: " + jpeg + ": not a picture\n");
+
+    const std::string bad = d.file("bad.xb", "XBIN\x1a\x00\x00");
+    const Ran none = exec(render() + " --cells " + q(bad), d.p);
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+
+    // Damaged: drawn, and one line says what was wrong.
+    const std::string short_xb = d.file("short.xb", xbin_header(2, 50, 16, 0) + cells({{'a', 7}}));
+    const Ran damaged = exec(render() + " --cells " + q(short_xb), d.p);
+    EXPECT_EQ(damaged.code, 0);
+    EXPECT_EQ(damaged.out.size(), 4000u);
+    EXPECT_NE(damaged.err.find("cells short"), std::string::npos) << damaged.err;
+    EXPECT_EQ(std::count(damaged.err.begin(), damaged.err.end(), '\n'), 1) << damaged.err;
+
+    // In a pack, a file of no picture is one line and skipped.
+    std::filesystem::create_directory(d.p / "pack");
+    d.file("pack/photo.ans", "\xFF\xD8\xFF\xE0 JFIF");
+    d.file("pack/good.bin", "a\x07" "b\x07");
+    std::filesystem::create_directory(d.p / "out");
+    const Ran dir = exec(render() + " --font " + q(font) + " --png-dir " + q((d.p / "out").string()) + " " +
+                             q((d.p / "pack").string()),
+                         d.p);
+    EXPECT_EQ(dir.code, 0) << dir.err;
+    EXPECT_NE(dir.err.find("photo.ans: not a picture"), std::string::npos) << dir.err;
+    EXPECT_TRUE(std::filesystem::exists(d.p / "out" / "good.bin.png"));
+    EXPECT_FALSE(std::filesystem::exists(d.p / "out" / "photo.ans.png"));
+    const Png bin = load_png((d.p / "out" / "good.bin.png").string());
+    EXPECT_EQ(bin.w, 160 * 8);
+    EXPECT_EQ(bin.h, 16);
+}
+
+// Against ansilove, where it is installed: XBin files that bring their own
+// font are drawn pixel for pixel alike (those that do not use its font,
+// which differs from the VGA's in a few glyphs).
+TEST(Formats, XBinWithItsOwnFontIsAnsiloveSPicture) {
+    const auto dir = packs_dir();
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "packs not found (set KYX_PACKS or put them at ../shared/packs): skipped";
+    if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "ansilove not installed: skipped";
+    Dir d;
+    const std::string font = solid_font(d);
+    int compared = 0;
+    for (const char* zip : {"Year_of_the_Block.zip", "1010.zip"}) {
+        std::istringstream names(sh("unzip -Z1 " + q((dir / zip).string()) + " 2>/dev/null"));
+        for (std::string name; std::getline(names, name) && compared < 12;) {
+            if (name.size() < 3 || name.compare(name.size() - 3, 3, ".xb") != 0) continue;
+            const std::string data = sh("unzip -p " + q((dir / zip).string()) + " " + q(name));
+            // Own font, and no blinking cell to tell the two apart (ansilove
+            // draws bit 7 as a bright background even without the flag).
+            if (data.size() < 11 || !(data[10] & 2)) continue;
+            SCOPED_TRACE(name);
+            const std::string xb = d.file("a.xb", data);
+            const std::string ours = (d.p / "ours.png").string(), theirs = (d.p / "theirs.png").string();
+            const Ran r = exec(render() + " --font " + q(font) + " --png " + q(ours) + " " + q(xb), d.p);
+            ASSERT_EQ(r.code, 0) << r.err;
+            exec("ansilove -o " + q(theirs) + " " + q(xb) + " >/dev/null", d.p);
+            const Png a = load_png(ours), b = load_png(theirs);
+            ASSERT_EQ(a.w, b.w);
+            ASSERT_EQ(a.h, b.h);
+            if (!(data[10] & 8)) {
+                bool blink = false;
+                // Any cell with bit 7 would be drawn differently: leave those files out.
+                formats::read(Kind::xbin, reinterpret_cast<const uint8_t*>(data.data()), data.size(), {}, pic());
+                for (int y = 0; y < pic().rows && !blink; ++y)
+                    for (int x = 0; x < pic().width; ++x) blink |= (at(x, y).attr & 0x80) != 0;
+                if (blink) continue;
+            }
+            EXPECT_TRUE(a.rgb == b.rgb);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 5);
 }
