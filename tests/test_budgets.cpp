@@ -78,6 +78,7 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     budgets::keep("look_back/pages_of_1000_rows", false, counted({{"full_paint_B", 11955}, {"worst_page_B", 11956}}));
     budgets::keep("render/memory", false, counted({{"rss_10MB_kB", 4000}, {"rss_100MB_kB", 4190}}));
     budgets::keep("render/png_vs_ansilove", false, counted({{"kyx_ms", 4}, {"ansilove_ms", 20}}));
+    budgets::keep("render/formats_vs_ansilove", false, counted({{"kyx_ms", 5}, {"ansilove_ms", 20}}));
     budgets::from_counters();
 
     EXPECT_EQ(row_named("zip of 1,000 members, listed").result, Result::ok);
@@ -87,8 +88,9 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     EXPECT_EQ(row_named("look back, a page of 1,000 rows").result, Result::missed);
     EXPECT_EQ(row_named("kyx-render memory, 10 MB to 100 MB").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --png against ansilove").result, Result::ok);
+    EXPECT_EQ(row_named("kyx-render --png of XBin and BinaryText against ansilove").result, Result::missed);
     EXPECT_EQ(row_named("folder of 100,000, to the chooser").result, Result::unmeasured);
-    EXPECT_EQ(budgets::print(), 2);
+    EXPECT_EQ(budgets::print(), 3);
 }
 
 // A benchmark that stops with an error keeps no counters: its message
@@ -104,6 +106,10 @@ TEST_F(Budgets, ErrorsMissedOrNotMeasured) {
          "kyx-render --png against ansilove", Result::missed},
         {"render/png_vs_ansilove", "ansilove is not installed (apt-get install ansilove)",
          "kyx-render --png against ansilove", Result::unmeasured},
+        {"render/formats_vs_ansilove", "no packs (../shared/packs or $KYX_PACKS)",
+         "kyx-render --png of XBin and BinaryText against ansilove", Result::unmeasured},
+        {"render/formats_vs_ansilove", "budget FAILS: kyx-render failed on a file",
+         "kyx-render --png of XBin and BinaryText against ansilove", Result::missed},
         {"render/memory", "no corpus (../shared/corpus or $KYX_CORPUS)", "kyx-render memory, 10 MB to 100 MB",
          Result::unmeasured},
         {"render/cells_instructions", "budget FAILS: more instructions than libvterm on some file",
