@@ -478,7 +478,7 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
 con::Console console;
 con::History history;
 sauce::Record record;
-render::ArtFile art_file;
+display::ArtFile art_file;
 formats::Picture art;
 bool art_shown = false;  // the last file shown was a picture of its own format, in art
 bool not_picture = false;  // the last file shown failed as no picture at all
@@ -516,29 +516,17 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
              bool& ok) {
     art_shown = not_picture = false;
     char why[pack::why_max + 1] = "";
-    const formats::Hints h = render::hints(record);
-    if (!render::read_bytes(place, name, art_len, render::head_bytes, art_file, why)) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
-        ok = false;
-        return true;
-    }
-    const formats::Kind kind = formats::detect(art_file.bytes, art_file.n, h, name);
+    const formats::Hints h = display::hints(record);
+    const formats::Kind kind = display::kind_of(place, name, art_len, h, art_file, why);
     if (kind == formats::Kind::none) {
-        std::fprintf(stderr, "kyx-render: %s: not a picture\n", shown(told));
-        not_picture = true;
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why[0] ? why : "not a picture");
+        not_picture = !why[0];
         ok = false;
         return true;
     }
     if (!formats::drawn_here(kind)) return false;
-    if (!render::read_bytes(place, name, art_len, render::art_bytes_max, art_file, why)) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
-        ok = false;
-        return true;
-    }
-    if (art_file.capped) std::fprintf(stderr, "kyx-render: %s: read up to its first 16 MiB\n", shown(told));
-    const size_t n = formats::art_end(kind, art_file.bytes, art_file.n, h);
-    if (!formats::read(kind, art_file.bytes, n, h, art)) {
-        std::fprintf(stderr, "kyx-render: %s: %s: %s\n", shown(told), formats::name_of(kind), shown(art.why));
+    if (!display::read_picture(place, name, art_len, kind, h, art_file, art, why)) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(why));
         ok = false;
         return true;
     }

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "art_file.h"
 #include "bar.h"
+#include "bintext.h"
 #include "entries.h"
+#include "formats.h"
 #include "kyx-pakv.h"
 #include "options.h"
 #include "dos_pack.h"
@@ -38,6 +41,8 @@ int depth = 0;
 
 pack::Lister lister;
 con::History history;  // the rows of the file being shown that left the screen
+display::ArtFile art_file;  // a file of a picture format, read whole
+formats::Picture art;       // and drawn from here
 char note[pack::why_max + 1];  // about the list as a whole, for row 25
 uint8_t tail[sauce::tail_max];
 sauce::Record record;
@@ -98,11 +103,11 @@ const pack::Place& place_of(const entries::Entry& e) {
 }
 
 // SAUCE of a file, read once, when the bar first lands on it.
-void read_sauce(entries::Entry& e) {
-    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+void read_record(entries::Entry& e) {
     size_t n = 0;
     uint64_t size = 0;
     char why[pack::why_max + 1] = "";
+    record = sauce::Record{};
     if (!pack::tail(place_of(e), e.name, tail, sizeof tail, n, size, why)) {
         e.sauce = entries::Sauce::failed;
         if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
@@ -125,6 +130,33 @@ void read_sauce(entries::Entry& e) {
     e.art_len = record.art_len;
 }
 
+// Then what its first bytes say: which picture format, if any.
+void read_sauce(entries::Entry& e) {
+    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+    read_record(e);
+    if (e.sauce == entries::Sauce::failed) return;
+    char why[pack::why_max + 1];
+    const formats::Hints h = display::hints(record);
+    e.hints = h;
+    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, art_file, why);
+    if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
+    const uint8_t* d = art_file.bytes;
+    const size_t n = art_file.n;
+    switch (e.art) {
+    case formats::Kind::xbin:
+        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.own_font = d[10] & 2;
+        break;
+    case formats::Kind::bintext: e.art_width = uint16_t(formats::bintext_width(h)); break;
+    case formats::Kind::idf:
+        if (n >= 12) e.art_width = uint16_t((d[8] | d[9] << 8) - (d[4] | d[5] << 8) + 1);
+        e.own_font = true;
+        break;
+    case formats::Kind::adf: e.own_font = true; break;
+    default: break;
+    }
+    if (formats::drawn_here(e.art)) e.width = 0;  // not wrapped: the first 80 columns are shown
+}
+
 void show_status(const Bar& b, bool look) {
     if (b.numf == 0) {
         status(nullptr, 0, 0, note);
@@ -139,16 +171,30 @@ void show_status(const Bar& b, bool look) {
 void view(entries::Entry& e) {
     con::Console& c = con::active();
     read_sauce(e);
+    char why[pack::why_max + 1] = "";
+    if (e.art == formats::Kind::none) return;  // row 25 says why
+    // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
+    if (formats::drawn_here(e.art) &&
+        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, art_file, art, why)) {
+        copy(e.why, sizeof e.why, why);
+        return;
+    }
     static char screen[4096];
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, screen);
-    char why[pack::why_max + 1] = "";
-    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
-    if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
-    look_for(e.name, e.ice);
-    c.history = &history;
-    show(fp, e.name, 1, true);
+    if (formats::drawn_here(e.art)) {
+        if (art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, art.why);
+        look_for(e.name, art.ice);
+        c.history = &history;
+        show_art(art);
+    } else {
+        FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
+        if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
+        look_for(e.name, e.ice);
+        c.history = &history;
+        show(fp, e.name, 1, true);
+    }
     fade();
     puttext(1, 1, 80, 25, screen);
     c.byte_cost_us = cost;

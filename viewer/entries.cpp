@@ -66,6 +66,10 @@ bool add(const pack::Entry& e, uint8_t from) {
     t.ice = false;
     t.width = 0;
     t.art_len = e.size;
+    t.art = formats::Kind::ansi;
+    t.hints = formats::Hints{};
+    t.art_width = 0;
+    t.own_font = false;
     t.title[0] = t.author[0] = t.group[0] = t.date[0] = t.why[0] = 0;
     order[state.n] = int16_t(state.n);
     ++state.n;

@@ -1,10 +1,13 @@
 #include "kyx-pakv.h"
 
+#include "on_console.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "chooser.h"
 #include "dodir.h"
+#include "on_console.h"
 #include "options.h"
 #include "platform.h"
 #include "screens.h"
@@ -187,6 +190,18 @@ bool show(FILE* fp, const char* filename, int wait, bool from_chooser) {
     if (wait && !left) pause();
     end_skip();
     fclose(fp);
+    browsing = false;
+    return !left;
+}
+
+bool show_art(const formats::Picture& p) {
+    left = false;
+    browsing = modern();
+    con::Console& c = con::active();
+    const bool ice = c.ice;
+    formats::draw_on(c, p);
+    c.ice = ice;  // as look_for set it: the file's flag, or the options' word
+    pause();
     browsing = false;
     return !left;
 }

@@ -1,5 +1,6 @@
 // The viewer's frame, intro, art display and fade.
 #pragma once
+#include "art.h"
 #include "dos.h"
 
 namespace kyx {
@@ -20,6 +21,10 @@ bool printfile(const char* filename, int wait);
 // next prompt, a prompt looks back through the picture, and Esc there
 // leaves: false then.
 bool show(dos::FILE* fp, const char* filename, int wait, bool from_chooser);
+// A picture of a format beside ANSI, from the chooser with PATH: put on the
+// console (its first 80 columns, the rest of its rows in the look-back),
+// then the closing prompt. False when Esc was pressed there.
+bool show_art(const formats::Picture& p);
 // With PATH, how the next file shows: the blink bit is a bright background
 // when its SAUCE says so (ice; never in .KYX files), and the line speed
 // from the options.

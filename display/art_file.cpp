@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace render {
+namespace display {
 
 formats::Hints hints(const sauce::Record& r) {
     formats::Hints h;
@@ -45,4 +45,24 @@ bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t c
     return ok;
 }
 
-}  // namespace render
+formats::Kind kind_of(const pack::Place& p, const char* name, uint64_t limit, const formats::Hints& h, ArtFile& f,
+                      char* why) {
+    why[0] = 0;
+    if (!read_bytes(p, name, limit, head_bytes, f, why)) return formats::Kind::none;
+    return formats::detect(f.bytes, f.n, h, name);
+}
+
+bool read_picture(const pack::Place& p, const char* name, uint64_t limit, formats::Kind kind, const formats::Hints& h,
+                  ArtFile& f, formats::Picture& art, char* why) {
+    why[0] = 0;
+    if (!read_bytes(p, name, limit, art_bytes_max, f, why)) return false;
+    const size_t n = formats::art_end(kind, f.bytes, f.n, h);
+    if (!formats::read(kind, f.bytes, n, h, art)) {
+        std::snprintf(why, pack::why_max + 1, "%s: %s", formats::name_of(kind), art.why);
+        return false;
+    }
+    if (f.capped && !art.why[0]) formats::fail(art, "read up to its first 16 MiB");
+    return true;
+}
+
+}  // namespace display
