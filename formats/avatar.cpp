@@ -4,13 +4,6 @@
 
 namespace formats {
 
-bool has_avatar_codes(const uint8_t* d, size_t n) {
-    const size_t end = n < 4096 ? n : 4096;
-    for (size_t i = 0; i + 2 < end; ++i)
-        if (d[i] == 0x16 && d[i + 1] == 0x01) return true;
-    return false;
-}
-
 bool read_avatar(const uint8_t* d, size_t n, Picture& p) {
     begin(p, Kind::avatar, 80);
     Pen pen;

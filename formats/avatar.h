@@ -6,7 +6,6 @@
 
 namespace formats {
 
-bool has_avatar_codes(const uint8_t* d, size_t n);  // a ^V^A in the first 4 KiB
 bool read_avatar(const uint8_t* d, size_t n, Picture& p);
 
 }  // namespace formats

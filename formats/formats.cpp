@@ -55,20 +55,30 @@ bool foreign(const uint8_t* d, size_t n) {
     return false;
 }
 
-// Not text: many NULs or other controls no art uses, in its first 4 KiB.
-bool binary(const uint8_t* d, size_t n) {
+// What the first 4 KiB of a text hold, in one pass: escape sequences, the
+// other stream formats' codes, and bytes no art uses (NULs and the like).
+struct Scan {
+    bool escape = false, pcboard = false, avatar = false, binary = false;
+};
+
+bool hex_digit(uint8_t c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+Scan scan(const uint8_t* d, size_t n) {
+    Scan s;
     const size_t end = n < 4096 ? n : 4096;
     size_t odd = 0;
-    for (size_t i = 0; i < end; ++i)
-        if (d[i] == 0 || (d[i] < 0x07 && d[i] != 0x01)) ++odd;
-    return odd * 8 > end;
-}
-
-bool has_escape(const uint8_t* d, size_t n) {
-    const size_t end = n < 4096 ? n : 4096;
-    for (size_t i = 0; i + 1 < end; ++i)
-        if (d[i] == 0x1B && d[i + 1] == '[') return true;
-    return false;
+    for (size_t i = 0; i < end; ++i) {
+        const uint8_t b = d[i];
+        if (b >= 0x20 && b != '@') continue;
+        if (b == 0 || (b < 0x07 && b != 0x01)) ++odd;
+        if (i + 1 >= end) continue;
+        if (b == 0x1B && d[i + 1] == '[') s.escape = true;
+        if (b == 0x16 && d[i + 1] == 0x01) s.avatar = true;
+        if (b == '@' && i + 3 < end && (d[i + 1] | 0x20) == 'x' && hex_digit(d[i + 2]) && hex_digit(d[i + 3]))
+            s.pcboard = true;
+    }
+    s.binary = odd * 8 > end;
+    return s;
 }
 }  // namespace
 
@@ -89,7 +99,7 @@ Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
         if (h.data_type == xbin_type) return Kind::none;  // said so, yet no XBin header
         if (h.data_type == character) {
             switch (h.file_type) {
-            case ascii: return has_escape(d, n) ? Kind::ansi : Kind::text;
+            case ascii: return scan(d, n).escape ? Kind::ansi : Kind::text;
             case ansi:
             case ansimation: return Kind::ansi;
             case pcboard: return Kind::pcboard;
@@ -110,10 +120,12 @@ Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
     default: break;
     }
     // Text and ANSI: the codes of the other stream formats, or no picture at all.
-    if (foreign(d, n) || (k == Kind::none && binary(d, n))) return Kind::none;
-    if (has_pcboard_codes(d, n) && !has_escape(d, n)) return Kind::pcboard;
-    if (has_avatar_codes(d, n) && !has_escape(d, n)) return Kind::avatar;
-    if (k == Kind::text && has_escape(d, n)) return Kind::ansi;
+    if (foreign(d, n)) return Kind::none;
+    const Scan s = scan(d, n);
+    if (k == Kind::none && s.binary) return Kind::none;
+    if (s.pcboard && !s.escape) return Kind::pcboard;
+    if (s.avatar && !s.escape) return Kind::avatar;
+    if (k == Kind::text && s.escape) return Kind::ansi;
     return k == Kind::none ? Kind::ansi : k;  // named alone, text of any name is drawn
 }
 

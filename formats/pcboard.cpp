@@ -20,13 +20,6 @@ bool code(const uint8_t* d, size_t n, size_t at, const char* s) {
 }
 }  // namespace
 
-bool has_pcboard_codes(const uint8_t* d, size_t n) {
-    const size_t end = n < 4096 ? n : 4096;
-    for (size_t i = 0; i + 3 < end; ++i)
-        if (d[i] == '@' && (d[i + 1] == 'X' || d[i + 1] == 'x') && hex(d[i + 2]) >= 0 && hex(d[i + 3]) >= 0) return true;
-    return false;
-}
-
 bool read_pcboard(const uint8_t* d, size_t n, Picture& p) {
     begin(p, Kind::pcboard, 80);
     Pen pen;

@@ -6,7 +6,6 @@
 
 namespace formats {
 
-bool has_pcboard_codes(const uint8_t* d, size_t n);  // an @X code in the first 4 KiB
 bool read_pcboard(const uint8_t* d, size_t n, Picture& p);
 
 }  // namespace formats
