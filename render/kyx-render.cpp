@@ -1,6 +1,6 @@
 // kyx-render [OPTIONS] FILE...: shows each FILE as the viewer's art display
 // does, with no terminal, and writes what it looks like afterwards: text
-// in colour, the raw cells, a PNG in the VGA font, the SAUCE record, or an
+// in colour, the raw cells, a PNG in the VGA's font, the SAUCE record, or an
 // asciicast of the picture being drawn.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "art_file.h"
+#include "builtin_font.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
@@ -50,10 +51,12 @@ constexpr char usage_text[] =
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
-    "  --png OUT       a PNG in the VGA font (one FILE)\n"
-    "  --png-dir DIR   a PNG for every FILE, in DIR, named after it (a pack's\n"
-    "                  members after their paths in it, \"/\" as \"_\")\n"
-    "  --font FILE     the PSF font for PNGs (default " "/usr/share/consolefonts/default8x16.psf.gz)\n"
+    "  --screen        the last screen only (the default but for --png-dir)\n"
+    "  --png OUT       a PNG in the VGA's font (one FILE)\n"
+    "  --png-dir DIR   a whole-picture PNG for every FILE, in DIR, named after it\n"
+    "                  (a pack's members after their paths in it, \"/\" as \"_\")\n"
+    "  --font FILE     a PSF font for PNGs (default: the IBM VGA ROM's 8x16, 8x14 or\n"
+    "                  8x8 as SAUCE names the mode, Latin-1 for an Amiga font)\n"
     "  --9             9-pixel-wide cells, as the VGA drew them (also from SAUCE)\n"
     "  --ice, --no-ice the blink bit as a bright background, or not (default: SAUCE\n"
     "                  and ESC[?33h in files other than .KYX)\n"
@@ -67,17 +70,16 @@ constexpr char usage_text[] =
     "\n"
     "Exit status: 0 done, 1 a file could not be read or the output written, 2 bad usage.\n";
 
-constexpr char default_font[] = "/usr/share/consolefonts/default8x16.psf.gz";
-
 enum class Form { text, cells, png, png_dir, sauce, cast };
 
 struct Args {
     Form form = Form::text;
     bool form_set = false;
     bool canvas = false;
+    bool screen = false;
     bool nine = false;
     const char* out = nullptr;  // --png, --png-dir or --cast
-    const char* font = default_font;
+    const char* font = nullptr;  // null: the built-in font the file's SAUCE names
     kyx::Pause pause = kyx::Pause::by_name;
     kyx::Ice ice = kyx::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
@@ -148,7 +150,11 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         } else if (std::strcmp(s, "--cells") == 0) {
             f = Form::cells, form = true;
         } else if (std::strcmp(s, "--canvas") == 0) {
+            if (a.screen) return usage_error("only one of --canvas, --screen", s);
             a.canvas = true;
+        } else if (std::strcmp(s, "--screen") == 0) {
+            if (a.canvas) return usage_error("only one of --canvas, --screen", s);
+            a.screen = true;
         } else if (std::strcmp(s, "--png") == 0 || std::strcmp(s, "--png-dir") == 0 || std::strcmp(s, "--cast") == 0) {
             if (!value(a.out)) return usage_error("missing value for", s);
             f = s[2] == 'c' ? Form::cast : s[5] == 0 ? Form::png : Form::png_dir, form = true;
@@ -189,6 +195,9 @@ int parse(int argc, char** argv, Args& a, bool& done) {
     return 0;
 }
 
+// --png-dir draws whole pictures unless told --screen; the rest the last
+// screen unless told --canvas.
+bool whole(const Args& a) { return a.canvas || (a.form == Form::png_dir && !a.screen); }
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
@@ -488,7 +497,7 @@ bool not_picture = false;  // the last file shown failed as no picture at all
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a, bool cast) {
     console = con::make_console();
-    console.history = a.canvas ? &history : nullptr;  // the art display clears it
+    console.history = whole(a) ? &history : nullptr;  // the art display clears it
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
@@ -640,19 +649,16 @@ int main(int argc, char** argv) {
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
 
-    static psf::Font psf_font;
-    static formats::Font font;
+    static render::Font font;
+    static render::Font own_font;  // a picture's own, as PNGs take it
+    render::Builtin built = render::Builtin::vga_8x16;
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
-        if (!psf::load(a.font, psf_font, why)) {
+        if (!a.font) render::load(built, font);
+        else if (!psf::load(a.font, font, why)) {
             std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", shown(a.font), why);
             return 2;
         }
-        font.height = psf_font.height;
-        font.count = 256;
-        for (size_t g = 0; g < 256; ++g)
-            for (size_t y = 0; y < size_t(font.height); ++y)
-                font.bits[g * size_t(font.height) + y] = psf_font.glyphs[g][y];
     }
     if (a.form == Form::png_dir) {
         struct stat st;
@@ -706,7 +712,7 @@ int main(int argc, char** argv) {
             if (named && f + 1 < nitems) render::put(sink, "\n");
             continue;
         }
-        const render::Picture pic = render::picture(console, a.canvas);
+        const render::Picture pic = render::picture(console, whole(a));
         if (a.form == Form::png || a.form == Form::png_dir) {
             std::string path;
             const char* target = a.out;
@@ -716,10 +722,20 @@ int main(int argc, char** argv) {
                 target = path.c_str();
             }
             const bool nine = a.nine || sauce::letter_width(record) == 9;
+            if (!a.font) {
+                const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
+                if (b != built) render::load(built = b, font);
+            }
             const char* why = "";
             const bool own = art_shown && art.font.height > 0;
+            if (own) {
+                own_font.height = art.font.height;
+                own_font.count = art.font.count;
+                own_font.runs_on = true;
+                std::memcpy(own_font.bytes.data(), art.font.bits.data(), size_t(art.font.count * art.font.height));
+            }
             const render::Sheet sheet = art_shown ? render::sheet(art) : render::sheet(pic);
-            if (!render::write_png(target, sheet, own ? art.font : font, nine, why)) {
+            if (!render::write_png(target, sheet, own ? own_font : font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);
                 std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
                 return 1;

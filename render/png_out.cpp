@@ -19,7 +19,7 @@ namespace render {
 namespace {
 
 // Box-drawing glyphs run on into the ninth column, as the VGA drew them.
-bool repeats_eighth(unsigned glyph) { return glyph >= 0xC0 && glyph <= 0xDF; }
+bool repeats_eighth(const Font& f, unsigned glyph) { return f.runs_on && glyph >= 0xC0 && glyph <= 0xDF; }
 
 // A glyph row's 8 bits as 8 nibbles of a word, low byte first, 0xF where a
 // pixel is set: the foreground and background go in by mask, a cell at a time.
@@ -41,10 +41,10 @@ const con::Cell* sheet_row(const Sheet& s, int y) {
 
 // A text row's pixel rows, as 4-bit indices, two pixels a byte, each after
 // its filter byte (none: indexed art compresses best unfiltered).
-void draw_text_row(const con::Cell* cells, int width, const formats::Font& font, bool nine, bool ice, size_t line_len,
-                   uint8_t* out) {
+void draw_text_row(const con::Cell* cells, int width, const Font& font, bool banks, bool nine, bool ice,
+                   size_t line_len, uint8_t* out) {
     const uint8_t bg_mask = ice ? 0x0F : 0x07;
-    const bool wide = font.count == 512;
+    const bool wide = banks && font.count == 512;
     const uint8_t fg_mask = wide ? 0x07 : 0x0F;
     // A cell's colours and glyph once, then its pixels.
     static std::array<uint32_t, formats::max_width> fg, bg;
@@ -56,8 +56,8 @@ void draw_text_row(const con::Cell* cells, int width, const formats::Font& font,
         const unsigned g = c.ch | (wide && (c.attr & 0x08) ? 256u : 0u);
         fg[size_t(x)] = uint32_t(c.attr & fg_mask) * 0x11111111u;
         bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
-        glyph[size_t(x)] = font.bits.data() + g * h;
-        ninth[size_t(x)] = repeats_eighth(g);
+        glyph[size_t(x)] = font.bytes.data() + g * h;
+        ninth[size_t(x)] = repeats_eighth(font, g);
     }
     if (!nine) {
         for (size_t y = 0; y < h; ++y, out += line_len) {
@@ -102,7 +102,7 @@ void on_error(png_structp png, png_const_charp msg) {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng's errors come back through longjmp: nothing here needs unwinding.
-bool encode(std::FILE* fp, const Sheet& sh, const formats::Font& font, bool nine, const char*& why) {
+bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
@@ -139,14 +139,14 @@ bool encode(std::FILE* fp, const Sheet& sh, const formats::Font& font, bool nine
     // A band of pixel rows wider than the compressor takes at once is drawn
     // aside and passed on in parts.
     constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
-    static std::array<uint8_t, line_max * formats::max_glyph_rows> aside;
+    static std::array<uint8_t, line_max * font_height_max> aside;
     const size_t band = line_len * size_t(font.height);
     for (int r = 0; r < sh.rows; ++r) {
         if (band <= deflate::most_written) {
-            draw_text_row(sheet_row(sh, r), sh.width, font, nine, sh.ice, line_len, deflate::room(z, band));
+            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, deflate::room(z, band));
             deflate::wrote(z, band);
         } else {
-            draw_text_row(sheet_row(sh, r), sh.width, font, nine, sh.ice, line_len, aside.data());
+            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, aside.data());
             deflate::feed(z, aside.data(), band);
         }
         drain();
@@ -176,11 +176,12 @@ Sheet sheet(const formats::Picture& art) {
     s.width = art.width;
     s.rows = art.rows;
     s.ice = art.ice;
+    s.banks = art.font.height > 0 && art.font.count == 512;
     for (int i = 0; i < 16; ++i) s.palette[size_t(i)] = art.has_palette ? art.palette[size_t(i)] : cp437::vga_rgb[size_t(i)];
     return s;
 }
 
-bool write_png(const char* path, const Sheet& sh, const formats::Font& font, bool nine, const char*& why) {
+bool write_png(const char* path, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     char tmp[4096];
     if (std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path) >= int(sizeof tmp)) {
         why = std::strerror(ENAMETOOLONG);
