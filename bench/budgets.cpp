@@ -186,7 +186,7 @@ void render() {
         }
     }
     {
-        const char *name = "kyx-render --png of XBin and BinaryText against ansilove", *held_to = ">= 5x, median file";
+        const char *name = "kyx-render --png, XBin and BIN", *held_to = ">= 5x, median file";
         auto rs = good_runs("render/formats_vs_ansilove", name, held_to);
         if (!rs.empty()) {
             double ours = least(rs, "kyx_ms"), theirs = least(rs, "ansilove_ms");

@@ -88,7 +88,7 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     EXPECT_EQ(row_named("look back, a page of 1,000 rows").result, Result::missed);
     EXPECT_EQ(row_named("kyx-render memory, 10 MB to 100 MB").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --png against ansilove").result, Result::ok);
-    EXPECT_EQ(row_named("kyx-render --png of XBin and BinaryText against ansilove").result, Result::missed);
+    EXPECT_EQ(row_named("kyx-render --png, XBin and BIN").result, Result::missed);
     EXPECT_EQ(row_named("folder of 100,000, to the chooser").result, Result::unmeasured);
     EXPECT_EQ(budgets::print(), 3);
 }
@@ -107,9 +107,9 @@ TEST_F(Budgets, ErrorsMissedOrNotMeasured) {
         {"render/png_vs_ansilove", "ansilove is not installed (apt-get install ansilove)",
          "kyx-render --png against ansilove", Result::unmeasured},
         {"render/formats_vs_ansilove", "no packs (../shared/packs or $KYX_PACKS)",
-         "kyx-render --png of XBin and BinaryText against ansilove", Result::unmeasured},
+         "kyx-render --png, XBin and BIN", Result::unmeasured},
         {"render/formats_vs_ansilove", "budget FAILS: kyx-render failed on a file",
-         "kyx-render --png of XBin and BinaryText against ansilove", Result::missed},
+         "kyx-render --png, XBin and BIN", Result::missed},
         {"render/memory", "no corpus (../shared/corpus or $KYX_CORPUS)", "kyx-render memory, 10 MB to 100 MB",
          Result::unmeasured},
         {"render/cells_instructions", "budget FAILS: more instructions than libvterm on some file",
