@@ -104,6 +104,7 @@ Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
             case ansimation: return Kind::ansi;
             case pcboard: return Kind::pcboard;
             case avatar: return Kind::avatar;
+            case tundra: return Kind::none;  // said so, yet no TundraDraw header
             default: break;
             }
         }

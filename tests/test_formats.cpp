@@ -291,8 +291,9 @@ TEST(Formats, PCBoardAndAvatarCodes) {
 
 // Content first, then SAUCE, then the name.
 TEST(Formats, KindByContentThenSauceThenName) {
-    formats::Hints bin, ans, pcb, xb;
-    bin.sauce = ans.sauce = pcb.sauce = xb.sauce = true;
+    formats::Hints bin, ans, pcb, xb, tnd;
+    bin.sauce = ans.sauce = pcb.sauce = xb.sauce = tnd.sauce = true;
+    tnd.data_type = 1, tnd.file_type = 8;
     bin.data_type = 5;
     ans.data_type = 1, ans.file_type = 1;
     pcb.data_type = 1, pcb.file_type = 4;
@@ -311,6 +312,7 @@ TEST(Formats, KindByContentThenSauceThenName) {
         {"SAUCE BinaryText", "  ", "PIC.ANS", bin, Kind::bintext},
         {"SAUCE PCBoard", "hi", "PIC.ANS", pcb, Kind::pcboard},
         {"SAUCE says XBin, no header", "ab", "A.XB", xb, Kind::none},
+        {"SAUCE says TundraDraw, no header", "ab", "A.TND", tnd, Kind::none},
         {".bin", "  ", "a.bin", {}, Kind::bintext},
         {".BIN empty", "", "A.BIN", {}, Kind::none},
         {".xb without its header", "ab", "a.xb", {}, Kind::none},
@@ -612,4 +614,31 @@ TEST(Formats, XBinWithItsOwnFontIsAnsiloveSPicture) {
         }
     }
     EXPECT_GE(compared, 5);
+}
+
+// Artworx ADF, made here with a palette and a font of its own: ansilove
+// draws it alike, pixel for pixel.
+TEST(Formats, AdfIsAnsiloveSPicture) {
+    if (std::system("command -v ansilove >/dev/null 2>&1") != 0) GTEST_SKIP() << "ansilove not installed: skipped";
+    Dir d;
+    Bytes pal(192, '\0');
+    const int slots[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 3; ++k) pal[size_t(slots[i] * 3 + k)] = char((i * (4 + 7 * k)) % 64);
+    Bytes font(4096, '\0'), data;
+    uint32_t seed = 1;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (char& c : font) c = char(next());
+    for (int i = 0; i < 80 * 30; ++i) data += char(next()), data += char(next());
+    const std::string adf = d.file("t.adf", Bytes(1, '\x01') + pal + font + data);
+    const std::string ours = (d.p / "ours.png").string(), theirs = (d.p / "theirs.png").string();
+    const Ran r = exec(render() + " --png " + q(ours) + " " + q(adf), d.p);
+    ASSERT_EQ(r.code, 0) << r.err;
+    exec("ansilove -o " + q(theirs) + " " + q(adf) + " >/dev/null", d.p);
+    const Png a = load_png(ours), b = load_png(theirs);
+    ASSERT_EQ(a.w, 640);
+    ASSERT_EQ(a.h, 30 * 16);
+    ASSERT_EQ(b.w, a.w);
+    ASSERT_EQ(b.h, a.h);
+    EXPECT_TRUE(a.rgb == b.rgb);
 }
