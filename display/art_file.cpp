@@ -1,6 +1,10 @@
 #include "art_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace display {
 
@@ -43,6 +47,27 @@ bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t c
     }
     pack::close(r);
     return ok;
+}
+
+bool picture_inside(const pack::Place& p, const char* name) {
+    if (p.in_archive) return false;
+    static pack::Reader r;
+    r = pack::Reader{};
+    if (!pack::open(r, p, name)) return false;
+    uint8_t head[16] = {};
+    uint8_t rec[sauce::record_len] = {};
+    struct stat st;
+    const ssize_t n = ::pread(r.fd, head, sizeof head, 0);
+    const bool big = ::fstat(r.fd, &st) == 0 && st.st_size >= sauce::record_len;
+    const bool has_rec = big && ::pread(r.fd, rec, sizeof rec, st.st_size - sauce::record_len) == sauce::record_len &&
+                         std::memcmp(rec, "SAUCE00", 7) == 0;
+    pack::close(r);
+    const size_t got = n > 0 ? size_t(n) : 0;
+    if (formats::is_signed(head, got)) return true;
+    if (!has_rec) return false;
+    const uint8_t type = rec[94], file_type = rec[95];
+    // BinaryText, XBin, and the character formats drawn here or by the driver.
+    return type == 5 || type == 6 || (type == 1 && (file_type <= 2 || file_type == 4 || file_type == 5 || file_type == 8));
 }
 
 formats::Kind kind_of(const pack::Place& p, const char* name, uint64_t limit, const formats::Hints& h, ArtFile& f,

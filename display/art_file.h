@@ -25,6 +25,12 @@ formats::Hints hints(const sauce::Record& r);
 // The first min(limit, cap) bytes of name in p; false with why.
 bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why);
 
+// For a list: a file on disk whose name says no picture format, yet whose
+// first bytes (an XBin, TundraDraw or iCE Draw header) or SAUCE DataType
+// say it is one. Members of archives go by their names alone: looking
+// inside would unpack each one.
+bool picture_inside(const pack::Place& p, const char* name);
+
 // The kind of name in p from its first bytes (into f) and its SAUCE.
 // Kind::none with why when it cannot be read.
 formats::Kind kind_of(const pack::Place& p, const char* name, uint64_t limit, const formats::Hints& h, ArtFile& f,

@@ -90,6 +90,8 @@ Kind by_name(const char* name) {
     return Kind::none;
 }
 
+bool is_signed(const uint8_t* d, size_t n) { return is_xbin(d, n) || is_tundra(d, n) || is_idf(d, n); }
+
 Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name) {
     if (is_xbin(d, n)) return Kind::xbin;
     if (is_tundra(d, n)) return Kind::tundra;

@@ -9,6 +9,9 @@ namespace formats {
 // ansi and text are drawn by the console's ANSI driver; none is no picture.
 Kind detect(const uint8_t* d, size_t n, const Hints& h, const char* name);
 
+// A signature of its own at the start: XBin, TundraDraw, iCE Draw.
+bool is_signed(const uint8_t* d, size_t n);
+
 // Kind by name alone, for lists: none for a name of no picture format.
 Kind by_name(const char* name);
 

@@ -281,7 +281,7 @@ void walk(Plan& plan, const pack::Place& place, const std::string& told, const s
     for (const pack::Entry& e : ents) {
         const std::string t = told + (told.empty() || told.back() == '/' ? "" : "/") + e.name;
         if (e.kind == pack::Kind::file) {
-            if (!kyx::entries::art_name(e.name)) continue;
+            if (!kyx::entries::art_name(e.name) && !display::picture_inside(place, e.name)) continue;
             if (at < 0) {
                 plan.places.push_back(place);
                 at = int(plan.places.size()) - 1;

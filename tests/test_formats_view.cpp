@@ -97,3 +97,22 @@ TEST(FormatsView, APictureShowsItsFirstEightyColumnsAndLooksBack) {
     const con::Screen top = con::headless::record().snaps[0];
     EXPECT_EQ(row(top, 1), std::string(50, 'A') + std::string(30, 'a'));
 }
+
+// On disk a picture is listed by what it holds when its name does not say:
+// a header of its own, or a SAUCE record of a picture's DataType.
+TEST(FormatsView, OnDiskAPictureIsListedByItsContentToo) {
+    TempDir d;
+    d.file("A.DAT", xbin());
+    std::string rec(128, '\0');
+    rec.replace(0, 7, "SAUCE00");
+    rec[94] = 5, rec[95] = 40;
+    d.file("B.DAT", std::string(40, ' ') + "\x1a" + rec);
+    d.file("C.DAT", "just bytes");
+    Paths p(d.p.string());
+    ASSERT_TRUE(p.ok);
+    const con::Screen s = choose({});
+    EXPECT_NE(status(s).find("A.DAT  XBin"), std::string::npos) << status(s);
+    EXPECT_NE(status(s).find("1/2"), std::string::npos) << status(s);
+    const con::Screen b = choose({keys::down});
+    EXPECT_NE(status(b).find("B.DAT  BinaryText"), std::string::npos) << status(b);
+}

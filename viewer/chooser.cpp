@@ -60,7 +60,9 @@ void list_place(const pack::Place& p, uint8_t from) {
         int r = pack::next(lister, e, why);
         if (r < 0) copy(note, sizeof note, why);
         if (r <= 0) break;
-        if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name)) continue;
+        if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name) &&
+            !display::picture_inside(p, e.name))
+            continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
         if (e.encrypted) {
             entries::Entry& t = entries::at(entries::list().n - 1);
