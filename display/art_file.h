@@ -15,7 +15,7 @@ inline constexpr size_t art_bytes_max = size_t(16) << 20;  // past an XBin of th
 inline constexpr size_t head_bytes = 4096;                  // enough to tell the kinds apart
 
 struct ArtFile {
-    uint8_t bytes[art_bytes_max];
+    uint8_t bytes[art_bytes_max]{};
     size_t n = 0;
     bool capped = false;  // more than cap bytes before the record
 };

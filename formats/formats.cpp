@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adf.h"
+#include "ascii.h"
 #include "avatar.h"
 #include "bintext.h"
 #include "cp437.h"
@@ -16,15 +17,6 @@ namespace formats {
 namespace {
 enum DataType : uint8_t { character = 1, binary_text = 5, xbin_type = 6 };
 enum CharType : uint8_t { ascii = 0, ansi = 1, ansimation = 2, pcboard = 4, avatar = 5, tundra = 8 };
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
-bool same_nocase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (upper(uint8_t(*a)) != upper(uint8_t(*b))) return false;
-        if (!*a) return true;
-    }
-}
 
 struct ByName {
     const char* ext;
@@ -86,7 +78,7 @@ Kind by_name(const char* name) {
     const char* dot = std::strrchr(name, '.');
     if (!dot || dot == name) return Kind::ansi;  // no extension (a leading dot is not one)
     for (const ByName& b : names)
-        if (same_nocase(dot + 1, b.ext)) return b.kind;
+        if (ascii::compare_nocase(dot + 1, b.ext) == 0) return b.kind;
     return Kind::none;
 }
 

@@ -30,6 +30,10 @@ void draw_on(con::Console& c, const Picture& p) {
             to[x] = con::Cell{from[x].ch, uint8_t(blink | (bg & 0x0F) << 4 | fg)};
         }
     }
+    // Past a screen the look-back is in use anyway: the prompt gets a row of
+    // its own, as after an ANSI file's last line feed. A screen's worth is
+    // kept whole, under the prompt.
+    if (p.rows > con::rows) con::scroll(c, 1, 1, con::cols, con::rows, 1, 0x07);
     con::gotoxy(c, 1, p.rows < con::rows ? p.rows + 1 : con::rows);
 }
 

@@ -356,14 +356,17 @@ TEST(Formats, OnTheConsoleAsTheViewerShowsIt) {
     c = con::make_console();
     c.history = &hist;
     formats::draw_on(c, pic());
-    EXPECT_EQ(hist.count, 5);
+    // One row more than the picture's, for the prompt below it.
+    EXPECT_EQ(hist.count, 6);
     EXPECT_EQ(con::row(hist, 0)[0].ch, 'A');
     const con::Cell first = c.cells[size_t(con::at(1, 1))];
-    EXPECT_EQ(first.ch, 'F');
+    EXPECT_EQ(first.ch, 'G');
     EXPECT_EQ(first.attr, 0x09);  // bit 3 chose the glyph bank; colour 3 is nearest bright blue
-    EXPECT_EQ(c.cells[size_t(con::at(64, 25))].ch, 'A' + 29);
-    EXPECT_EQ(c.cells[size_t(con::at(80, 25))].ch, 'a' + 29);
-    EXPECT_EQ(c.cells[size_t(con::at(80, 25))].attr, 0x09);  // the same colour without bit 3
+    EXPECT_EQ(c.cells[size_t(con::at(64, 24))].ch, 'A' + 29);
+    EXPECT_EQ(c.cells[size_t(con::at(80, 24))].ch, 'a' + 29);
+    EXPECT_EQ(c.cells[size_t(con::at(80, 24))].attr, 0x09);  // the same colour without bit 3
+    EXPECT_EQ(c.cells[size_t(con::at(1, 25))].ch, ' ');
+    EXPECT_EQ(c.y, 25);
 }
 
 // ---- The real packs --------------------------------------------------------

@@ -86,10 +86,10 @@ TEST(FormatsView, APictureShowsItsFirstEightyColumnsAndLooksBack) {
     d.file("A.XB", xbin());
     Paths p(d.p.string());
     ASSERT_TRUE(p.ok);
-    // At the prompt after the picture: its last 25 rows, the prompt on the last.
+    // At the prompt after the picture: its last 24 rows, the prompt below them.
     choose({keys::enter});
     const con::Screen s = con::headless::record().snaps[0];
-    EXPECT_EQ(row(s, 1), std::string(50, 'F') + std::string(30, 'f'));
+    EXPECT_EQ(row(s, 1), std::string(50, 'G') + std::string(30, 'g'));
     EXPECT_EQ(attr(s, 1, 1), 0x0C);  // colour 1 of its palette is nearest the VGA's light red
     EXPECT_NE(row(s, 25).find("[PAUSE]"), std::string::npos) << row(s, 25);
     // Looking back to the top.
