@@ -183,6 +183,78 @@ void png_vs_ansilove(benchmark::State& state) {
     if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
 }
 
+fs::path packs() {
+    if (const char* d = std::getenv("KYX_PACKS")) return d;
+    return fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs";
+}
+
+// The packs' XBin and BinaryText files, each unzipped into dir.
+std::vector<fs::path> pack_pictures(const fs::path& dir) {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    int k = 0;
+    for (const auto& z : fs::directory_iterator(packs(), ec)) {
+        if (z.path().extension() != ".zip") continue;
+        const fs::path list = dir / "names";
+        spawn({"unzip", "-Z1", z.path().string()}, false, list.c_str());
+        std::ifstream in(list);
+        for (std::string name; std::getline(in, name);) {
+            std::string ext = fs::path(name).extension().string();
+            for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".xb" && ext != ".bin") continue;
+            const fs::path out = dir / (std::to_string(k++) + ext);
+            spawn({"unzip", "-p", z.path().string(), name}, false, out.c_str());
+            v.push_back(out);
+        }
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// --png of the packs' XBin and BinaryText files against ansilove, the
+// fastest of three runs of each, then the medians.
+void formats_vs_ansilove(benchmark::State& state) {
+    if (!have("ansilove")) return state.SkipWithError("ansilove is not installed (apt-get install ansilove)");
+    Scratch s;
+    const auto files = pack_pictures(s.dir);
+    if (files.empty()) return state.SkipWithError("no packs (../shared/packs or $KYX_PACKS)");
+    const std::string ours = (s.dir / "k.png").string(), theirs = (s.dir / "a.png").string();
+    std::vector<double> kt, at;
+    int failed = 0, other_size = 0;
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            double k = 1e18, a = 1e18;
+            bool ok = true;
+            for (int rep = 0; rep < 3; ++rep) {
+                Ran rk = spawn({render, "--png", ours, f.string()});
+                Ran ra = spawn({"ansilove", "-q", "-o", theirs, f.string()});
+                ok = ok && rk.ok && ra.ok;
+                k = std::min(k, rk.ms);
+                a = std::min(a, ra.ms);
+            }
+            if (!ok) {
+                ++failed;
+                continue;
+            }
+            kt.push_back(k);
+            at.push_back(a);
+            other_size += png_size(ours) != png_size(theirs);
+        }
+    }
+    const double mk = median(kt), ma = median(at);
+    state.counters["kyx_ms"] = mk;
+    state.counters["ansilove_ms"] = ma;
+    state.counters["ratio"] = mk > 0 ? ma / mk : 0;
+    state.counters["files"] = double(kt.size());
+    state.counters["failed"] = failed;
+    state.counters["other_size_files"] = other_size;
+    std::printf("render/formats: XBin and BinaryText, median %.2f ms a file, ansilove %.2f ms: %.1fx (budget 5x) over "
+                "%zu files, %d failed, %d drawn at another size\n",
+                mk, ma, mk > 0 ? ma / mk : 0, kt.size(), failed, other_size);
+    if (failed) state.SkipWithError("budget FAILS: kyx-render failed on a file");
+    else if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
+}
+
 // --cells in instructions over the whole process: a byte of a concatenation
 // of the corpus, and each file alone against the libvterm program; and all
 // of it against the lower-bound loop (bare_cells.cc), over the corpus and
@@ -290,6 +362,7 @@ void memory(benchmark::State& state) {
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(formats_vs_ansilove)->Name("render/formats_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cells_instructions)->Name("render/cells_instructions")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(memory)->Name("render/memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 

@@ -72,7 +72,7 @@ namespace {
 // An error that says the figure cannot be taken on this machine (no
 // corpus, a peer not installed), not that it came out wrong.
 bool absent(const std::string& msg) {
-    for (const char* w : {"no corpus", "not installed", "is zip installed"})
+    for (const char* w : {"no corpus", "no packs", "not installed", "is zip installed"})
         if (msg.find(w) != std::string::npos) return true;
     return false;
 }
@@ -207,6 +207,17 @@ void render() {
             else
                 row(bytes, each, held(larger == 0), "%.0f of %.0f larger, %.1f%% in all; %.0f drawn by ansilove at another size",
                     larger, files - other, 100 * share, other);
+        }
+    }
+    {
+        const char *name = "kyx-render --png, XBin and BIN", *held_to = ">= 5x, median file";
+        auto rs = good_runs("render/formats_vs_ansilove", name, held_to);
+        if (!rs.empty()) {
+            double ours = least(rs, "kyx_ms"), theirs = least(rs, "ansilove_ms");
+            if (ours <= 0 || theirs <= 0) unmeasured(name, held_to, "no times counted");
+            else
+                row(name, held_to, held(theirs / ours >= 5), "%.2f ms a file, ansilove %.2f ms: %.1fx", ours, theirs,
+                    theirs / ours);
         }
     }
     {

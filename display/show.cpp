@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "on_console.h"
 #include "scrollback.h"
 
 namespace display {
@@ -87,6 +88,18 @@ bool show(State& s, const Options& o, dos::FILE* fp, const char* name, int wait,
     if (wait && !s.left) pause(s);
     end_skip(s);
     dos::fclose(fp);
+    s.browsing = false;
+    return !s.left;
+}
+
+bool show_art(State& s, const Options& o, const formats::Picture& p) {
+    s.left = false;
+    s.browsing = o.modern;
+    con::Console& c = con::active();
+    const bool ice = c.ice;
+    formats::draw_on(c, p);
+    c.ice = ice;  // as look_for set it: the file's flag, or the options' word
+    pause(s);
     s.browsing = false;
     return !s.left;
 }

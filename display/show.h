@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "art.h"
 #include "dos.h"
 
 namespace display {
@@ -47,6 +48,11 @@ void look_for(const Options& o, const char* name, bool ice);
 bool show(State& s, const Options& o, dos::FILE* fp, const char* name, int wait, bool from_chooser);
 // The same for a file by name; one gone or unreadable reads as empty.
 bool printfile(State& s, const Options& o, const char* name, int wait);
+
+// A picture of a format beside ANSI, from the chooser with modern: put on
+// the console (its first 80 columns, the rest of its rows in the look-back),
+// then the closing prompt. False when Esc was pressed there.
+bool show_art(State& s, const Options& o, const formats::Picture& p);
 
 // The [PAUSE] prompt: a key, or while browsing the look-back and Esc.
 void pause(State& s);

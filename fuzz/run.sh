@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
-# each (ansi, names, keys, paint, sauce, pack, deflate; all by default) for SECONDS (default 20), side
+# each (ansi, names, keys, paint, sauce, pack, deflate, formats; all by default) for SECONDS (default 20), side
 # by side; fails on any finding, keeping its input in the build folder's
 # findings/. KYX_FUZZ_BUILD picks the build folder (default build/fuzz).
 set -euo pipefail
@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate)
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate formats)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev; the project's

@@ -39,7 +39,8 @@ struct Entry {
 // What a file of this name is taken for: an archive by its extension, else a file.
 Kind kind_by_name(const char* name);
 
-// Art by its name: the text-art extensions and names without one, any case.
+// Art by its name: the picture formats' extensions and names without one,
+// any case.
 bool art_name(const char* name);
 
 // What path on the command line names; Kind::none with why when it cannot be read.

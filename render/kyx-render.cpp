@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "art_file.h"
 #include "ascii.h"
 #include "builtin_font.h"
 #include "cli.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
+#include "formats.h"
 #include "headless.h"
+#include "on_console.h"
 #include "pack.h"
 #include "paint.h"
 #include "picture.h"
@@ -48,7 +51,9 @@ constexpr char usage_text[] =
     "writes the screen after its last byte as text in colour (the default).\n"
     "A FILE may be a pack (a folder, or an archive: zip, rar, 7z, lha ...): then\n"
     "every art file in it, subfolders too; PACK/MEMBER or PACK::MEMBER names one\n"
-    "member of an archive; - or a pipe is read to its end.\n"
+    "member of an archive; - or a pipe is read to its end. XBin, BinaryText, ADF,\n"
+    "IDF, TundraDraw, PCBoard and Avatar files are drawn too: a PNG at their own\n"
+    "width, font and palette, the other forms as the viewer shows them.\n"
     "\n"
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
@@ -274,12 +279,17 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// What one item is drawn on, and what its SAUCE record says.
+// What one item is drawn on, and what its SAUCE record says; a picture of
+// a format beside ANSI read whole, and how the last item fared.
 struct Drawing {
     con::Console console;
     con::History history;
     sauce::Record record;
     display::State art;
+    display::ArtFile art_file;
+    formats::Picture picture;
+    bool picture_shown = false;  // the last item was a picture of its own format, in picture
+    bool not_picture = false;    // the last item failed as no picture at all
 };
 Drawing& drawing() {
     static constinit Drawing d;  // in zeroed memory: no start-up cost
@@ -316,6 +326,36 @@ bool stdout_open() {
     return ::fstat(1, &st) == 0;
 }
 
+// The formats other than ANSI and text are read whole and put on the
+// console as the viewer shows them; true when the file was one of them, or
+// no picture at all (then ok is false and the reason told).
+bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t art_len, const char* told, bool& ok) {
+    Drawing& d = drawing();
+    d.picture_shown = d.not_picture = false;
+    char why[pack::why_max + 1] = "";
+    const formats::Hints h = display::hints(d.record);
+    const formats::Kind kind = display::kind_of(place, name, art_len, h, d.art_file, why);
+    if (kind == formats::Kind::none) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why[0] ? why : "not a picture");
+        d.not_picture = !why[0];
+        ok = false;
+        return true;
+    }
+    if (!formats::drawn_here(kind)) return false;
+    if (!display::read_picture(place, name, art_len, kind, h, d.art_file, d.picture, why)) {
+        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(why));
+        ok = false;
+        return true;
+    }
+    if (d.picture.why[0]) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(d.picture.why));
+    if (a.ice != display::Ice::by_file) d.picture.ice = a.ice == display::Ice::on;
+    fresh(a);
+    formats::draw_on(d.console, d.picture);
+    d.picture_shown = true;
+    ok = true;
+    return true;
+}
+
 // A file on disk, whose SAUCE is in record, read as the viewer reads a
 // file given by PATH: from its folder, up to the record's art length.
 // name is what "%" and iCE go by.
@@ -332,6 +372,8 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     else if (dir_len == 0) std::strcpy(place.disk, "/");
     else std::memcpy(place.disk, path, dir_len);
     char why[pack::why_max + 1] = "";
+    bool ok;
+    if (try_art(a, place, slash ? slash + 1 : path, drawing().record.art_len, told, ok)) return ok;
     fresh(a);
     dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, drawing().record.art_len, why);
     if (!fp) {
@@ -367,6 +409,9 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
+        bool ok;
+        if (try_art(a, place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, it.told.c_str(), ok))
+            return ok;
         fresh(a);
         dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why, it.key);
         if (!fp) {
@@ -415,6 +460,7 @@ int main(int argc, char** argv) {
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
 
     static render::Font font;
+    static render::Font own_font;  // a picture's own, as PNGs take it
     render::Builtin built = render::Builtin::vga_8x16;
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
@@ -463,7 +509,7 @@ int main(int argc, char** argv) {
         }
         if (!show(a, plan, it, false)) {
             if (progress) std::fputc('\n', stderr);
-            ++failed;
+            if (!(drawing().not_picture && it.walked)) ++failed;
             continue;
         }
         if (a.form == Form::sauce) {
@@ -492,7 +538,17 @@ int main(int argc, char** argv) {
                 if (b != built) render::load(built = b, font);
             }
             const char* why = "";
-            if (!render::write_png(target, pic, font, nine, why)) {
+            const Drawing& d = drawing();
+            const bool own = d.picture_shown && d.picture.font.height > 0;
+            if (own) {
+                own_font.height = d.picture.font.height;
+                own_font.count = d.picture.font.count;
+                own_font.runs_on = true;
+                std::memcpy(own_font.bytes.data(), d.picture.font.bits.data(),
+                            size_t(d.picture.font.count * d.picture.font.height));
+            }
+            const render::Sheet sheet = d.picture_shown ? render::sheet(d.picture) : render::sheet(pic);
+            if (!render::write_png(target, sheet, own ? own_font : font, nine, why)) {
                 if (progress) std::fputc('\n', stderr);
                 std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
                 return 1;

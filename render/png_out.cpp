@@ -19,7 +19,7 @@ namespace render {
 namespace {
 
 // Box-drawing glyphs run on into the ninth column, as the VGA drew them.
-bool repeats_eighth(const Font& f, uint8_t ch) { return f.runs_on && ch >= 0xC0 && ch <= 0xDF; }
+bool repeats_eighth(const Font& f, unsigned glyph) { return f.runs_on && glyph >= 0xC0 && glyph <= 0xDF; }
 
 // A glyph row's 8 bits as 8 nibbles of a word, low byte first, 0xF where a
 // pixel is set: the foreground and background go in by mask, a cell at a time.
@@ -35,24 +35,35 @@ constexpr std::array<uint32_t, 256> make_spread() {
 }
 constexpr std::array<uint32_t, 256> spread = make_spread();
 
+const con::Cell* sheet_row(const Sheet& s, int y) {
+    return s.art ? formats::row(*s.art, y) : row(*s.console, y);
+}
+
 // A text row's pixel rows, as 4-bit indices, two pixels a byte, each after
 // its filter byte (none: indexed art compresses best unfiltered).
-void draw_text_row(const con::Cell* cells, const Font& font, bool nine, bool ice, size_t line_len, uint8_t* out) {
+void draw_text_row(const con::Cell* cells, int width, const Font& font, bool banks, bool nine, bool ice,
+                   size_t line_len, uint8_t* out) {
     const uint8_t bg_mask = ice ? 0x0F : 0x07;
+    const bool wide = banks && font.count == 512;
+    const uint8_t fg_mask = wide ? 0x07 : 0x0F;
+    // A cell's colours and glyph once, then its pixels.
+    static std::array<uint32_t, formats::max_width> fg, bg;
+    static std::array<const uint8_t*, formats::max_width> glyph;
+    static std::array<bool, formats::max_width> ninth;
+    const size_t h = size_t(font.height);
+    for (int x = 0; x < width; ++x) {
+        const con::Cell c = cells[x];
+        const unsigned g = c.ch | (wide && (c.attr & 0x08) ? 256u : 0u);
+        fg[size_t(x)] = uint32_t(c.attr & fg_mask) * 0x11111111u;
+        bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
+        glyph[size_t(x)] = font.bytes.data() + g * h;
+        ninth[size_t(x)] = repeats_eighth(font, g);
+    }
     if (!nine) {
-        // A cell's colours and glyph once, then 8 pixels a cell in three operations.
-        std::array<uint32_t, con::cols> fg, bg;
-        std::array<const uint8_t*, con::cols> glyph;
-        for (int x = 0; x < con::cols; ++x) {
-            const con::Cell c = cells[x];
-            fg[size_t(x)] = uint32_t(c.attr & 0x0F) * 0x11111111u;
-            bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
-            glyph[size_t(x)] = render::glyph(font, c.ch);
-        }
-        for (int y = 0; y < font.height; ++y, out += line_len) {
+        for (size_t y = 0; y < h; ++y, out += line_len) {
             out[0] = 0;
             uint8_t* at = out + 1;
-            for (size_t x = 0; x < size_t(con::cols); ++x, at += 4) {
+            for (size_t x = 0; x < size_t(width); ++x, at += 4) {
                 const uint32_t m = spread[glyph[x][y]];
                 const uint32_t v = (fg[x] & m) | (bg[x] & ~m);
                 for (int k = 0; k < 4; ++k) at[k] = uint8_t(v >> (8 * k));
@@ -61,17 +72,16 @@ void draw_text_row(const con::Cell* cells, const Font& font, bool nine, bool ice
         return;
     }
     // Nine pixels a cell do not fall on byte edges: a pixel at a time.
-    for (int y = 0; y < font.height; ++y, out += line_len) {
+    for (size_t y = 0; y < h; ++y, out += line_len) {
         out[0] = 0;
         uint8_t* row = out + 1;
         int px = 0;
-        for (int x = 0; x < con::cols; ++x) {
-            const con::Cell c = cells[x];
-            const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
-            const uint8_t bits = render::glyph(font, c.ch)[y];
-            const bool ninth = repeats_eighth(font, c.ch) && (bits & 1);
-            for (int b = 0; b < 9; ++b, ++px) {
-                const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
+        for (size_t x = 0; x < size_t(width); ++x) {
+            const uint8_t f = uint8_t(fg[x] & 0x0F), b = uint8_t(bg[x] & 0x0F);
+            const uint8_t bits = glyph[x][y];
+            const bool last = ninth[x] && (bits & 1);
+            for (int k = 0; k < 9; ++k, ++px) {
+                const uint8_t v = (k < 8 ? (bits >> (7 - k)) & 1 : last) ? f : b;
                 if (px & 1) row[px / 2] = uint8_t(row[px / 2] | v);
                 else row[px / 2] = uint8_t(v << 4);
             }
@@ -92,7 +102,7 @@ void on_error(png_structp png, png_const_charp msg) {
 void on_warning(png_structp, png_const_charp) {}
 
 // libpng's errors come back through longjmp: nothing here needs unwinding.
-bool encode(std::FILE* fp, const Picture& pic, const Font& font, bool nine, const char*& why) {
+bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
@@ -107,12 +117,12 @@ bool encode(std::FILE* fp, const Picture& pic, const Font& font, bool nine, cons
         return false;
     }
     png_init_io(png, fp);
-    const int width = con::cols * (nine ? 9 : 8);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(pic.rows * font.height), 4, PNG_COLOR_TYPE_PALETTE,
+    const int width = sh.width * (nine ? 9 : 8);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
-        const uint32_t rgb = cp437::vga_rgb[size_t(i)];
+        const uint32_t rgb = sh.palette[size_t(i)];
         palette[i] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
     }
     png_set_PLTE(png, info, palette, 16);
@@ -126,12 +136,19 @@ bool encode(std::FILE* fp, const Picture& pic, const Font& font, bool nine, cons
         if (z.out_len) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len);
         z.out_len = 0;
     };
-    constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
-    static_assert(line_max * font_height_max <= deflate::most_written);
+    // A band of pixel rows wider than the compressor takes at once is drawn
+    // aside and passed on in parts.
+    constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
+    static std::array<uint8_t, line_max * font_height_max> aside;
     const size_t band = line_len * size_t(font.height);
-    for (int r = 0; r < pic.rows; ++r) {
-        draw_text_row(row(pic, r), font, nine, pic.ice, line_len, deflate::room(z, band));
-        deflate::wrote(z, band);
+    for (int r = 0; r < sh.rows; ++r) {
+        if (band <= deflate::most_written) {
+            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, deflate::room(z, band));
+            deflate::wrote(z, band);
+        } else {
+            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, aside.data());
+            deflate::feed(z, aside.data(), band);
+        }
         drain();
     }
     deflate::finish(z);
@@ -143,7 +160,28 @@ bool encode(std::FILE* fp, const Picture& pic, const Font& font, bool nine, cons
 
 }  // namespace
 
-bool write_png(const char* path, const Picture& pic, const Font& font, bool nine, const char*& why) {
+Sheet sheet(const Picture& console) {
+    Sheet s;
+    s.console = &console;
+    s.width = con::cols;
+    s.rows = console.rows;
+    s.ice = console.ice;
+    for (int i = 0; i < 16; ++i) s.palette[size_t(i)] = cp437::vga_rgb[size_t(i)];
+    return s;
+}
+
+Sheet sheet(const formats::Picture& art) {
+    Sheet s;
+    s.art = &art;
+    s.width = art.width;
+    s.rows = art.rows;
+    s.ice = art.ice;
+    s.banks = art.font.height > 0 && art.font.count == 512;
+    for (int i = 0; i < 16; ++i) s.palette[size_t(i)] = art.has_palette ? art.palette[size_t(i)] : cp437::vga_rgb[size_t(i)];
+    return s;
+}
+
+bool write_png(const char* path, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     char tmp[4096];
     if (std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path) >= int(sizeof tmp)) {
         why = std::strerror(ENAMETOOLONG);
@@ -162,7 +200,7 @@ bool write_png(const char* path, const Picture& pic, const Font& font, bool nine
         ::unlink(tmp);
         return false;
     }
-    bool ok = encode(fp, pic, font, nine, why);
+    bool ok = encode(fp, sh, font, nine, why);
     if (ok && (std::fflush(fp) != 0 || std::ferror(fp))) {
         why = std::strerror(errno);
         ok = false;

@@ -1,13 +1,32 @@
-// A picture as an indexed PNG in the VGA palette, drawn in a bitmap font.
+// A picture as an indexed PNG of 16 colours, drawn in a bitmap font.
 #pragma once
+#include "art.h"
 #include "font.h"
 #include "picture.h"
 
 namespace render {
 
+// What a PNG is drawn from: the console's rows (80 columns), or a picture
+// of its own width; its 16 colours; the blink bit as a bright background
+// or not. With a 512-glyph font, bit 3 of the foreground picks the second
+// 256 glyphs and the foreground has 8 colours.
+struct Sheet {
+    const Picture* console = nullptr;
+    const formats::Picture* art = nullptr;
+    int width = 0, rows = 0;
+    bool ice = false;
+    bool banks = false;  // bit 3 of the foreground picks the glyph bank of a 512-glyph font
+    std::array<uint32_t, 16> palette{};
+};
+Sheet sheet(const Picture& console);  // the VGA palette
+Sheet sheet(const formats::Picture& art);
+
 // Writes to a temporary name beside path and renames it into place, so a
 // failure never leaves a partial file under path. False with errno-style
 // text in why.
-bool write_png(const char* path, const Picture& pic, const Font& font, bool nine, const char*& why);
+bool write_png(const char* path, const Sheet& s, const Font& font, bool nine, const char*& why);
+inline bool write_png(const char* path, const Picture& console, const Font& font, bool nine, const char*& why) {
+    return write_png(path, sheet(console), font, nine, why);
+}
 
 }  // namespace render

@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "art_file.h"
 #include "ascii.h"
 #include "pack.h"
 #include "shown.h"
@@ -110,7 +111,7 @@ void walk_archive(Plan& plan, const pack::Place& place, const std::string& told,
         if (!pack::art_name(f.e.name)) continue;
         auto [it, fresh] = places.try_emplace(dir, -1);
         if (fresh) it->second = where(plan, place.disk, place.inner + dir, true);
-        plan.items.push_back({Item::From::pack, "", it->second, f.e.name, f.e.key, t, rel + f.path});
+        plan.items.push_back({Item::From::pack, "", it->second, f.e.name, f.e.key, t, rel + f.path, true});
     }
 }
 
@@ -148,9 +149,9 @@ void walk_disk(Plan& plan, Tree& tree, const pack::Place& place, const std::stri
             }
         }
         if (e.kind == pack::Kind::file) {
-            if (!pack::art_name(e.name)) continue;
+            if (!pack::art_name(e.name) && !display::picture_inside(place, e.name)) continue;
             if (at < 0) at = where(plan, place.disk, "", false);
-            plan.items.push_back({Item::From::pack, "", at, e.name, 0, t, rel + e.name});
+            plan.items.push_back({Item::From::pack, "", at, e.name, 0, t, rel + e.name, true});
             continue;
         }
         if (depth + 1 >= max_depth) {

@@ -22,6 +22,7 @@ struct Item {
     uint64_t key = 0;  // pack: which member of that name
     std::string told;  // how messages name it
     std::string png;   // the PNG's name in --png-dir, before it is made safe
+    bool walked = false;  // found in a pack rather than named: no picture is skipped, not a failure
 };
 
 // A place of a pack, as pack::Place has it.

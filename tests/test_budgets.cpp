@@ -81,6 +81,7 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     budgets::keep("render/cells_instructions", false,
                   counted({{"per_byte", 20}, {"libvterm_per_byte", 290}, {"files_fewer", 51}, {"files", 51},
                            {"bound_ratio", 1.49}, {"bound_per_byte", 11}, {"bound_worst_ratio", 2.6}}));
+    budgets::keep("render/formats_vs_ansilove", false, counted({{"kyx_ms", 5}, {"ansilove_ms", 20}}));
     budgets::from_counters();
 
     EXPECT_EQ(row_named("zip of 1,000 members, listed").result, Result::ok);
@@ -90,11 +91,12 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     EXPECT_EQ(row_named("look back, a page of 1,000 rows").result, Result::missed);
     EXPECT_EQ(row_named("kyx-render memory, 10 MB to 100 MB").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --png against ansilove").result, Result::ok);
+    EXPECT_EQ(row_named("kyx-render --png, XBin and BIN").result, Result::missed);
     EXPECT_EQ(row_named("folder of 100,000, to the chooser").result, Result::unmeasured);
     EXPECT_EQ(row_named("kyx-render --cells, instructions").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --cells, lower-bound loop").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --cells, bound, each file").result, Result::missed);
-    EXPECT_EQ(budgets::print(), 3);
+    EXPECT_EQ(budgets::print(), 4);
 }
 
 // A benchmark that stops with an error keeps no counters: its message
@@ -110,6 +112,10 @@ TEST_F(Budgets, ErrorsMissedOrNotMeasured) {
          "kyx-render --png against ansilove", Result::missed},
         {"render/png_vs_ansilove", "ansilove is not installed (apt-get install ansilove)",
          "kyx-render --png against ansilove", Result::unmeasured},
+        {"render/formats_vs_ansilove", "no packs (../shared/packs or $KYX_PACKS)",
+         "kyx-render --png, XBin and BIN", Result::unmeasured},
+        {"render/formats_vs_ansilove", "budget FAILS: kyx-render failed on a file",
+         "kyx-render --png, XBin and BIN", Result::missed},
         {"render/memory", "no corpus (../shared/corpus or $KYX_CORPUS)", "kyx-render memory, 10 MB to 100 MB",
          Result::unmeasured},
         {"render/cells_instructions", "budget FAILS: more instructions than libvterm on some file",

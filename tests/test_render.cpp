@@ -624,7 +624,7 @@ TEST(Render, PackShowsEveryArtFile) {
     short_art.erase(2, 1);
     const std::vector<Member> ms = {
         {"b.asc", "bee"}, {"sub/", "", true}, {"sub/C", "sea"}, {"A.ANS", "ay"},
-        {"skip.bin", "not art"}, {"sub/deep/", "", true}, {"sub/deep/D.Nfo", "dee"}, {"S.ANS", short_art},
+        {"skip.exe", "not art"}, {"sub/deep/", "", true}, {"sub/deep/D.Nfo", "dee"}, {"S.ANS", short_art},
     };
     write_archive(d.path("P.ZIP"), ms);
     std::filesystem::create_directories(d.p / "dir" / "sub" / "deep");

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "art_file.h"
 #include "ascii.h"
 #include "bar.h"
+#include "bintext.h"
 #include "entries.h"
+#include "formats.h"
 #include "kyx-pakv.h"
 #include "dos_pack.h"
 #include "options.h"
@@ -44,6 +47,8 @@ struct Chooser {
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
     uint8_t tail[sauce::tail_max]{};
     sauce::Record record;
+    display::ArtFile art_file;  // a file of a picture format, read whole
+    formats::Picture art;       // and drawn from here
     char screen[4096]{};  // the list's screen, under the file being shown
 };
 Chooser& self() {
@@ -65,7 +70,9 @@ void list_place(const pack::Place& p, uint8_t from) {
         int r = pack::next(ch.lister, e, why);
         if (r < 0 || (r == 0 && ch.lister.left_out > 0)) copy(ch.note, sizeof ch.note, why);
         if (r <= 0) break;
-        if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name)) continue;
+        if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name) &&
+            !display::picture_inside(p, e.name))
+            continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
         if (e.encrypted) {
             entries::Entry& t = entries::at(entries::list().n - 1);
@@ -110,12 +117,12 @@ const pack::Place& place_of(const entries::Entry& e) {
 }
 
 // SAUCE of a file, read once, when the bar first lands on it.
-void read_sauce(entries::Entry& e) {
+void read_record(entries::Entry& e) {
     Chooser& ch = self();
-    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
     size_t n = 0;
     uint64_t size = 0;
     char why[pack::why_max + 1] = "";
+    ch.record = sauce::Record{};
     if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
         e.sauce = entries::Sauce::failed;
         if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
@@ -138,6 +145,34 @@ void read_sauce(entries::Entry& e) {
     e.art_len = ch.record.art_len;
 }
 
+// Then what its first bytes say: which picture format, if any.
+void read_sauce(entries::Entry& e) {
+    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+    read_record(e);
+    if (e.sauce == entries::Sauce::failed) return;
+    Chooser& ch = self();
+    char why[pack::why_max + 1];
+    const formats::Hints h = display::hints(ch.record);
+    e.hints = h;
+    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why);
+    if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
+    const uint8_t* d = ch.art_file.bytes;
+    const size_t n = ch.art_file.n;
+    switch (e.art) {
+    case formats::Kind::xbin:
+        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.own_font = d[10] & 2;
+        break;
+    case formats::Kind::bintext: e.art_width = uint16_t(formats::bintext_width(h)); break;
+    case formats::Kind::idf:
+        if (n >= 12) e.art_width = uint16_t((d[8] | d[9] << 8) - (d[4] | d[5] << 8) + 1);
+        e.own_font = true;
+        break;
+    case formats::Kind::adf: e.own_font = true; break;
+    default: break;
+    }
+    if (formats::drawn_here(e.art)) e.width = 0;  // not wrapped: the first 80 columns are shown
+}
+
 void show_status(const Bar& b, bool look) {
     Chooser& ch = self();
     if (b.numf == 0) {
@@ -154,15 +189,28 @@ void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
     read_sauce(e);
+    char why[pack::why_max + 1] = "";
+    if (e.art == formats::Kind::none) return;  // row 25 says why
+    // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
+    if (formats::drawn_here(e.art) &&
+        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why)) {
+        copy(e.why, sizeof e.why, why);
+        return;
+    }
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
-    char why[pack::why_max + 1] = "";
-    FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
-    if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
-    look_for(e.name, e.ice);
     c.history = &ch.history;
-    show(fp, e.name, 1, true);
+    if (formats::drawn_here(e.art)) {
+        if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
+        look_for(e.name, ch.art.ice);
+        show_art(ch.art);
+    } else {
+        FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
+        if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
+        look_for(e.name, e.ice);
+        show(fp, e.name, 1, true);
+    }
     fade();
     puttext(1, 1, 80, 25, ch.screen);
     c.byte_cost_us = cost;

@@ -6,6 +6,7 @@
 
 #include "ascii.h"
 #include "bar.h"
+#include "formats.h"
 #include "options.h"
 
 namespace kyx::entries {
@@ -65,6 +66,10 @@ bool add(const pack::Entry& e, uint8_t from) {
     t.ice = false;
     t.width = 0;
     t.art_len = e.size;
+    t.art = formats::Kind::ansi;
+    t.hints = formats::Hints{};
+    t.art_width = 0;
+    t.own_font = false;
     t.title[0] = t.author[0] = t.group[0] = t.date[0] = t.why[0] = 0;
     tab.order[tab.list.n] = int16_t(tab.list.n);
     ++tab.list.n;

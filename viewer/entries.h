@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dodir.h"
+#include "formats.h"
 #include "pack.h"
 
 namespace kyx::entries {
@@ -24,6 +25,12 @@ struct Entry {
     bool ice = false;
     uint16_t width = 0;  // columns the art is meant for, 0 when SAUCE does not say
     uint64_t art_len = 0;
+    // What its first bytes say, once read with its SAUCE: the picture
+    // format, its width when it brings one, and whether it has a font.
+    formats::Kind art = formats::Kind::ansi;
+    formats::Hints hints;  // its SAUCE, as the formats read it
+    uint16_t art_width = 0;
+    bool own_font = false;
     char title[36]{}, author[21]{}, group[21]{}, date[9]{};
     char why[why_len + 1]{};  // why it could not be read, once tried
 };

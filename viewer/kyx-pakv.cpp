@@ -117,6 +117,8 @@ bool show(FILE* fp, const char* filename, int wait, bool from_chooser) {
     return display::show(frame().art, art_options(), fp, filename, wait, from_chooser);
 }
 
+bool show_art(const formats::Picture& p) { return display::show_art(frame().art, art_options(), p); }
+
 void pause() { display::pause(frame().art); }
 
 }  // namespace kyx

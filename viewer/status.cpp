@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "formats.h"
 #include "sauce.h"
 
 namespace kyx {
@@ -67,6 +68,16 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
     if (note[0]) {
         gap(l);
         put(l, note, fault_attr);
+    }
+    if (formats::drawn_here(e->art)) {
+        char f[64];
+        gap(l);
+        put(l, formats::name_of(e->art), dim_attr);
+        if (e->art_width > con::cols) {
+            std::snprintf(f, sizeof f, " %d columns, the first %d shown", e->art_width, con::cols);
+            put(l, f, warn_attr);
+        }
+        if (e->own_font) put(l, ", own font drawn as CP437", warn_attr);
     }
     if (e->width > con::cols) {
         char w[48];
