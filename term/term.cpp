@@ -17,6 +17,11 @@
 // terminal stops reading: then a pending signal that ends the program cuts
 // the frame short, and the restore itself gives up after a few seconds of
 // a terminal that takes nothing.
+//
+// Pixels: at start the terminal is asked (probe.h) whether it draws kitty
+// graphics or sixel; if so, and the picture fits its window, frames come
+// from the pixel encoder (pixels.h) instead of the text painter, and the
+// way out takes every image away before the screen is given back.
 #include "term.h"
 
 #include <fcntl.h>
@@ -35,6 +40,8 @@
 #include "host.h"
 #include "keys.h"
 #include "paint.h"
+#include "pixels.h"
+#include "probe.h"
 #include "terminfo.h"
 
 namespace term {
@@ -49,6 +56,9 @@ volatile sig_atomic_t redraw = 0;   // size or contents of the terminal may have
 volatile sig_atomic_t hung = 0;     // the terminal is gone
 
 paint::Term shown;
+pixels::State px;          // px.mode off: text only
+probe::Choice choice;
+bool px_showing = false;   // the last frame was pixels
 keys::Decoder decoder;
 char frame[paint::frame_max + 16];  // room for the bell behind the largest frame
 uint8_t inbuf[256];
@@ -69,7 +79,7 @@ alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one
 constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
 constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
-char enter_seq[80], leave_seq[96];
+char enter_seq[96], leave_seq[128];
 size_t enter_len = 0, leave_len = 0;
 
 // A terminal one row short is asked for 25 (xterm's window operation);
@@ -289,7 +299,10 @@ size_t append(char* to, size_t at, size_t cap, const char* s) {
 void frame_sequences(const terminfo::Caps& caps) {
     enter_len = append(enter_seq, 0, sizeof enter_seq, caps.smcup.data());
     enter_len = append(enter_seq, enter_len, sizeof enter_seq, enter_tail);
-    leave_len = append(leave_seq, 0, sizeof leave_seq, leave_head);
+    // Sixel leaves the cursor beside the image, so that one on the last row never scrolls.
+    if (px.mode == pixels::Mode::sixel) enter_len = append(enter_seq, enter_len, sizeof enter_seq, "\x1b[?8452h");
+    leave_len = append(leave_seq, 0, sizeof leave_seq, pixels::leave_text(px.mode));
+    leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_head);
     if (caps.rmcup[0]) leave_len = append(leave_seq, leave_len, sizeof leave_seq, caps.rmcup.data());
     else leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_clear);
 }
@@ -355,6 +368,37 @@ void send(const char* p, int n) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Pixel frames leave through the frame buffer a piece at a time, all of
+// them with the signals blocked (present's caller, send_pixels).
+bool flush_pixels(void*, const char* p, int n) { return write_all(p, size_t(n), Stall::give_up_if_ending); }
+
+// The picture for the window as it is now; false: text mode for this size.
+bool refit_pixels(int cols, int rows) {
+    if (px.mode == pixels::Mode::off) return false;
+    pixels::Geometry g;
+    if (!pixels::fit(g, cols, rows, px.g.cell_w, px.g.cell_h, px.font.height)) return false;
+    pixels::init(px, px.mode, px.font, g);
+    return true;
+}
+
+bool px_fits = false;  // pixels for the window's present size
+constexpr char kitty_clear[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+void send_pixels(con::Console& c, bool blink_off) {
+    sigset_t block = handled(), old;
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pixels::Sink sink{frame, int(sizeof frame) - 1, 0, false, flush_pixels, nullptr};
+    if (!px_showing) pixels::put(sink, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");  // nothing of the text screen stays
+    px_showing = true;
+    bool ok = pixels::encode(px, c, blink_off, sink);
+    if (c.bell) {
+        pixels::put(sink, "\a");
+        c.bell = false;
+    }
+    if (!pixels::drain(sink) || !ok) pixels::invalidate(px);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void present(con::Console& c) {
     if (hung || !owned) return;
     if (redraw) {
@@ -362,8 +406,20 @@ void present(con::Console& c) {
         int cols, rows;
         size(cols, rows);
         paint::resize(shown, cols, rows);
+        px_fits = refit_pixels(cols, rows);
+        if (px_showing) {
+            // Images from before the change go; text or pixels start afresh.
+            if (px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);
+            px_showing = false;
+        }
     }
-    shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    const bool blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    if (px_fits) {
+        send_pixels(c, blink_off);
+        last_frame_us = now_us();
+        return;
+    }
+    shown.blink_off = blink_off;
     // Said once, the first time the 24-row view is in use.
     if (hint == Hint::due && shown.view < con::rows && paint::fits(shown)) {
         hint = Hint::showing;
@@ -423,7 +479,7 @@ void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
 }
 
 int blink_wait_ms(const con::Console& c) {
-    if (!paint::fits(shown) || !paint::has_blink(c)) return -1;
+    if (!(px_fits || paint::fits(shown)) || !paint::has_blink(c)) return -1;
     return int(paint::blink_half_ms - now_ms() % paint::blink_half_ms);
 }
 
@@ -483,9 +539,46 @@ void write_credit(const con::Console& c) {
     write_all(buf, size_t(credit_text(c, buf)));
 }
 
+// Asks the terminal what it draws and waits up to probe::wait_ms for the
+// device attributes, which end its answers; keys typed meanwhile are kept.
+void detect(const Pixels& want, const terminfo::Caps& caps) {
+    const bool text = probe::text_only(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    probe::Parser ps;
+    bool asked = false;
+    if (want.font.rows && want.want != probe::Want::off && !(want.want == probe::Want::automatic && text)) {
+        asked = write_all(probe::query, sizeof probe::query - 1);
+        const uint64_t until = now_ms() + probe::wait_ms;
+        for (uint64_t t = now_ms(); asked && !ps.a.da1 && t < until; t = now_ms()) {
+            pollfd p{tty, POLLIN, 0};
+            if (::poll(&p, 1, int(until - t)) <= 0) continue;
+            uint8_t buf[256];
+            ssize_t n = ::read(tty, buf, sizeof buf);
+            if (n > 0) probe::feed(ps, buf, int(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) break;
+        }
+        std::memcpy(inbuf, ps.rest.data(), size_t(ps.rest_n));
+        in_head = 0;
+        in_len = ps.rest_n;
+    }
+    winsize ws{};
+    ::ioctl(tty, TIOCGWINSZ, &ws);
+    int cols, rows;
+    size(cols, rows);
+    choice = probe::choose(want.want, text, asked, ps.a, cols, rows, ws.ws_xpixel, ws.ws_ypixel, want.font.height);
+    if (!want.font.rows && want.want != probe::Want::off)
+        std::snprintf(choice.why, sizeof choice.why, "text mode: no VGA font built in");
+    if (choice.mode == pixels::Mode::off) return;
+    pixels::init(px, choice.mode, want.font, choice.g);
+    px_fits = true;
+    frame_sequences(caps);
+    if (choice.mode == pixels::Mode::sixel) write_all("\x1b[?8452h", 8);
+}
+
 }  // namespace
 
-bool start(con::Console& c) {
+const char* pixels_note() { return choice.why; }
+
+bool start(con::Console& c, const Pixels& want) {
     tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0 || !::isatty(tty) || ::tcgetattr(tty, &saved) < 0) {
         std::fprintf(stderr, "kyx-pakv: needs a terminal to draw on: /dev/tty: %s\n",
@@ -528,6 +621,7 @@ bool start(con::Console& c) {
     ask_for_rows(cols, rows);
     paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
     take_tty();
+    detect(want, caps);
     sync_clock(c);
     last_frame_us = now_us();
     return true;

@@ -125,14 +125,24 @@ void read_sauce(entries::Entry& e) {
     e.art_len = record.art_len;
 }
 
+// How the screen is drawn (text or pixels, and why) is said once, on the
+// first row 25 without a note of its own.
+bool drawn_said = false;
+
 void show_status(const Bar& b, bool look) {
+    const char* n = note;
+    const char* drawn = options().drawn_note;
+    if (!drawn_said && !note[0] && drawn && drawn[0]) {
+        n = drawn;
+        drawn_said = true;
+    }
     if (b.numf == 0) {
-        status(nullptr, 0, 0, note);
+        status(nullptr, 0, 0, n);
         return;
     }
     entries::Entry& e = entries::at(b.count);
     if (look) read_sauce(e);
-    status(&e, b.count, b.numf, note);
+    status(&e, b.count, b.numf, n);
 }
 
 // Shows a file over the whole screen, then fades it and puts the list back.

@@ -28,6 +28,19 @@ bool baud(const char* s, Options& o) {
     return true;
 }
 
+bool pixels(const char* s, Options& o) {
+    constexpr struct {
+        const char* name;
+        Pixels p;
+    } modes[] = {{"auto", Pixels::automatic}, {"kitty", Pixels::kitty}, {"sixel", Pixels::sixel}, {"off", Pixels::off}};
+    for (const auto& m : modes)
+        if (std::strcmp(s, m.name) == 0) {
+            o.pixels = m.p;
+            return true;
+        }
+    return false;
+}
+
 // A flag without a value, by its letter; false if there is none.
 bool flag(char letter, Options& o, Parsed& p) {
     switch (letter) {
@@ -71,6 +84,16 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
                 }
                 if (!baud(v, o)) {
                     say(why, cap, "--baud takes 2400 to 115200, not", v);
+                    return Parsed::bad;
+                }
+            } else if (is("pixels")) {
+                const char* v = eq ? eq + 1 : i + 1 < argc ? argv[++i] : nullptr;
+                if (!v) {
+                    say(why, cap, "--pixels needs auto, kitty, sixel or off:", a);
+                    return Parsed::bad;
+                }
+                if (!pixels(v, o)) {
+                    say(why, cap, "--pixels takes auto, kitty, sixel or off, not", v);
                     return Parsed::bad;
                 }
             } else if (eq) {
@@ -121,6 +144,8 @@ void print_help(std::FILE* f) {
                  "      --baud N     draw at N bits a second, 2400 to 115200 (default: the\n"
                  "                   modelled speed of the 1993 screen)\n"
                  "      --instant    show each file at once\n"
+                 "      --pixels M   auto, kitty, sixel or off (default auto): the screen as\n"
+                 "                   pixels in the VGA's own font where the terminal draws them\n"
                  "  -h, --help       this text\n"
                  "  -V, --version    the version\n"
                  "\n"
@@ -136,6 +161,14 @@ void print_help(std::FILE* f) {
                  "  Up Down PgUp PgDn Home End at a prompt  scroll back through the picture\n"
                  "  Esc at a prompt    back to the list\n"
                  "With PATH, \"%%\" pauses only in .KYX files; elsewhere it is a glyph.\n"
+                 "\n"
+                 "environment: with --pixels auto the terminal is asked at start whether it\n"
+                 "draws kitty graphics or sixel, and how many pixels its cells are; the screen\n"
+                 "is then drawn as pixels at the largest whole scale that fits (720x400 or\n"
+                 "640x400 at least). It stays text inside tmux or screen (TMUX, STY,\n"
+                 "TERM=screen* or tmux*), on the Linux console (TERM=linux), when the terminal\n"
+                 "answers no or nothing within 0.2 s, and in a window too small. With PATH,\n"
+                 "row 25 says once which was chosen and why.\n"
                  "\n"
                  "limits: a list holds at most %d entries (the rest is left out, and the last\n"
                  "row says so); at most %d paths; one file is read up to 64 MiB.\n"

@@ -9,6 +9,7 @@ namespace kyx {
 
 enum class Pause : uint8_t { by_name, always, never };  // by_name: "%" pauses in .KYX files only
 enum class Ice : uint8_t { by_file, on, off };          // by_file: SAUCE flag and ESC[?33h/l
+enum class Pixels : uint8_t { automatic, kitty, sixel, off };  // automatic: ask the terminal
 
 inline constexpr int max_paths = 64;
 
@@ -22,6 +23,8 @@ struct Options {
     bool instant = false;  // each file shown at once
     Pause pause = Pause::by_name;
     Ice ice = Ice::by_file;
+    Pixels pixels = Pixels::automatic;
+    const char* drawn_note = nullptr;  // text or pixels and why, from the terminal host, for row 25
 };
 
 Options& options();

@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     }
 
     static con::Console c = con::make_console();
-    if (!term::start(c)) return 1;
+    term::Pixels px;
+    constexpr probe::Want wants[] = {probe::Want::automatic, probe::Want::kitty, probe::Want::sixel, probe::Want::off};
+    px.want = wants[int(kyx::options().pixels)];
+    if (!term::start(c, px)) return 1;
+    kyx::options().drawn_note = term::pixels_note();
     con::bind(c);
     kyx::main();
 }
