@@ -83,10 +83,12 @@ Look look(con::Cell cell, bool ice, bool blink_off) {
 }
 
 void init(State& s, Mode mode, const Font& font, const Geometry& g) {
+    const Font f = font;  // may be s's own
+    const Geometry at = g;
     s = State{};
     s.mode = mode;
-    s.font = font;
-    s.g = g;
+    s.font = f;
+    s.g = at;
 }
 
 void invalidate(State& s) {

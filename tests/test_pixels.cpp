@@ -531,6 +531,22 @@ TEST(Pixels, AFullSinkFailsAndTheNextFrameSendsEverything) {
     EXPECT_EQ(compare(cv, c, s.g, false), "");
 }
 
+// The host fits its own state again after a resize: init from its own
+// font and mode must keep them.
+TEST(Pixels, InitFromTheStatesOwnFontKeepsIt) {
+    REQUIRE_FONT();
+    pixels::State s = state_for(pixels::Mode::kitty, layouts[0]);
+    pixels::Geometry g;
+    ASSERT_TRUE(pixels::fit(g, 100, 30, 10, 20, 16));
+    pixels::init(s, s.mode, s.font, g);
+    EXPECT_EQ(s.font.rows, rom().data());
+    EXPECT_EQ(s.g.cell_w, 10);
+    Kitty k(10, 20);
+    con::Console c = busy_screen(2);
+    k.feed(encode(s, c, false));
+    EXPECT_EQ(k.images.size(), 1u);
+}
+
 TEST(Pixels, FitTakesTheLargestWholeScale) {
     struct Case {
         int cols, rows, cw, ch;
