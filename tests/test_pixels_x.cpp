@@ -103,6 +103,7 @@ std::string kitty(const std::string& shell) {
 }
 std::string xterm(const std::string& shell) {
     return "xterm -ti vt340 -geometry 130x36+0+0 -fn fixed -bg black -fg white -xrm 'XTerm*numColorRegisters: 256' "
+           "-xrm 'XTerm*allowSendEvents: true' "
            "-e " + shell;
 }
 
