@@ -1,13 +1,13 @@
-// A picture as an indexed PNG in the VGA palette, drawn in a PSF font.
+// A picture as an indexed PNG in the VGA palette, drawn in a bitmap font.
 #pragma once
+#include "font.h"
 #include "picture.h"
-#include "psf.h"
 
 namespace render {
 
 // Writes to a temporary name beside path and renames it into place, so a
 // failure never leaves a partial file under path. False with errno-style
 // text in why.
-bool write_png(const char* path, const Picture& pic, const psf::Font& font, bool nine, const char*& why);
+bool write_png(const char* path, const Picture& pic, const Font& font, bool nine, const char*& why);
 
 }  // namespace render
