@@ -9,6 +9,7 @@
 #include "kyx-pakv.h"
 #include "options.h"
 #include "term.h"
+#include "vga_fonts.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     term::Pixels px;
     constexpr probe::Want wants[] = {probe::Want::automatic, probe::Want::kitty, probe::Want::sixel, probe::Want::off};
     px.want = wants[int(kyx::options().pixels)];
+    px.font = {vga::rom_8x16.data(), 16};  // 80 x 25 text mode: the 8x16 set
     if (!term::start(c, px)) return 1;
     kyx::options().drawn_note = term::pixels_note();
     con::bind(c);
