@@ -3,8 +3,8 @@
 // image in the 16 VGA colours, registers in percent (pixels::percent).
 // Every pixel is painted in its colour, so what lay beneath never shows.
 // A band of six pixel rows goes colour by colour, each a run-length coded
-// line ended by "$"; the band ends with "-". The terminal keeps only so
-// many images: after a run of them the whole screen is sent again as one.
+// line ended by "$"; the band ends with "-". After a long run of images
+// the whole screen is sent again as one.
 #include <cstring>
 
 #include "cp437.h"
@@ -15,7 +15,10 @@ namespace pixels::detail {
 namespace {
 
 constexpr int max_w = con::cols * 9 * max_scale;
-constexpr int max_partial = 12;  // images over the last whole screen before sending it again
+// Images over the last whole screen before it is sent again. xterm keeps
+// each image as an object of its own (300 and more were seen to stay), so
+// this only bounds what a terminal holds for a long session.
+constexpr int max_partial = 250;
 
 // A band's pixel rows (up to six), unscaled horizontally then widened.
 uint8_t band_px[6][max_w];
