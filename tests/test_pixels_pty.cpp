@@ -29,7 +29,7 @@ struct Session {
 // when the question has come; the output until the list has been quiet
 // for a while, then Esc.
 Session run(const std::string& dir, const std::vector<std::string>& args, const std::string& answer,
-            const char* tmux = nullptr) {
+            const char* tmux = nullptr, int signal = 0) {
     int master = -1;
     winsize ws{};
     ws.ws_row = 30;
@@ -72,7 +72,8 @@ Session run(const std::string& dir, const std::vector<std::string>& args, const 
             break;
         }
     }
-    if (write(master, "\x1b", 1) < 0) {
+    if (signal) kill(pid, signal);
+    else if (write(master, "\x1b", 1) < 0) {
     }
     // The way out, read so that it is not held up.
     for (int t = 0; t < 100 && (s.status = th::ended(pid, 0)) == -1; ++t) {
@@ -163,6 +164,20 @@ TEST_F(PixelsPty, APixelSessionLeavesNoImageOnTheWayOut) {
     ASSERT_NE(gone, std::string::npos);
     EXPECT_LT(gone, back);
     EXPECT_EQ(k.leave.find("a=T", gone), std::string::npos) << "an image sent after they were taken away";
+    // Ended by signals: the same, kitty and sixel alike.
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+        for (const char* answer : {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", "\x1b[6;20;10t\x1b[?62;4c"}) {
+            SCOPED_TRACE("signal " + std::to_string(sig) + (answer[1] == '_' ? ", kitty" : ", sixel"));
+            Session g = run(d.p.string(), {}, answer, nullptr, sig);
+            const char* take = answer[1] == '_' ? "\x1b_Ga=d,d=A,q=2\x1b\\" : "\x1b[?8452l\x1b[H\x1b[2J";
+            size_t at = g.leave.find(take), end = g.leave.find("\x1b[?1049l");
+            EXPECT_NE(at, std::string::npos);
+            EXPECT_NE(end, std::string::npos);
+            EXPECT_LT(at, end);
+            if (sig == SIGSEGV) EXPECT_TRUE(WIFSIGNALED(g.status) && WTERMSIG(g.status) == SIGSEGV);
+            else EXPECT_TRUE(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 128 + sig);
+        }
+    }
 }
 
 }  // namespace
