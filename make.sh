@@ -56,8 +56,9 @@ test)
     # Beside the build: tmux, man (man-db), unzip for the oldest zip methods,
     # dpkg-shlibdeps (dpkg-dev) for the package; script, setsid and setpriv
     # come with every Debian. The tests make their archives themselves;
-    # ansilove draws the picture formats the tests hold ours against.
-    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev ansilove
+    # ansilove draws the picture formats the tests hold ours against;
+    # kitty and xterm under Xvfb (with import, xwininfo and xdotool) show pixels.
+    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev ansilove kitty xterm xvfb imagemagick x11-utils xdotool
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;

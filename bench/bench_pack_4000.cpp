@@ -126,7 +126,7 @@ void to_chooser(benchmark::State& st) {
         con::headless::reset();
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         kyx::choose();  // the headless host answers the first wait with Esc
-        benchmark::DoNotOptimize(c.cells);
+        benchmark::DoNotOptimize(c.ring);
         o = {};
         return true;
     });

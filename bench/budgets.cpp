@@ -231,6 +231,40 @@ void render() {
     }
 }
 
+// bench_pixels.cpp: the pixel encoders, at 720 x 400.
+void pixels() {
+    for (const char* m : {"kitty", "sixel"}) {
+        std::string bench = std::string("pixels/full_screen/") + m;
+        std::string name = std::string("pixel screen from nothing, ") + m;
+        auto rs = good_runs(bench.c_str(), name.c_str(), "<= 25 KB, median file");
+        if (!rs.empty()) {
+            double med = least(rs, "median_B"), most_b = most(rs, "most_B"), text = least(rs, "text_median_B");
+            row(name.c_str(), "<= 25 KB, median file", held(med <= 25 * 1024),
+                "%.1f KB median, at most %.1f KB; text painter %.1f KB", med / 1024, most_b / 1024, text / 1024);
+            std::string tname = std::string("pixel screen encoding, ") + m;
+            double ns = -1;
+            for (const Record* r : rs)
+                if (r->ns_iter > 0 && (ns < 0 || r->ns_iter < ns)) ns = r->ns_iter;
+            row(tname.c_str(), "<= 2 ms", held(ns / 1e6 <= 2), "%.2f ms a screen", ns / 1e6);
+        }
+        bench = std::string("pixels/highlight_move/") + m;
+        name = std::string("pixel highlight move, ") + m;
+        rs = good_runs(bench.c_str(), name.c_str(), "<= 2 KB");
+        if (!rs.empty()) {
+            double worst = most(rs, "worst_B"), text = most(rs, "text_worst_B");
+            row(name.c_str(), "<= 2 KB", held(worst <= 2048), "%.0f B at most; text painter %.0f B", worst, text);
+        }
+        bench = std::string("pixels/buildup/") + m;
+        name = std::string("pixel build-up, ") + m;
+        rs = good_runs(bench.c_str(), name.c_str(), ">= 30 updates a second");
+        if (!rs.empty()) {
+            double rate = most(rs, "updates_per_s"), bytes = least(rs, "update_B"), most_b = most(rs, "most_B");
+            row(name.c_str(), ">= 30 updates a second", held(rate >= 30),
+                "%.0f updates a second; %.1f KB an update, at most %.1f KB", rate, bytes / 1024, most_b / 1024);
+        }
+    }
+}
+
 }  // namespace
 
 void from_counters() {
@@ -244,6 +278,7 @@ void from_counters() {
     zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");
     look_back();
     render();
+    pixels();
 }
 
 int print() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
-# each (ansi, names, keys, paint, sauce, pack, deflate, formats; all by default) for SECONDS (default 20), side
+# each (ansi, names, keys, paint, sauce, pack, deflate, formats, probe, pixels; all by default) for SECONDS (default 20), side
 # by side; fails on any finding, keeping its input in the build folder's
 # findings/. KYX_FUZZ_BUILD picks the build folder (default build/fuzz).
 set -euo pipefail
@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate formats)
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate formats probe pixels)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev; the project's
@@ -27,7 +27,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$work/$t" "$build/findings"
     cp "$here/fuzz/seeds/$t/"* "$work/$t/" 2>/dev/null || true
     dict=()
-    case $t in ansi | keys) dict=(-dict="$here/fuzz/ansi.dict") ;; esac
+    case $t in ansi | keys | probe) dict=(-dict="$here/fuzz/ansi.dict") ;; esac
     echo "fuzz-$t: ${secs}s"
     # A finding is any non-zero exit; its input is kept in the build's findings/.
     "$exe" "$work/$t" "${dict[@]}" -max_total_time="$secs" -max_len=4096 -timeout=10 \

@@ -17,6 +17,11 @@
 // terminal stops reading: then a pending signal that ends the program cuts
 // the frame short, and the restore itself gives up after a few seconds of
 // a terminal that takes nothing.
+//
+// Pixels: at start the terminal is asked (probe.h) whether it draws kitty
+// graphics or sixel; if so, and the picture fits its window, frames come
+// from the pixel encoder (pixels.h) instead of the text painter, and the
+// way out takes every image away before the screen is given back.
 #include "term.h"
 
 #include <fcntl.h>
@@ -35,6 +40,8 @@
 #include "host.h"
 #include "keys.h"
 #include "paint.h"
+#include "pixels.h"
+#include "probe.h"
 #include "terminfo.h"
 
 namespace term {
@@ -72,6 +79,10 @@ struct Terminal {
     int wake[2] = {-1, -1};  // self-pipe: signal handlers wake a sleeping poll
 
     paint::Term shown;
+    pixels::State px;          // px.mode off: text only
+    probe::Choice choice;
+    bool px_fits = false;      // pixels for the window's present size
+    bool px_showing = false;   // the last frame was pixels
     keys::Decoder decoder;
     char frame[paint::frame_max + 16]{};  // room for the bell behind the largest frame
     uint8_t inbuf[256]{};
@@ -80,7 +91,7 @@ struct Terminal {
     uint64_t last_frame_us = 0;
     uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
 
-    char enter_seq[80]{}, leave_seq[96]{};
+    char enter_seq[96]{}, leave_seq[128]{};
     size_t enter_len = 0, leave_len = 0;
     // A terminal one row short is asked for 25 (xterm's window operation);
     // when it grew, it is given its old size back on the way out.
@@ -307,7 +318,11 @@ void frame_sequences(const terminfo::Caps& caps) {
     Terminal& self = terminal();
     self.enter_len = append(self.enter_seq, 0, sizeof self.enter_seq, caps.smcup.data());
     self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, enter_tail);
-    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, leave_head);
+    // Sixel leaves the cursor beside the image, so that one on the last row never scrolls.
+    if (self.px.mode == pixels::Mode::sixel)
+        self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, "\x1b[?8452h");
+    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, pixels::leave_text(self.px.mode));
+    self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_head);
     if (caps.rmcup[0]) self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, caps.rmcup.data());
     else self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_clear);
 }
@@ -377,6 +392,38 @@ void send(const char* p, int n) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Pixel frames leave through the frame buffer a piece at a time, all of
+// them with the signals blocked (present's caller, send_pixels).
+bool flush_pixels(void*, const char* p, int n) { return write_all(p, size_t(n), Stall::give_up_if_ending); }
+
+// The picture for the window as it is now; false: text mode for this size.
+bool refit_pixels(int cols, int rows) {
+    pixels::State& px = terminal().px;
+    if (px.mode == pixels::Mode::off) return false;
+    pixels::Geometry g;
+    if (!pixels::fit(g, cols, rows, px.g.cell_w, px.g.cell_h, px.font.height)) return false;
+    pixels::init(px, px.mode, px.font, g);
+    return true;
+}
+
+constexpr char kitty_clear[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+void send_pixels(con::Console& c, bool blink_off) {
+    Terminal& self = terminal();
+    sigset_t block = handled(), old;
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pixels::Sink sink{self.frame, int(sizeof self.frame) - 1, 0, false, flush_pixels, nullptr};
+    if (!self.px_showing) pixels::put(sink, "\x1b[0m\x1b[?25l\x1b[H\x1b[2J");  // nothing of the text screen stays
+    self.px_showing = true;
+    bool ok = pixels::encode(self.px, c, blink_off, sink);
+    if (c.bell) {
+        pixels::put(sink, "\a");
+        c.bell = false;
+    }
+    if (!pixels::drain(sink) || !ok) pixels::invalidate(self.px);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void present(con::Console& c) {
     Terminal& self = terminal();
     if (hung || !owned) return;
@@ -385,8 +432,20 @@ void present(con::Console& c) {
         int cols, rows;
         size(cols, rows);
         paint::resize(self.shown, cols, rows);
+        self.px_fits = refit_pixels(cols, rows);
+        if (self.px_showing) {
+            // Images from before the change go; text or pixels start afresh.
+            if (self.px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);
+            self.px_showing = false;
+        }
     }
-    self.shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    const bool blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    if (self.px_fits) {
+        send_pixels(c, blink_off);
+        self.last_frame_us = now_us();
+        return;
+    }
+    self.shown.blink_off = blink_off;
     // Said once, the first time the 24-row view is in use.
     if (self.hint == Hint::due && self.shown.view < con::rows && paint::fits(self.shown)) {
         self.hint = Hint::showing;
@@ -448,7 +507,8 @@ void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
 }
 
 int blink_wait_ms(const con::Console& c) {
-    if (!paint::fits(terminal().shown) || !paint::has_blink(c)) return -1;
+    const Terminal& self = terminal();
+    if (!(self.px_fits || paint::fits(self.shown)) || !paint::has_blink(c)) return -1;
     return int(paint::blink_half_ms - now_ms() % paint::blink_half_ms);
 }
 
@@ -491,9 +551,47 @@ void write_farewell(const con::Console& c) {
     if (n > 0) write_all(buf, size_t(n < int(sizeof buf) ? n : int(sizeof buf)));
 }
 
+// Asks the terminal what it draws and waits up to probe::wait_ms for the
+// device attributes, which end its answers; keys typed meanwhile are kept.
+void detect(const Pixels& want, const terminfo::Caps& caps) {
+    Terminal& self = terminal();
+    const bool text = probe::text_only(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    probe::Parser ps;
+    bool asked = false;
+    if (want.font.rows && want.want != probe::Want::off && !(want.want == probe::Want::automatic && text)) {
+        asked = write_all(probe::query, sizeof probe::query - 1);
+        const uint64_t until = now_ms() + probe::wait_ms;
+        for (uint64_t t = now_ms(); asked && !ps.a.da1 && t < until; t = now_ms()) {
+            pollfd p{self.tty, POLLIN, 0};
+            if (::poll(&p, 1, int(until - t)) <= 0) continue;
+            uint8_t buf[256];
+            ssize_t n = ::read(self.tty, buf, sizeof buf);
+            if (n > 0) probe::feed(ps, buf, int(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) break;
+        }
+        std::memcpy(self.inbuf, ps.rest.data(), size_t(ps.rest_n));
+        self.in_head = 0;
+        self.in_len = ps.rest_n;
+    }
+    winsize ws{};
+    ::ioctl(self.tty, TIOCGWINSZ, &ws);
+    int cols, rows;
+    size(cols, rows);
+    self.choice = probe::choose(want.want, text, asked, ps.a, cols, rows, ws.ws_xpixel, ws.ws_ypixel, want.font.height);
+    if (!want.font.rows && want.want != probe::Want::off)
+        std::snprintf(self.choice.why, sizeof self.choice.why, "text mode: no VGA font built in");
+    if (self.choice.mode == pixels::Mode::off) return;
+    pixels::init(self.px, self.choice.mode, want.font, self.choice.g);
+    self.px_fits = true;
+    frame_sequences(caps);
+    if (self.choice.mode == pixels::Mode::sixel) write_all("\x1b[?8452h", 8);
+}
+
 }  // namespace
 
-bool start(con::Console& c, const Texts& texts) {
+const char* pixels_note() { return terminal().choice.why; }
+
+bool start(con::Console& c, const Texts& texts, const Pixels& want) {
     Terminal& self = terminal();
     self.texts = texts;
     self.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -539,6 +637,7 @@ bool start(con::Console& c, const Texts& texts) {
     paint::init(self.shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
     self.shown.notice_keys = self.texts.notice_keys;
     take_tty();
+    detect(want, caps);
     sync_clock(c);
     self.last_frame_us = now_us();
     return true;

@@ -4,6 +4,8 @@
 #pragma once
 #include "console.h"
 #include "paint.h"
+#include "pixels.h"
+#include "probe.h"
 
 namespace term {
 
@@ -19,9 +21,19 @@ struct Texts {
 // The most a farewell may leave.
 inline constexpr int farewell_max = paint::text_row_max + 8;
 
+// Pixels wanted: automatic asks the terminal; the font draws them.
+struct Pixels {
+    probe::Want want = probe::Want::automatic;
+    pixels::Font font;
+};
+
 // Opens /dev/tty and takes it over: raw input, the alternate screen, signal
 // handlers that hand it back on every way out. Without a terminal, says so
 // on standard error and returns false.
-bool start(con::Console& c, const Texts& texts);
+// With pixels wanted and the terminal able, frames are pixels.
+bool start(con::Console& c, const Texts& texts, const Pixels& want = {});
+
+// What start chose, text or pixels, and why: one line.
+const char* pixels_note();
 
 }  // namespace term

@@ -45,6 +45,7 @@ struct Chooser {
     pack::Lister lister;
     con::History history;  // the rows of the file being shown that left the screen
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
+    bool drawn_said = false;  // how the screen is drawn (text or pixels, and why) was on row 25
     uint8_t tail[sauce::tail_max]{};
     sauce::Record record;
     display::ArtFile art_file;  // a file of a picture format, read whole
@@ -173,15 +174,23 @@ void read_sauce(entries::Entry& e) {
     if (formats::drawn_here(e.art)) e.width = 0;  // not wrapped: the first 80 columns are shown
 }
 
+// How the screen is drawn is said once, on the first row 25 without a
+// note of its own.
 void show_status(const Bar& b, bool look) {
     Chooser& ch = self();
+    const char* n = ch.note;
+    const char* drawn = options().drawn_note;
+    if (!ch.drawn_said && !ch.note[0] && drawn && drawn[0]) {
+        n = drawn;
+        ch.drawn_said = true;
+    }
     if (b.numf == 0) {
-        status(nullptr, 0, 0, ch.note);
+        status(nullptr, 0, 0, n);
         return;
     }
     entries::Entry& e = entries::at(b.count);
     if (look) read_sauce(e);
-    status(&e, b.count, b.numf, ch.note);
+    status(&e, b.count, b.numf, n);
 }
 
 // Shows a file over the whole screen, then fades it and puts the list back.

@@ -16,15 +16,29 @@ Options& options() {
 
 namespace {
 
-enum Opt { all, no_intro, baud, instant, help, version, n_opts };
+enum Opt { all, no_intro, baud, instant, pixels, help, version, n_opts };
 constexpr cli::Option table[n_opts] = {
     {"all", 'a'},
     {"no-intro", 'n'},
     {"baud", 0, cli::Takes::number, min_baud, max_baud},
     {"instant", 0},
+    {"pixels", 0, cli::Takes::text},
     {"help", 'h'},
     {"version", 'V'},
 };
+
+bool pixels_mode(const char* s, Pixels& to) {
+    constexpr struct {
+        const char* name;
+        Pixels p;
+    } modes[] = {{"auto", Pixels::automatic}, {"kitty", Pixels::kitty}, {"sixel", Pixels::sixel}, {"off", Pixels::off}};
+    for (const auto& m : modes)
+        if (std::strcmp(s, m.name) == 0) {
+            to = m.p;
+            return true;
+        }
+    return false;
+}
 
 }  // namespace
 
@@ -52,6 +66,12 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
         case no_intro: o.no_intro = true; break;
         case baud: o.byte_cost_us = display::cost_of_baud(p.number); break;
         case instant: o.instant = true; break;
+        case pixels:
+            if (!pixels_mode(p.text, o.pixels)) {
+                std::snprintf(why, size_t(cap), "option '--pixels' takes auto, kitty, sixel or off (see --help)");
+                return Parsed::bad;
+            }
+            break;
         case help: result = Parsed::help; break;
         case version: result = Parsed::version; break;
         default: break;
@@ -79,6 +99,8 @@ void print_help(std::FILE* f) {
                  "      --baud N     draw at N bits a second, 2400 to 115200 (default: the\n"
                  "                   modelled speed of the 1993 screen)\n"
                  "      --instant    show each file at once\n"
+                 "      --pixels M   auto, kitty, sixel or off (default auto): the screen as\n"
+                 "                   pixels in the VGA's own font where the terminal draws them\n"
                  "  -h, --help       this text\n"
                  "  -V, --version    the version\n"
                  "\n"
@@ -94,6 +116,14 @@ void print_help(std::FILE* f) {
                  "  Up Down PgUp PgDn Home End at a prompt  scroll back through the picture\n"
                  "  Esc at a prompt    back to the list\n"
                  "With PATH, \"%%\" pauses only in .KYX files; elsewhere it is a glyph.\n"
+                 "\n"
+                 "environment: with --pixels auto the terminal is asked at start whether it\n"
+                 "draws kitty graphics or sixel, and how many pixels its cells are; the screen\n"
+                 "is then drawn as pixels at the largest whole scale that fits (720x400 or\n"
+                 "640x400 at least). It stays text inside tmux or screen (TMUX, STY,\n"
+                 "TERM=screen* or tmux*), on the Linux console (TERM=linux), when the terminal\n"
+                 "answers no or nothing within 0.2 s, and in a window too small. With PATH,\n"
+                 "row 25 says once which was chosen and why.\n"
                  "\n"
                  "limits: a list holds at most %d entries (the rest is left out, and the last\n"
                  "row says so); at most %d paths; one file is read up to 64 MiB.\n"

@@ -11,6 +11,7 @@ namespace kyx {
 
 using display::Pause;
 using display::Ice;
+enum class Pixels : uint8_t { automatic, kitty, sixel, off };  // automatic: ask the terminal
 
 inline constexpr int max_paths = 64;
 
@@ -24,6 +25,8 @@ struct Options {
     bool instant = false;  // each file shown at once
     Pause pause = Pause::by_name;
     Ice ice = Ice::by_file;
+    Pixels pixels = Pixels::automatic;
+    const char* drawn_note = nullptr;  // text or pixels and why, from the terminal host, for row 25
 };
 
 Options& options();

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "paint.h"
 #include "term.h"
+#include "vga_fonts.h"
 
 namespace {
 
@@ -77,7 +78,12 @@ int main(int argc, char** argv) {
     }
 
     static con::Console c = con::make_console();
-    if (!term::start(c, texts)) return 1;
+    term::Pixels px;
+    constexpr probe::Want wants[] = {probe::Want::automatic, probe::Want::kitty, probe::Want::sixel, probe::Want::off};
+    px.want = wants[int(kyx::options().pixels)];
+    px.font = {vga::rom_8x16.data(), 16};  // 80 x 25 text mode: the 8x16 set
+    if (!term::start(c, texts, px)) return 1;
+    kyx::options().drawn_note = term::pixels_note();
     con::bind(c);
     dos::exit(kyx::main());
 }

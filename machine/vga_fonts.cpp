@@ -3,7 +3,7 @@
 // the Latin-1 set is built from the 8x16 one by the script.
 #include "vga_fonts.h"
 
-namespace render::vga {
+namespace vga {
 
 // rom_8x16: the ROM's 8x16 set, code page 437
 const std::array<uint8_t, 4096> rom_8x16 = {
@@ -1045,4 +1045,4 @@ const std::array<uint8_t, 4096> latin1_8x16 = {
     0x00, 0x00, 0xc6, 0x00, 0x00, 0xc6, 0xc6, 0xc6, 0xc6, 0xc6, 0xc6, 0x7e, 0x06, 0x0c, 0x78, 0x00,  // 0xFF
 };
 
-}  // namespace render::vga
+}  // namespace vga

@@ -1,0 +1,124 @@
+// The console as pixels, for terminals that draw images: the cells in the
+// VGA's own glyphs, sent through the kitty graphics protocol or as sixel.
+// Like paint.h it remembers what the terminal shows and sends only the
+// rectangles of cells that changed; it never touches a file descriptor,
+// its bytes leave through a Sink the caller empties.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "console.h"
+
+namespace pixels {
+
+enum class Mode : uint8_t { off, kitty, sixel };
+
+// 256 glyphs in code page 437 order, height bytes each, bit 7 the left pixel.
+struct Font {
+    const uint8_t* rows = nullptr;
+    int height = 16;
+};
+
+// Where the picture goes: its pixel cells, its scale, and the terminal
+// cell its top-left corner sits on.
+struct Geometry {
+    int dot = 9;            // pixels a cell is wide: 9 as the VGA drew text, or 8
+    int scale = 1;          // each pixel drawn scale x scale
+    int cell_w = 0, cell_h = 0;  // the terminal's cell, in pixels
+    int ox = 0, oy = 0;     // the terminal cell of the picture's corner, 0-based
+};
+
+inline constexpr int max_scale = 8;
+
+// The largest whole scale at which 80 x 25 cells of dot x font_h pixels
+// fit a terminal of cols x rows cells of cell_w x cell_h pixels, 9-pixel
+// cells winning a tie; centred on the terminal. False when even scale 1
+// does not fit (or the cell size is not known).
+bool fit(Geometry& g, int cols, int rows, int cell_w, int cell_h, int font_h);
+
+// Where the bytes go. When buf fills up, flush (if any) is called with
+// what it holds and the buffer starts again; a flush that returns false,
+// or a full buffer without one, fails the sink and the rest is dropped.
+struct Sink {
+    char* buf = nullptr;
+    int cap = 0;
+    int n = 0;
+    bool failed = false;
+    bool (*flush)(void* ctx, const char* p, int n) = nullptr;
+    void* ctx = nullptr;
+};
+void put(Sink& s, const char* p, int n);
+void put(Sink& s, const char* text);
+bool drain(Sink& s);  // flushes what is left; false if the sink failed
+
+// A cell as drawn: glyph, foreground, background; blink already applied.
+using Look = uint32_t;
+inline constexpr Look unknown = 0xFFFF'FFFF;
+
+// Kitty images on screen: the rectangle of cells each covers.
+struct Image {
+    uint32_t id = 0;
+    uint8_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells, 0-based, x1 and y1 past the end
+};
+inline constexpr int max_images = 48;
+
+struct State {
+    Mode mode = Mode::off;
+    Geometry g;
+    Font font;
+    std::array<Look, con::cells_n> shown{};
+    bool full = true;               // everything is sent next time
+    std::array<Image, max_images> live{};
+    int nlive = 0;
+    uint32_t next_id = 1;
+    int since_full = 0;             // sixel images sent since the last whole screen
+};
+
+void init(State& s, Mode mode, const Font& font, const Geometry& g);
+void invalidate(State& s);  // the terminal's picture is lost: send it all again
+
+// Sends what changed since the last call: the cells of c, blinking cells
+// showing their background only when blink_off. Returns false when the
+// sink failed; then the next call sends everything.
+bool encode(State& s, const con::Console& c, bool blink_off, Sink& out);
+
+// What takes every image away again, for the way out. Fixed text, so that
+// a signal handler may send it.
+const char* leave_text(Mode mode);
+
+// Sixel colour registers are in percent: each VGA level, 0x00 0x55 0xAA
+// 0xFF, rounded to the nearest whole percent (0, 33, 67, 100).
+inline constexpr int percent(int level) { return (level * 100 + 127) / 255; }
+
+// One pixel row of cells x0..x1 (0-based, x1 past the end) of text row
+// cy, glyph row gy, unscaled: (x1 - x0) * dot colour indices 0-15, one
+// byte a pixel. Both encoders draw through it, and the tests check it.
+void draw_line(const State& s, int x0, int x1, int cy, int gy, uint8_t* out);
+
+// The look of a cell: what draw_line draws for it.
+Look look(con::Cell cell, bool ice, bool blink_off);
+
+// A rectangle of cells, x1 and y1 past the end.
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+inline constexpr int max_rects = 25;
+
+// The rectangles of cells whose look differs from what s shows, at most
+// max_rects, and the looks taken into s; n = -1: so much changed that the
+// whole screen is one rectangle.
+struct Changes {
+    std::array<Rect, max_rects> r{};
+    int n = 0;
+};
+Changes take_changes(State& s, const con::Console& c, bool blink_off);
+
+// Decimal digits into out; returns their count.
+int dec(char* out, int v);
+
+namespace detail {
+bool encode_kitty(State& s, const Changes& ch, Sink& out);
+bool encode_sixel(State& s, const Changes& ch, Sink& out);
+}  // namespace detail
+
+}  // namespace pixels
