@@ -20,7 +20,9 @@
 #include "dos.h"
 #include "dos_pack.h"
 #include "entries.h"
+#include "cleanup.h"
 #include "headless.h"
+#include "jobs.h"
 #include "kyx-pakv.h"
 #include "options.h"
 #include "pack.h"
@@ -45,7 +47,7 @@ constexpr char usage_text[] =
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
-    "  --png OUT       a PNG in the VGA font (one FILE)\n"
+    "  --png OUT       a PNG in the VGA font (one FILE); OUT - is standard output\n"
     "  --png-dir DIR   a PNG for every FILE, in DIR, named after it (a pack's\n"
     "                  members after their paths in it, \"/\" as \"_\")\n"
     "  --font FILE     the PSF font for PNGs (default " "/usr/share/consolefonts/default8x16.psf.gz)\n"
@@ -57,6 +59,8 @@ constexpr char usage_text[] =
     "                  own 50,000 bytes a second)\n"
     "  --sauce         print the SAUCE record of each FILE instead\n"
     "  --cast OUT      an asciicast v2 recording of the picture being drawn (one FILE)\n"
+    "  -j N, --jobs N  N files at a time, in N processes (default: one a processor);\n"
+    "                  the output comes in the order of the files all the same\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -76,6 +80,7 @@ struct Args {
     kyx::Pause pause = kyx::Pause::by_name;
     kyx::Ice ice = kyx::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
+    int jobs = 0;  // 0: one a processor
     int nfiles = 0;
     char** files = nullptr;
 };
@@ -161,6 +166,15 @@ int parse(int argc, char** argv, Args& a, bool& done) {
             a.pause = kyx::Pause::always;
         } else if (std::strcmp(s, "--no-pause") == 0) {
             a.pause = kyx::Pause::never;
+        } else if (std::strcmp(s, "-j") == 0 || std::strcmp(s, "--jobs") == 0 || (s[1] == 'j' && s[2])) {
+            const char* v = s[1] == 'j' && s[2] ? s + 2 : nullptr;  // -jN
+            if (!v && !value(v)) return usage_error("missing value for", s);
+            char* end;
+            errno = 0;
+            const long n = std::strtol(v, &end, 10);
+            if (*v < '0' || *v > '9' || *end || errno || n < 1 || n > render::jobs::max_jobs)
+                return usage_error("-j takes 1 to 64, not", v);
+            a.jobs = int(n);
         } else if (std::strcmp(s, "--baud") == 0) {
             const char* v;
             if (!value(v)) return usage_error("missing value for", s);
@@ -584,6 +598,75 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
     return show_file(a, it.path.c_str(), it.path.c_str(), it.told.c_str(), cast);
 }
 
+// Everything an item needs to be made, in whichever process makes it.
+struct Run {
+    const Args* a;
+    const Plan* plan;
+    const psf::Font* font;
+    std::vector<std::string> pngs;  // --png-dir: each item's file, named in order
+    int nitems = 0;
+    bool progress = false;
+};
+
+void before_item(int f, void* ctx) {
+    const Run& run = *static_cast<const Run*>(ctx);
+    if (run.progress)
+        std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, run.nitems, shown(run.plan->items[size_t(f)].told.c_str()));
+}
+
+render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
+    using render::jobs::Outcome;
+    const Run& run = *static_cast<const Run*>(ctx);
+    const Args& a = *run.a;
+    const Item& it = run.plan->items[size_t(f)];
+    const bool named = run.nitems > 1;
+    if (!show(a, *run.plan, it, false)) {
+        if (run.progress) std::fputc('\n', stderr);
+        return Outcome::failed;
+    }
+    if (a.form == Form::sauce) {
+        if (named) {
+            render::put(sink, "file: ");
+            render::put(sink, shown(it.told.c_str()));
+            render::put(sink, "\n");
+        }
+        render::print_sauce(sink, record);
+        if (named && f + 1 < run.nitems) render::put(sink, "\n");
+        return Outcome::done;
+    }
+    const render::Picture pic = render::picture(console, a.canvas);
+    if (a.form == Form::png || a.form == Form::png_dir) {
+        const char* target = a.form == Form::png_dir ? run.pngs[size_t(f)].c_str() : a.out;
+        if (a.form == Form::png_dir && run.pngs[size_t(f)].size() > size_t(pack::path_max)) {
+            io_error(it.told.c_str(), ENAMETOOLONG);
+            return Outcome::stop;
+        }
+        const bool nine = a.nine || sauce::letter_width(record) == 9;
+        const char* why = "";
+        if (!render::write_png(target, pic, *run.font, nine, why)) {
+            if (run.progress) std::fputc('\n', stderr);
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
+            return Outcome::stop;
+        }
+        return Outcome::done;
+    }
+    if (a.form == Form::cells) {
+        for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
+    } else {
+        const char* ct = std::getenv("COLORTERM");
+        const paint::Colors colors =
+            ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0) ? paint::Colors::rgb
+                                                                                      : paint::Colors::c16;
+        static char line[paint::text_row_max + 8];
+        for (int r = 0; r < pic.rows; ++r) {
+            int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);
+            std::memcpy(line + n, "\x1b[0m\n", 5);
+            render::put(sink, line, size_t(n + 5));
+        }
+    }
+    return Outcome::done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -592,6 +675,8 @@ int main(int argc, char** argv) {
     int status = parse(argc, argv, a, done);
     if (status < 0) return io_error("standard output", errno ? errno : EIO);
     if (status != 0 || done) return status;
+    if (a.jobs == 0) a.jobs = render::jobs::cores();
+    render::cleanup::install();
 
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
@@ -621,76 +706,36 @@ int main(int argc, char** argv) {
     }
 
     static render::Sink sink;
-    std::set<std::string> used;
-    const bool progress = a.form == Form::png_dir && ::isatty(2);
-    const bool named = nitems > 1;
-    for (int f = 0; f < nitems; ++f) {
-        const Item& it = plan.items[size_t(f)];
-        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, nitems, shown(it.told.c_str()));
-        if (a.form == Form::cast) {
-            int fd = ::open(a.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) return io_error(a.out, errno);
-            con::headless::cast_start(fd);
-            const bool ok = show(a, plan, it, true);
-            if (ok) con::headless::cast_frame(console, console.clock_us);
-            auto& k = con::headless::cast();
-            int err = k.err;
-            k.fd = -1;
-            if (::close(fd) != 0 && !err) err = errno;
-            if (err) return io_error(a.out, err);
-            if (!ok) ++failed;
-            continue;
-        }
-        if (!show(a, plan, it, false)) {
-            if (progress) std::fputc('\n', stderr);
-            ++failed;
-            continue;
-        }
-        if (a.form == Form::sauce) {
-            if (named) {
-                render::put(sink, "file: ");
-                render::put(sink, shown(it.told.c_str()));
-                render::put(sink, "\n");
-            }
-            render::print_sauce(sink, record);
-            if (named && f + 1 < nitems) render::put(sink, "\n");
-            continue;
-        }
-        const render::Picture pic = render::picture(console, a.canvas);
-        if (a.form == Form::png || a.form == Form::png_dir) {
-            std::string path;
-            const char* target = a.out;
-            if (a.form == Form::png_dir) {
-                path = std::string(a.out) + "/" + png_name(it.png, used);
-                if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
-                target = path.c_str();
-            }
-            const bool nine = a.nine || sauce::letter_width(record) == 9;
-            const char* why = "";
-            if (!render::write_png(target, pic, font, nine, why)) {
-                if (progress) std::fputc('\n', stderr);
-                std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
-                return 1;
-            }
-            continue;
-        }
-        if (a.form == Form::cells) {
-            for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
-        } else {
-            const char* ct = std::getenv("COLORTERM");
-            const paint::Colors colors =
-                ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0) ? paint::Colors::rgb
-                                                                                          : paint::Colors::c16;
-            static char line[paint::text_row_max + 8];
-            for (int r = 0; r < pic.rows; ++r) {
-                int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);
-                std::memcpy(line + n, "\x1b[0m\n", 5);
-                render::put(sink, line, size_t(n + 5));
-            }
-        }
-        if (sink.err) break;
+    if (a.form == Form::cast) {
+        const Item& it = plan.items[0];
+        int fd = ::open(a.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return io_error(a.out, errno);
+        con::headless::cast_start(fd);
+        const bool ok = show(a, plan, it, true);
+        if (ok) con::headless::cast_frame(console, console.clock_us);
+        auto& k = con::headless::cast();
+        int err = k.err;
+        k.fd = -1;
+        if (::close(fd) != 0 && !err) err = errno;
+        if (err) return io_error(a.out, err);
+        return ok && !failed ? 0 : 1;
     }
-    if (progress) std::fputc('\n', stderr);
+    static Run run;
+    run.a = &a;
+    run.plan = &plan;
+    run.font = &font;
+    run.nitems = nitems;
+    run.progress = a.form == Form::png_dir && ::isatty(2);
+    if (a.form == Form::png_dir) {
+        // Named in order before any is made, so that every job count names them alike.
+        std::set<std::string> used;
+        for (const Item& it : plan.items) run.pngs.push_back(std::string(a.out) + "/" + png_name(it.png, used));
+    }
+    const render::jobs::Work work{make_item, before_item, &run};
+    const render::jobs::Tally t = render::jobs::run(nitems, a.jobs, work, sink);
+    failed += t.failed;
+    if (run.progress) std::fputc('\n', stderr);
     if (!render::flush(sink)) return io_error("standard output", sink.err);
+    if (t.stopped && !sink.err) return 1;
     return failed ? 1 : 0;
 }

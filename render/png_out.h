@@ -5,8 +5,10 @@
 
 namespace render {
 
-// Writes to a temporary name beside path and renames it into place, so a
-// failure never leaves a partial file under path. False with errno-style
+// Over a regular file or a new name, writes to a temporary name beside it
+// and renames that into place, so a failure or a signal never leaves a
+// partial file under path. A FIFO or a device is written directly, as is
+// standard output for "-"; a terminal is refused. False with errno-style
 // text in why.
 bool write_png(const char* path, const Picture& pic, const psf::Font& font, bool nine, const char*& why);
 
