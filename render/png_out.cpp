@@ -135,9 +135,10 @@ bool encode(Sink& out, const Picture& pic, const psf::Font& font, bool nine, con
     const size_t line_len = 1 + size_t(width + 1) / 2;
     static deflate::Stream z;
     deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height));
-    auto drain = [&] {
-        if (z.out_len) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len);
-        z.out_len = 0;
+    // IDAT chunks of at least out_keep bytes: each costs 12 more.
+    auto drain = [&](bool all) {
+        if (z.out_len && (all || z.out_len >= deflate::out_keep))
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
     };
     constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
     static_assert(line_max * psf::max_height <= deflate::most_written);
@@ -145,10 +146,10 @@ bool encode(Sink& out, const Picture& pic, const psf::Font& font, bool nine, con
     for (int r = 0; r < pic.rows; ++r) {
         draw_text_row(row(pic, r), font, nine, pic.ice, line_len, deflate::room(z, band));
         deflate::wrote(z, band);
-        drain();
+        drain(false);
     }
     deflate::finish(z);
-    drain();
+    drain(true);
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;
