@@ -121,6 +121,21 @@ int open_regular(int dirfd, const char* path, char* why) {
     return fd;
 }
 
+// The formats art came packed in, by name: never libarchive's whole list,
+// whose XML-based xar would bring in libxml2 (and mtree takes any text
+// beginning "#mtree" for an archive).
+void enable_formats(::archive* a) {
+    for (auto f : {archive_read_support_format_zip, archive_read_support_format_7zip, archive_read_support_format_rar,
+                   archive_read_support_format_rar5, archive_read_support_format_lha, archive_read_support_format_cab,
+                   archive_read_support_format_tar, archive_read_support_format_cpio, archive_read_support_format_ar,
+                   archive_read_support_format_iso9660, archive_read_support_format_empty})
+        f(a);
+    for (auto f : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+                   archive_read_support_filter_lzma, archive_read_support_filter_compress, archive_read_support_filter_zstd,
+                   archive_read_support_filter_lz4})
+        f(a);
+}
+
 ::archive* open_archive(const char* path, int& fd, char* why) {
     fd = open_regular(AT_FDCWD, path, why);
     if (fd < 0) return nullptr;
@@ -131,8 +146,7 @@ int open_regular(int dirfd, const char* path, char* why) {
         fd = -1;
         return nullptr;
     }
-    archive_read_support_format_all(a);
-    archive_read_support_filter_all(a);
+    enable_formats(a);
     if (archive_read_open_fd(a, fd, block) != ARCHIVE_OK) {
         say(why, "cannot read the archive: ", archive_error_string(a));
         archive_read_free(a);
