@@ -400,7 +400,7 @@ TEST(Render, HelpAndVersion) {
     EXPECT_EQ(h.code, 0);
     EXPECT_EQ(h.err, "");
     for (const char* opt : {"--cells", "--canvas", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice", "--pause",
-                            "--no-pause", "--baud", "--sauce", "--cast", "--help", "--version"})
+                            "--no-pause", "--baud", "--sauce", "--cast", "-j N", "--jobs", "--help", "--version"})
         EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
     Ran v = exec(render() + " --version");
     EXPECT_EQ(v.code, 0);
