@@ -1,6 +1,6 @@
 // kyx-render [OPTIONS] FILE...: shows each FILE as the viewer's art display
 // does, with no terminal, and writes what it looks like afterwards: text
-// in colour, the raw cells, a PNG in the VGA font, the SAUCE record, or an
+// in colour, the raw cells, a PNG in the VGA's font, the SAUCE record, or an
 // asciicast of the picture being drawn.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_font.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
@@ -47,10 +48,12 @@ constexpr char usage_text[] =
     "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
-    "  --png OUT       a PNG in the VGA font (one FILE); OUT - is standard output\n"
-    "  --png-dir DIR   a PNG for every FILE, in DIR, named after it (a pack's\n"
-    "                  members after their paths in it, \"/\" as \"_\")\n"
-    "  --font FILE     the PSF font for PNGs (default " "/usr/share/consolefonts/default8x16.psf.gz)\n"
+    "  --screen        the last screen only (the default but for --png-dir)\n"
+    "  --png OUT       a PNG in the VGA's font (one FILE); OUT - is standard output\n"
+    "  --png-dir DIR   a whole-picture PNG for every FILE, in DIR, named after it\n"
+    "                  (a pack's members after their paths in it, \"/\" as \"_\")\n"
+    "  --font FILE     a PSF font for PNGs (default: the IBM VGA ROM's 8x16, 8x14 or\n"
+    "                  8x8 as SAUCE names the mode, Latin-1 for an Amiga font)\n"
     "  --9             9-pixel-wide cells, as the VGA drew them (also from SAUCE)\n"
     "  --ice, --no-ice the blink bit as a bright background, or not (default: SAUCE\n"
     "                  and ESC[?33h in files other than .KYX)\n"
@@ -66,17 +69,16 @@ constexpr char usage_text[] =
     "\n"
     "Exit status: 0 done, 1 a file could not be read or the output written, 2 bad usage.\n";
 
-constexpr char default_font[] = "/usr/share/consolefonts/default8x16.psf.gz";
-
 enum class Form { text, cells, png, png_dir, sauce, cast };
 
 struct Args {
     Form form = Form::text;
     bool form_set = false;
     bool canvas = false;
+    bool screen = false;
     bool nine = false;
     const char* out = nullptr;  // --png, --png-dir or --cast
-    const char* font = default_font;
+    const char* font = nullptr;  // null: the built-in font the file's SAUCE names
     kyx::Pause pause = kyx::Pause::by_name;
     kyx::Ice ice = kyx::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
@@ -148,7 +150,11 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         } else if (std::strcmp(s, "--cells") == 0) {
             f = Form::cells, form = true;
         } else if (std::strcmp(s, "--canvas") == 0) {
+            if (a.screen) return usage_error("only one of --canvas, --screen", s);
             a.canvas = true;
+        } else if (std::strcmp(s, "--screen") == 0) {
+            if (a.canvas) return usage_error("only one of --canvas, --screen", s);
+            a.screen = true;
         } else if (std::strcmp(s, "--png") == 0 || std::strcmp(s, "--png-dir") == 0 || std::strcmp(s, "--cast") == 0) {
             if (!value(a.out)) return usage_error("missing value for", s);
             f = s[2] == 'c' ? Form::cast : s[5] == 0 ? Form::png : Form::png_dir, form = true;
@@ -198,6 +204,9 @@ int parse(int argc, char** argv, Args& a, bool& done) {
     return 0;
 }
 
+// --png-dir draws whole pictures unless told --screen; the rest the last
+// screen unless told --canvas.
+bool whole(const Args& a) { return a.canvas || (a.form == Form::png_dir && !a.screen); }
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
@@ -492,7 +501,7 @@ sauce::Record record;
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a, bool cast) {
     console = con::make_console();
-    console.history = a.canvas ? &history : nullptr;  // the art display clears it
+    console.history = whole(a) ? &history : nullptr;  // the art display clears it
     con::bind(console);
     con::textattr(console, 0x0F);
     dos::reset_out();
@@ -602,7 +611,8 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
 struct Run {
     const Args* a;
     const Plan* plan;
-    const psf::Font* font;
+    render::Font* font;      // the one named, or the built-in one last loaded:
+    render::Builtin* built;  // each file's SAUCE picks its own
     std::vector<std::string> pngs;  // --png-dir: each item's file, named in order
     int nitems = 0;
     bool progress = false;
@@ -616,7 +626,7 @@ void before_item(int f, void* ctx) {
 
 render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
     using render::jobs::Outcome;
-    const Run& run = *static_cast<const Run*>(ctx);
+    Run& run = *static_cast<Run*>(ctx);
     const Args& a = *run.a;
     const Item& it = run.plan->items[size_t(f)];
     const bool named = run.nitems > 1;
@@ -634,7 +644,7 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
         if (named && f + 1 < run.nitems) render::put(sink, "\n");
         return Outcome::done;
     }
-    const render::Picture pic = render::picture(console, a.canvas);
+    const render::Picture pic = render::picture(console, whole(a));
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* target = a.form == Form::png_dir ? run.pngs[size_t(f)].c_str() : a.out;
         if (a.form == Form::png_dir && run.pngs[size_t(f)].size() > size_t(pack::path_max)) {
@@ -642,6 +652,10 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
             return Outcome::stop;
         }
         const bool nine = a.nine || sauce::letter_width(record) == 9;
+        if (!a.font) {
+            const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
+            if (b != *run.built) render::load(*run.built = b, *run.font);
+        }
         const char* why = "";
         if (!render::write_png(target, pic, *run.font, nine, why)) {
             if (run.progress) std::fputc('\n', stderr);
@@ -681,10 +695,12 @@ int main(int argc, char** argv) {
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
 
-    static psf::Font font;
+    static render::Font font;
+    render::Builtin built = render::Builtin::vga_8x16;
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* why = "";
-        if (!psf::load(a.font, font, why)) {
+        if (!a.font) render::load(built, font);
+        else if (!psf::load(a.font, font, why)) {
             std::fprintf(stderr, "kyx-render: font %s: %s (--font FILE names another)\n", shown(a.font), why);
             return 2;
         }
@@ -724,6 +740,7 @@ int main(int argc, char** argv) {
     run.a = &a;
     run.plan = &plan;
     run.font = &font;
+    run.built = &built;
     run.nitems = nitems;
     run.progress = a.form == Form::png_dir && ::isatty(2);
     if (a.form == Form::png_dir) {

@@ -23,7 +23,7 @@ namespace render {
 namespace {
 
 // Box-drawing glyphs run on into the ninth column, as the VGA drew them.
-bool repeats_eighth(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
+bool repeats_eighth(const Font& f, uint8_t ch) { return f.runs_on && ch >= 0xC0 && ch <= 0xDF; }
 
 // A glyph row's 8 bits as 8 nibbles of a word, low byte first, 0xF where a
 // pixel is set: the foreground and background go in by mask, a cell at a time.
@@ -41,7 +41,7 @@ constexpr std::array<uint32_t, 256> spread = make_spread();
 
 // A text row's pixel rows, as 4-bit indices, two pixels a byte, each after
 // its filter byte (none: indexed art compresses best unfiltered).
-void draw_text_row(const con::Cell* cells, const psf::Font& font, bool nine, bool ice, size_t line_len, uint8_t* out) {
+void draw_text_row(const con::Cell* cells, const Font& font, bool nine, bool ice, size_t line_len, uint8_t* out) {
     const uint8_t bg_mask = ice ? 0x0F : 0x07;
     if (!nine) {
         // A cell's colours and glyph once, then 8 pixels a cell in three operations.
@@ -51,7 +51,7 @@ void draw_text_row(const con::Cell* cells, const psf::Font& font, bool nine, boo
             const con::Cell c = cells[x];
             fg[size_t(x)] = uint32_t(c.attr & 0x0F) * 0x11111111u;
             bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
-            glyph[size_t(x)] = font.glyphs[c.ch].data();
+            glyph[size_t(x)] = render::glyph(font, c.ch);
         }
         for (int y = 0; y < font.height; ++y, out += line_len) {
             out[0] = 0;
@@ -72,8 +72,8 @@ void draw_text_row(const con::Cell* cells, const psf::Font& font, bool nine, boo
         for (int x = 0; x < con::cols; ++x) {
             const con::Cell c = cells[x];
             const uint8_t fg = c.attr & 0x0F, bg = (c.attr >> 4) & bg_mask;
-            const uint8_t bits = font.glyphs[c.ch][size_t(y)];
-            const bool ninth = repeats_eighth(c.ch) && (bits & 1);
+            const uint8_t bits = render::glyph(font, c.ch)[y];
+            const bool ninth = repeats_eighth(font, c.ch) && (bits & 1);
             for (int b = 0; b < 9; ++b, ++px) {
                 const uint8_t v = (b < 8 ? (bits >> (7 - b)) & 1 : ninth) ? fg : bg;
                 if (px & 1) row[px / 2] = uint8_t(row[px / 2] | v);
@@ -105,7 +105,7 @@ void on_write(png_structp png, png_bytep data, size_t len) {
 void on_flush(png_structp) {}
 
 // libpng's errors come back through longjmp: nothing here needs unwinding.
-bool encode(Sink& out, const Picture& pic, const psf::Font& font, bool nine, const char*& why) {
+bool encode(Sink& out, const Picture& pic, const Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
@@ -141,7 +141,7 @@ bool encode(Sink& out, const Picture& pic, const psf::Font& font, bool nine, con
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
     };
     constexpr size_t line_max = 1 + (con::cols * 9 + 1) / 2;
-    static_assert(line_max * psf::max_height <= deflate::most_written);
+    static_assert(line_max * font_height_max <= deflate::most_written);
     const size_t band = line_len * size_t(font.height);
     for (int r = 0; r < pic.rows; ++r) {
         draw_text_row(row(pic, r), font, nine, pic.ice, line_len, deflate::room(z, band));
@@ -222,7 +222,7 @@ bool open_target(const char* path, Target& t, const char*& why) {
 
 }  // namespace
 
-bool write_png(const char* path, const Picture& pic, const psf::Font& font, bool nine, const char*& why) {
+bool write_png(const char* path, const Picture& pic, const Font& font, bool nine, const char*& why) {
     static Target t;
     t = Target{};
     if (!open_target(path, t, why)) return false;

@@ -1,7 +1,7 @@
-// A picture as an indexed PNG in the VGA palette, drawn in a PSF font.
+// A picture as an indexed PNG in the VGA palette, drawn in a bitmap font.
 #pragma once
+#include "font.h"
 #include "picture.h"
-#include "psf.h"
 
 namespace render {
 
@@ -10,6 +10,6 @@ namespace render {
 // partial file under path. A FIFO or a device is written directly, as is
 // standard output for "-"; a terminal is refused. False with errno-style
 // text in why.
-bool write_png(const char* path, const Picture& pic, const psf::Font& font, bool nine, const char*& why);
+bool write_png(const char* path, const Picture& pic, const Font& font, bool nine, const char*& why);
 
 }  // namespace render

@@ -14,7 +14,7 @@ namespace {
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 }  // namespace
 
-bool load(const char* path, Font& f, const char*& why) {
+bool load(const char* path, render::Font& f, const char*& why) {
     // Non-blocking, so a FIFO in the font's place cannot hang the open; only
     // a regular file is read.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -36,9 +36,10 @@ bool load(const char* path, Font& f, const char*& why) {
         why = "out of memory";
         return false;
     }
-    // 256 glyphs of the tallest font, plus a header: the rest (a second
-    // 256 glyphs, the Unicode table) is not needed.
-    static uint8_t data[64 + 256 * max_height];
+    // 512 glyphs of the tallest font, plus a header: the rest (more glyphs,
+    // the Unicode table) is not needed.
+    constexpr int max_height = render::font_height_max;
+    static uint8_t data[64 + render::font_glyphs_max * max_height];
     int n = gzread(gz, data, sizeof data);
     gzclose(gz);
     if (n < 0) {
@@ -65,7 +66,7 @@ bool load(const char* path, Font& f, const char*& why) {
         }
         height = int(h);
         bytes_per = int(size);
-        count = len > 512 ? 512 : int(len);
+        count = len > uint32_t(render::font_glyphs_max) ? render::font_glyphs_max : int(len);
         g = data + header;
     } else {
         why = "not a PSF font";
@@ -75,15 +76,16 @@ bool load(const char* path, Font& f, const char*& why) {
         why = "not a PSF font of 256 glyphs up to 32 rows";
         return false;
     }
-    if (g + 256 * bytes_per > data + n) {
+    const long have = (data + n - g) / bytes_per;
+    if (have < 256) {
         why = "cut short";
         return false;
     }
+    if (have < count) count = 256;
     f.height = height;
-    for (int i = 0; i < 256; ++i) {
-        f.glyphs[size_t(i)].fill(0);
-        std::memcpy(f.glyphs[size_t(i)].data(), g + i * bytes_per, size_t(height));
-    }
+    f.count = count;
+    f.runs_on = true;
+    std::memcpy(f.bytes.data(), g, size_t(count) * size_t(height));
     return true;
 }
 

@@ -57,7 +57,7 @@ TEST(Package, BuildsInstallsRunsAndRemoves) {
     EXPECT_EQ(field("Version"), KYX_VERSION "\n");
     EXPECT_NE(field("Maintainer").find('@'), std::string::npos);
     EXPECT_NE(field("Depends").find("libc6"), std::string::npos) << "dpkg-shlibdeps found no libraries";
-    EXPECT_EQ(field("Recommends"), "unzip, console-data\n");
+    EXPECT_EQ(field("Recommends"), "unzip\n");
 
     {
         Installed guard;

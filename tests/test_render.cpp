@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "cp437.h"
-#include "psf.h"
 
 #include "packs.h"
 #include "tempdir.h"
 #include "tmux.h"
+#include "vga_rom.h"
 
 using namespace th;
 
@@ -258,38 +258,12 @@ TEST(Render, CanvasIsTheWholePicture) {
     }
 }
 
-namespace {
-const char* font_path = "/usr/share/consolefonts/default8x16.psf.gz";
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgb[size_t((y * w + x) * 3)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-bool decode(const std::string& path, Image& img, std::string& what) {
-    png_image pi{};
-    pi.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&pi, path.c_str())) return what = pi.message, false;
-    what = (pi.format & PNG_FORMAT_FLAG_COLORMAP) ? "indexed" : "not indexed";
-    pi.format = PNG_FORMAT_RGB;
-    img.w = int(pi.width);
-    img.h = int(pi.height);
-    img.rgb.resize(PNG_IMAGE_SIZE(pi));
-    if (!png_image_finish_read(&pi, nullptr, img.rgb.data(), 0, nullptr)) return what = pi.message, false;
-    return true;
-}
-}  // namespace
-
 // The PNG, decoded, is each cell's glyph from the font in the VGA palette:
 // blink as its "on" phase or with iCE a bright background, and 9-pixel
 // cells with the box-drawing range run on into the ninth column.
 TEST(Render, PngIsTheCellsInTheFont) {
-    psf::Font font;
-    const char* why = "";
-    if (!psf::load(font_path, font, why)) GTEST_SKIP() << font_path << ": " << why << " (Debian's console-data)";
+    NEED_ROM_FONTS();
+    const std::string font = rom_set(16);
     TempDir d;
     d.file("G.ANS", "\x1b[1;31;44mA\x1b[0;5;32;41m\xc4\xb3\x1b[0;36m\xc4\xb3\xda\xdb\r\n\x1b[1;5;33;46mZ");
     const std::string file = d.path("G.ANS");
@@ -304,7 +278,7 @@ TEST(Render, PngIsTheCellsInTheFont) {
             Image img;
             std::string what;
             ASSERT_TRUE(decode(png, img, what)) << what;
-            EXPECT_EQ(what, "indexed");
+            EXPECT_TRUE(img.indexed);
             const int cw = nine ? 9 : 8;
             ASSERT_EQ(img.w, 80 * cw);
             ASSERT_EQ(img.h, int(cells.size() / 160) * 16);
@@ -315,8 +289,7 @@ TEST(Render, PngIsTheCellsInTheFont) {
                     const uint32_t fg = vga[a & 15], bg = vga[ice ? a >> 4 : (a >> 4) & 7];
                     for (int y = 0; y < 16; ++y)
                         for (int x = 0; x < cw; ++x) {
-                            const uint8_t bits = font.glyphs[ch][size_t(y)];
-                            const bool on = x < 8 ? (bits >> (7 - x)) & 1 : ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+                            const bool on = vga_pixel(uint8_t(font[size_t(ch * 16 + y)]), ch, x);
                             ASSERT_EQ(img.at(cx * cw + x, cy * 16 + y), on ? fg : bg)
                                 << "cell " << cx + 1 << "," << cy + 1 << " pixel " << x << "," << y;
                         }
@@ -330,7 +303,6 @@ TEST(Render, PngIsTheCellsInTheFont) {
 }
 
 TEST(Render, PngDirNamesEachAfterItsFile) {
-    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
     TempDir d;
     d.file("ONE.ANS", "1");
     d.file("TWO.KYX", "2");
@@ -376,10 +348,8 @@ TEST(Render, ErrorTable) {
         {"--cast " + quote(d.path("nodir/x.cast")) + " " + a, 1, "x.cast"},
         {"--cast /dev/full " + a, 1, "No space left"},
     };
-    const bool have_font = access(font_path, R_OK) == 0;
     for (const auto& t : err_cases) {
         SCOPED_TRACE(t.args);
-        if (!have_font && t.args.find("--png") != std::string::npos && t.code == 1) continue;
         Ran r = exec(render() + " " + t.args);
         EXPECT_EQ(r.code, t.code);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -399,8 +369,8 @@ TEST(Render, HelpAndVersion) {
     Ran h = exec(render() + " --help");
     EXPECT_EQ(h.code, 0);
     EXPECT_EQ(h.err, "");
-    for (const char* opt : {"--cells", "--canvas", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice", "--pause",
-                            "--no-pause", "--baud", "--sauce", "--cast", "-j N", "--jobs", "--help", "--version"})
+    for (const char* opt : {"--cells", "--canvas", "--screen", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice",
+                            "--pause", "--no-pause", "--baud", "--sauce", "--cast", "-j N", "--jobs", "--help", "--version"})
         EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
     Ran v = exec(render() + " --version");
     EXPECT_EQ(v.code, 0);
@@ -579,7 +549,6 @@ TEST(Render, IceFromTheFileOrForced) {
 
 // SAUCE's 9-pixel letter spacing widens the PNG as --9 does.
 TEST(Render, SauceLetterSpacingWidensThePng) {
-    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
     TempDir d;
     d.file("NINE.ANS", with_sauce("\xc4", "t", 0x04));
     Ran r = exec(render() + " --png " + quote(d.path("n.png")) + " " + quote(d.path("NINE.ANS")));
@@ -704,7 +673,6 @@ TEST(Render, PackErrors) {
 // Member names become PNG names only made safe: no folders, no control
 // bytes, nothing hidden; the same name twice gets a number.
 TEST(Render, PngDirNamesMembersSafely) {
-    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
     TempDir d;
     write_archive(d.path("ONE.ZIP"), {{"A.ANS", "1"}, {"sub/B.ANS", "2"}, {"..ANS", "3"}, {"\x1b[2J.ANS", "4"}});
     write_archive(d.path("TWO.ZIP"), {{"A.ANS", "5"}});
@@ -757,7 +725,6 @@ TEST(Render, PipesAreReadToTheirEnd) {
 
 // On a terminal, --png-dir tells which file of how many it is on one line.
 TEST(Render, PngDirProgressOnATerminal) {
-    if (access(font_path, R_OK) != 0) GTEST_SKIP() << font_path << " is missing (Debian's console-data)";
     if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "util-linux's script is missing";
     TempDir d;
     write_archive(d.path("P.ZIP"), {{"A.ANS", "a"}, {"B.ANS", "b"}});
