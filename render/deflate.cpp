@@ -295,7 +295,8 @@ void match(Stream& s, uint32_t len, uint32_t dist) {
 constexpr int hash_len = 4;            // bytes hashed: 3-byte matches come from the picture's own distances
 constexpr int chain_max = 128;         // hash chain steps a search
 constexpr int good_enough = 8;         // a match this long searches the next byte a quarter as far
-constexpr uint32_t lazy_below = 258;   // a match this long is taken without looking a byte on
+constexpr uint32_t lazy_below = 16;    // a match this long is taken without looking a byte on
+constexpr uint32_t long_enough = 32;   // a match this long searches on a quarter as far
 constexpr uint32_t unhashed_run = 64;  // a copy from the row above this long is not hashed inside
 
 // What a match saves over its bytes as literals, roughly, in bits: about 3
@@ -368,12 +369,14 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     // (on the first 4 to begin with: shorter matches are not worth a search).
     uint32_t off = 0, want = load32(cur);
     int best_worth = 0;
+    int chain = chain_limit;
     auto consider = [&](const uint8_t* c, uint32_t d) {
         const uint32_t n = common(cur, c, max);
         if (n <= best) return false;
         const int w = worth(n, d);
         if (best && w <= best_worth) return false;
         best = n, best_d = d, best_worth = w;
+        if (best >= long_enough && chain > chain_limit / 4) chain = chain_limit / 4;
         if (best == max) return true;
         off = best < 3 ? 0 : best - 3, want = load32(cur + off);
         return false;
@@ -386,7 +389,7 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     if (s.ins == at && p + 8 <= s.end) {
         const uint32_t* prev = s.prev;
         uint32_t cand = s.head[bucket(cur)];
-        for (int chain = chain_limit; cand && chain; --chain) {
+        for (; cand && chain; --chain) {
             const uint32_t c = cand - 1, d = at - c;
             if (d > reach) break;
             while (next_try <= d) {
