@@ -3,7 +3,10 @@
 #pragma once
 #include "console.h"
 
-namespace kyx {
+namespace display {
+
+// The next key word, both halves of an extended key at once (scan << 8).
+int key_word(con::Console& c);
 
 // Whether the scan code of an extended key moves the look-back view.
 bool scrolls(int scan);
@@ -13,4 +16,4 @@ bool scrolls(int scan);
 // screen back exactly and returns that key word (scan << 8 for an extended key).
 int look_back(con::Console& c, int scan);
 
-}  // namespace kyx
+}  // namespace display

@@ -3,7 +3,6 @@
 // its prompt, Esc at a prompt, a key that skips the drawing, the intro skip.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstring>
 
 #include "harness.h"
@@ -249,16 +248,13 @@ TEST(Display, NoIntroStartsAtTheList) {
         kyx::options().modern = modern;
         kyx::options().no_intro = true;
         TempDir d(true);
-        static std::jmp_buf jb;
         fresh();
-        con::headless::exit_jump = &jb;
-        if (setjmp(jb) == 0) kyx::main();
-        con::headless::exit_jump = nullptr;
+        const int code = kyx::main();
         const auto& r = con::headless::record();
         EXPECT_EQ(r.slept_ms, 0u) << "no intro's delays";
         ASSERT_GE(r.waits, 1);
         EXPECT_EQ(std::memcmp(r.snaps[0].data(), IMAGEDATA.data(), 80 * 5 * sizeof(con::Cell)), 0)
             << "the main screen's top at the first key wait";
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(code, 0);
     }
 }
