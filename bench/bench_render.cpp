@@ -1,8 +1,11 @@
 // kyx-render as a whole process, side by side with its peers in one run:
-// PNGs against ansilove, --cells against a minimal libvterm program in
-// instructions (callgrind), and its memory as the input grows. Each
-// benchmark runs once (the figures are per file, over the corpus) and
+// PNGs against ansilove, --png-dir in one job and in eight against a loop
+// of ansilove, --cells against a minimal libvterm program in instructions
+// (callgrind), and its memory as the input grows. Each benchmark runs once
+// (the figures are per file, over the corpus and the art of the packs) and
 // stops with an error naming the budget that fails.
+#include <archive.h>
+#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +21,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "entries.h"
 
 extern char** environ;
 
@@ -36,6 +41,57 @@ std::vector<fs::path> corpus_files() {
     for (const auto& e : fs::directory_iterator(corpus(), ec))
         if (e.is_regular_file()) v.push_back(e.path());
     std::sort(v.begin(), v.end());
+    return v;
+}
+
+fs::path packs() {
+    if (const char* d = std::getenv("KYX_PACKS")) return d;
+    return fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs";
+}
+
+std::vector<fs::path> pack_files() {
+    std::vector<fs::path> v;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(packs(), ec))
+        if (e.is_regular_file() && e.path().extension() == ".zip") v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The art files of every pack, as kyx-render picks them, written out under
+// dir for the peers that read files only; names made flat and safe.
+std::vector<fs::path> extract_art(const fs::path& dir) {
+    std::vector<fs::path> out;
+    int n = 0;
+    for (const auto& pack : pack_files()) {
+        archive* a = archive_read_new();
+        archive_read_support_format_zip(a);
+        if (archive_read_open_filename(a, pack.c_str(), 1 << 16) == ARCHIVE_OK) {
+            archive_entry* e;
+            while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+                if (archive_entry_filetype(e) != AE_IFREG) continue;
+                std::string name = archive_entry_pathname(e);
+                name = name.substr(name.rfind('/') + 1);
+                if (name.empty() || !kyx::entries::art_name(name.c_str())) continue;
+                for (char& c : name)
+                    if (c < 0x20 || c == '\\') c = '_';
+                const fs::path p = dir / (std::to_string(n++) + "_" + name);
+                std::ofstream f(p, std::ios::binary);
+                char buf[1 << 16];
+                la_ssize_t k;
+                while ((k = archive_read_data(a, buf, sizeof buf)) > 0) f.write(buf, k);
+                out.push_back(p);
+            }
+        }
+        archive_read_free(a);
+    }
+    return out;
+}
+
+// The corpus and the packs as kyx-render takes them: folders and archives whole.
+std::vector<std::string> all_art_args() {
+    std::vector<std::string> v = {corpus().string()};
+    for (const auto& p : pack_files()) v.push_back(p.string());
     return v;
 }
 
@@ -130,62 +186,63 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
 }
 
 // --png --canvas against ansilove (which draws the whole file too) on every
-// file, the fastest of three runs of each, then the medians. Bytes are
-// compared where the two pictures have the same size: ansilove draws some
-// files at another (a SAUCE width under 80 columns, 8 pixels where SAUCE
-// asks for 9).
+// file of the corpus and of the packs, the fastest of three runs of each,
+// then the medians of the corpus's times. Bytes are compared where the two
+// pictures have the same size: ansilove draws some files at another (a
+// SAUCE width under 80 columns, 8 pixels where SAUCE asks for 9).
 void png_vs_ansilove(benchmark::State& state) {
     const auto files = corpus_files();
     if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
     if (!have("ansilove")) return state.SkipWithError("ansilove is not installed (apt-get install ansilove)");
     Scratch s;
     const std::string ours = (s.dir / "k.png").string(), theirs = (s.dir / "a.png").string();
+    fs::create_directory(s.dir / "packs");
+    const auto pack_art = extract_art(s.dir / "packs");
     std::vector<double> kt, at;
-    int larger = 0, failed = 0, other_size = 0;
+    int larger = 0, failed = 0, other_size = 0, compared = 0;
+    double worst = 0;
+    std::string worst_name;
     uintmax_t our_bytes = 0, their_bytes = 0;
     for (auto _ : state) {
-        for (const auto& f : files) {
+        auto each = [&](const fs::path& f, bool timed) {
             double k = 1e18, a = 1e18;
             bool ok = true;
-            for (int rep = 0; rep < 3; ++rep) {
+            for (int rep = 0; rep < (timed ? 3 : 1); ++rep) {
                 Ran rk = spawn({render, "--canvas", "--png", ours, f.string()});
                 Ran ra = spawn({"ansilove", "-q", "-o", theirs, f.string()});
                 ok = ok && rk.ok && ra.ok;
                 k = std::min(k, rk.ms);
                 a = std::min(a, ra.ms);
             }
-            if (!ok) {
-                ++failed;
-                continue;
-            }
-            kt.push_back(k);
-            at.push_back(a);
+            if (!ok) return void(++failed);
+            if (timed) kt.push_back(k), at.push_back(a);
             const auto ks = fs::file_size(ours), as = fs::file_size(theirs);
+            if (png_size(ours) != png_size(theirs)) return void(++other_size);
+            ++compared;
             our_bytes += ks;
             their_bytes += as;
-            if (png_size(ours) == png_size(theirs)) larger += ks > as;
-            else ++other_size;
-        }
+            larger += ks > as;
+            if (double(ks) / double(as) > worst) worst = double(ks) / double(as), worst_name = f.filename().string();
+        };
+        for (const auto& f : files) each(f, true);
+        for (const auto& f : pack_art) each(f, false);
     }
     const double mk = median(kt), ma = median(at);
     state.counters["kyx_ms"] = mk;
     state.counters["ansilove_ms"] = ma;
     state.counters["ratio"] = mk > 0 ? ma / mk : 0;
-    state.counters["files"] = double(kt.size());
+    state.counters["files"] = compared;
     state.counters["failed"] = failed;
     state.counters["png_bytes_vs_ansilove"] = their_bytes ? double(our_bytes) / double(their_bytes) : 0;
     state.counters["larger_files"] = larger;
     state.counters["other_size_files"] = other_size;
-    std::printf("render/png: median %.2f ms a file, ansilove %.2f ms: %.1fx (budget 5x); PNGs %.1f%% of "
-                "ansilove's bytes; of %zu files drawn at the same size %d larger, %d drawn by ansilove at another size\n",
-                mk, ma, mk > 0 ? ma / mk : 0, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
-                kt.size() - size_t(other_size), larger, other_size);
+    state.counters["worst_vs_ansilove"] = worst;
+    std::printf("render/png: median %.2f ms a corpus file, ansilove %.2f ms: %.1fx (budget 5x); of %d files of the "
+                "corpus and the packs drawn at the same size %d larger, %.1f%% of ansilove's bytes in all, the "
+                "closest %s at %.1f%%; %d drawn by ansilove at another size, %d failed\n",
+                mk, ma, mk > 0 ? ma / mk : 0, compared, larger, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
+                worst_name.c_str(), 100 * worst, other_size, failed);
     if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
-}
-
-fs::path packs() {
-    if (const char* d = std::getenv("KYX_PACKS")) return d;
-    return fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs";
 }
 
 // The packs' XBin and BinaryText files, each unzipped into dir.
@@ -253,6 +310,51 @@ void formats_vs_ansilove(benchmark::State& state) {
                 mk, ma, mk > 0 ? ma / mk : 0, kt.size(), failed, other_size);
     if (failed) state.SkipWithError("budget FAILS: kyx-render failed on a file");
     else if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
+}
+
+// --png-dir of the corpus and the four packs in one job and in eight, the
+// fastest of three runs of each, and ansilove over the same art files one
+// after another (one core), in one run side by side.
+void png_dir_jobs(benchmark::State& state) {
+    if (corpus_files().empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
+    if (pack_files().empty()) return state.SkipWithError("no corpus: no packs (../shared/packs or $KYX_PACKS)");
+    if (!have("ansilove")) return state.SkipWithError("ansilove is not installed (apt-get install ansilove)");
+    Scratch s;
+    fs::create_directory(s.dir / "packs");
+    auto art = extract_art(s.dir / "packs");
+    for (const auto& f : corpus_files()) art.push_back(f);
+    const std::string theirs = (s.dir / "a.png").string();
+    double one = 1e18, eight = 1e18, loop = 0;
+    size_t made = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        for (const auto& f : art) loop += spawn({"ansilove", "-q", "-o", theirs, f.string()}).ms;
+        for (int rep = 0; rep < 3; ++rep)
+            for (int jobs : {1, 8}) {
+                const fs::path out = s.dir / ("out" + std::to_string(jobs));
+                fs::remove_all(out);
+                fs::create_directory(out);
+                std::vector<std::string> args = {render, "-j", std::to_string(jobs), "--png-dir", out.string()};
+                for (const auto& a : all_art_args()) args.push_back(a);
+                Ran r = spawn(args);
+                ok = ok && r.ok;
+                (jobs == 1 ? one : eight) = std::min(jobs == 1 ? one : eight, r.ms);
+                made = size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator()));
+            }
+    }
+    if (!ok) return state.SkipWithError("kyx-render --png-dir failed");
+    state.counters["one_job_ms"] = one;
+    state.counters["eight_jobs_ms"] = eight;
+    state.counters["ansilove_loop_ms"] = loop;
+    state.counters["pngs"] = double(made);
+    state.counters["ansilove_files"] = double(art.size());
+    state.counters["speedup"] = one / eight;
+    state.counters["vs_ansilove"] = loop / eight;
+    std::printf("render/png-dir: %zu PNGs of the corpus and the packs in %.0f ms with -j 1, %.0f ms with -j 8 "
+                "(%.1fx, budget 6x); ansilove one file after another %.0f ms for %zu files: %.1fx (budget 30x)\n",
+                made, one, eight, one / eight, loop, art.size(), loop / eight);
+    if (one / eight < 6) state.SkipWithError("budget FAILS: -j 8 not 6x faster than -j 1");
+    else if (loop / eight < 30) state.SkipWithError("budget FAILS: -j 8 not 30x faster than ansilove");
 }
 
 // --cells in instructions over the whole process: a byte of a concatenation
@@ -327,7 +429,14 @@ long peak_kb(const std::vector<std::string>& args) {
 }
 
 // Peak memory for 10 MB and 100 MB of art (both fill the scrolled-off rows
-// kept for --canvas): it must not grow with the input.
+// kept for --canvas): it must not grow with the input. The least of five
+// runs each, held to a bound in pages: the kernel maps a program's code in
+// 16 pages at a time as it is first run, so the one message only the larger
+// file brings ("shown up to its first 64 MiB") can add 32 pages to its
+// count on one run and not the next, whatever the input.
+constexpr long page_kb = 4;
+constexpr long memory_slack_pages = 64;
+
 void memory(benchmark::State& state) {
     const auto files = corpus_files();
     if (files.empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
@@ -335,7 +444,7 @@ void memory(benchmark::State& state) {
     Scratch s;
     std::string art;
     for (const auto& f : files) art += text_mode(f);
-    long rss[2] = {0, 0};
+    long rss[2] = {0, 0}, most[2] = {0, 0};
     const size_t sizes[2] = {10u << 20, 100u << 20};
     for (auto _ : state) {
         for (int i = 0; i < 2; ++i) {
@@ -344,25 +453,30 @@ void memory(benchmark::State& state) {
                 std::ofstream out(p, std::ios::binary);
                 for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
             }
-            // The least of three runs: the kernel's count of a peak moves by a
-            // few pages from run to run, which is not the input's doing.
             long least = -1;
-            for (int run = 0; run < 3; ++run) {
+            for (int run = 0; run < 5; ++run) {
                 const long kb =
                     std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
                 if (least < 0 || (kb > 0 && kb < least)) least = kb;
+                most[i] = std::max(most[i], kb);
             }
             rss[i] = least;
         }
     }
     state.counters["rss_10MB_kB"] = double(rss[0]);
     state.counters["rss_100MB_kB"] = double(rss[1]);
-    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB\n", rss[0], rss[1]);
-    if (rss[0] <= 0 || rss[1] > rss[0] + rss[0] / 20) state.SkipWithError("budget FAILS: memory grows with the input");
+    state.counters["rss_most_kB"] = double(std::max(most[0], most[1]));
+    state.counters["slack_kB"] = double(memory_slack_pages * page_kb);
+    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB (least of five runs; the most %ld "
+                "and %ld kB)\n",
+                rss[0], rss[1], most[0], most[1]);
+    if (rss[0] <= 0 || rss[1] > rss[0] + memory_slack_pages * page_kb)
+        state.SkipWithError("budget FAILS: memory grows with the input");
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(formats_vs_ansilove)->Name("render/formats_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(png_dir_jobs)->Name("render/png_dir_jobs")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cells_instructions)->Name("render/cells_instructions")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(memory)->Name("render/memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 

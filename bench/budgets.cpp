@@ -198,15 +198,16 @@ void render() {
                 row(name, held_to, held(theirs / ours >= 5), "%.2f ms a file, ansilove %.2f ms: %.1fx", ours, theirs,
                     theirs / ours);
         }
-        const char *bytes = "kyx-render --png, bytes", *each = "<= ansilove, each file";
+        const char *bytes = "kyx-render --png, bytes", *each = "<= ansilove, each file and pack member";
         rs = good_runs("render/png_vs_ansilove", bytes, each);
         if (!rs.empty()) {
             const double larger = most(rs, "larger_files"), other = most(rs, "other_size_files");
             const double files = least(rs, "files"), share = most(rs, "png_bytes_vs_ansilove");
             if (files <= 0) unmeasured(bytes, each, "no files counted");
             else
-                row(bytes, each, held(larger == 0), "%.0f of %.0f larger, %.1f%% in all; %.0f drawn by ansilove at another size",
-                    larger, files - other, 100 * share, other);
+                row(bytes, each, held(larger == 0),
+                    "%.0f of %.0f larger, %.1f%% in all, the closest %.1f%%; %.0f drawn by ansilove at another size",
+                    larger, files, 100 * share, 100 * most(rs, "worst_vs_ansilove"), other);
         }
     }
     {
@@ -221,12 +222,31 @@ void render() {
         }
     }
     {
-        const char *name = "kyx-render memory, 10 MB to 100 MB", *held_to = "constant (within 5%)";
+        const char* bench = "render/png_dir_jobs";
+        const char *n1 = "kyx-render --png-dir, -j 8 against -j 1", *h1 = ">= 6x, corpus and packs";
+        const char *n2 = "kyx-render --png-dir -j 8, ansilove", *h2 = ">= 30x a loop on one core";
+        auto rs = good_runs(bench, n1, h1, "-j 1");
+        if (!rs.empty()) {
+            const double one = least(rs, "one_job_ms"), eight = least(rs, "eight_jobs_ms");
+            if (one <= 0 || eight <= 0) unmeasured(n1, h1, "no times counted");
+            else
+                row(n1, h1, held(one / eight >= 6), "%.0f ms, then %.0f ms: %.1fx (%.0f PNGs)", one, eight, one / eight,
+                    least(rs, "pngs"));
+        }
+        rs = good_runs(bench, n2, h2, "ansilove");
+        if (!rs.empty()) {
+            const double loop = least(rs, "ansilove_loop_ms"), eight = least(rs, "eight_jobs_ms");
+            if (loop <= 0 || eight <= 0) unmeasured(n2, h2, "no times counted");
+            else row(n2, h2, held(loop / eight >= 30), "%.0f ms, ansilove %.0f ms: %.1fx", eight, loop, loop / eight);
+        }
+    }
+    {
+        const char *name = "kyx-render memory, 10 MB to 100 MB", *held_to = "constant (within 64 pages)";
         auto rs = good_runs("render/memory", name, held_to);
         if (!rs.empty()) {
-            double small = most(rs, "rss_10MB_kB"), big = most(rs, "rss_100MB_kB");
-            if (small <= 0 || big <= 0) unmeasured(name, held_to, "no peak counted");
-            else row(name, held_to, held(big <= small * 1.05), "peak %.0f kB, then %.0f kB", small, big);
+            const double small = most(rs, "rss_10MB_kB"), big = most(rs, "rss_100MB_kB"), slack = least(rs, "slack_kB");
+            if (small <= 0 || big <= 0 || slack <= 0) unmeasured(name, held_to, "no peak counted");
+            else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (least of 5 runs)", small, big);
         }
     }
 }

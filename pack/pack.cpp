@@ -115,7 +115,25 @@ const bool tz_pinned = [] {
     return true;
 }();
 
-// A reader of every format and filter over fd, at its start; nullptr (why) when it is none.
+// The formats art came packed in, by name: never libarchive's whole list,
+// whose XML-based xar would bring in libxml2 (and mtree takes any text
+// beginning "#mtree" for an archive).
+void enable_formats(::archive* a) {
+    for (auto f : {archive_read_support_format_zip, archive_read_support_format_7zip, archive_read_support_format_rar,
+                   archive_read_support_format_rar5, archive_read_support_format_lha, archive_read_support_format_cab,
+                   archive_read_support_format_tar, archive_read_support_format_cpio, archive_read_support_format_ar,
+                   archive_read_support_format_iso9660, archive_read_support_format_empty})
+        f(a);
+}
+
+void enable_filters(::archive* a) {
+    for (auto f : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+                   archive_read_support_filter_lzma, archive_read_support_filter_compress, archive_read_support_filter_zstd,
+                   archive_read_support_filter_lz4})
+        f(a);
+}
+
+// A reader of the formats and filters over fd, at its start; nullptr (why) when it is none.
 ::archive* reader_on(int fd, bool raw, char* why) {
     ::archive* a = archive_read_new();
     if (!a) {
@@ -123,8 +141,8 @@ const bool tz_pinned = [] {
         return nullptr;
     }
     if (raw) archive_read_support_format_raw(a);
-    else archive_read_support_format_all(a);
-    archive_read_support_filter_all(a);
+    else enable_formats(a);
+    enable_filters(a);
     if (::lseek(fd, 0, SEEK_SET) == 0 && archive_read_open_fd(a, fd, block) == ARCHIVE_OK) {
         // Raw reads anything: only a file that was decompressed counts.
         if (!raw || archive_filter_count(a) > 1) return a;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace render::deflate {
@@ -42,7 +43,14 @@ int dist_code(uint32_t d) {
 // Code lengths in the order a dynamic block sends the code-length code's own.
 constexpr std::array<uint8_t, 19> cl_order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// out is sized for the most one call can write (deflate.h); past it is a
+// fault of this file, stopped here rather than written over memory.
+void check_room(const Stream& s, size_t n) {
+    if (s.out_len + n > sizeof s.out) std::abort();
+}
+
 void put(Stream& s, uint32_t value, int n) {
+    check_room(s, 5);
     s.bits |= uint64_t(value) << s.nbits;
     s.nbits += n;
     while (s.nbits >= 8) {
@@ -132,6 +140,24 @@ void make_codes(const uint8_t* len, int n, uint16_t* code) {
     }
 }
 
+// The block's bytes as they are, in stored blocks of up to 65,535 bytes.
+void emit_stored(Stream& s, bool last) {
+    const uint8_t* p = s.buf + (s.block_start - s.base);
+    size_t left = s.block_bytes;
+    do {
+        const size_t k = std::min<size_t>(left, 65535);
+        left -= k;
+        put(s, last && !left ? 1 : 0, 3);
+        if (s.nbits) put(s, 0, 8 - s.nbits);
+        put(s, uint32_t(k), 16);
+        put(s, uint32_t(~k & 0xFFFF), 16);
+        check_room(s, k);
+        std::memcpy(s.out + s.out_len, p, k);
+        s.out_len += k;
+        p += k;
+    } while (left);
+}
+
 void emit_block(Stream& s, bool last) {
     s.lit_freq[256] = 1;
     // Room for the fixed code's 288 literal/length codes: its last two, never
@@ -191,6 +217,23 @@ void emit_block(Stream& s, bool last) {
         fixed += uint64_t(s.dist_freq[i]) * 5;
     }
 
+    // Stored, when the bytes cost less as they are (noise) and are still held.
+    const uint64_t stored_blocks = s.block_bytes / 65535 + 1;
+    const uint64_t stored = 8 * uint64_t(s.block_bytes) + 40 * stored_blocks;
+    const bool held = s.block_start >= s.base && s.block_start - s.base + s.block_bytes <= s.end;
+    auto next_block = [&] {
+        s.block_start += uint32_t(s.block_bytes);
+        s.block_bytes = 0;
+        s.symbols = 0;
+        std::memset(s.lit_freq, 0, sizeof s.lit_freq);
+        std::memset(s.dist_freq, 0, sizeof s.dist_freq);
+    };
+    if (held && stored < std::min(dyn, fixed)) {
+        emit_stored(s, last);
+        next_block();
+        return;
+    }
+
     std::array<uint16_t, 288> lcode{};
     std::array<uint16_t, 30> dcode{};
     if (fixed <= dyn) {
@@ -229,15 +272,13 @@ void emit_block(Stream& s, bool last) {
         if (dist_extra[size_t(dc)]) put(s, d - dist_base[size_t(dc)], dist_extra[size_t(dc)]);
     }
     put(s, lcode[256], ll[256]);
-
-    s.symbols = 0;
-    std::memset(s.lit_freq, 0, sizeof s.lit_freq);
-    std::memset(s.dist_freq, 0, sizeof s.dist_freq);
+    next_block();
 }
 
 void literal(Stream& s, uint8_t c) {
     s.sym_len[s.symbols] = c;
     s.sym_dist[s.symbols++] = 0;
+    ++s.block_bytes;
     ++s.lit_freq[c];
     if (s.symbols == block_symbols) emit_block(s, false);
 }
@@ -245,16 +286,28 @@ void literal(Stream& s, uint8_t c) {
 void match(Stream& s, uint32_t len, uint32_t dist) {
     s.sym_len[s.symbols] = uint16_t(len);
     s.sym_dist[s.symbols++] = uint16_t(dist);
+    s.block_bytes += len;
     ++s.lit_freq[257 + len_code[len]];
     ++s.dist_freq[dist_code(dist)];
     if (s.symbols == block_symbols) emit_block(s, false);
 }
 
-constexpr int hash_len = 5;            // bytes hashed: shorter matches come from the picture's own distances
-constexpr int chain_max = 64;          // hash chain steps a search
+constexpr int hash_len = 4;            // bytes hashed: 3-byte matches come from the picture's own distances
+constexpr int chain_max = 128;         // hash chain steps a search
 constexpr int good_enough = 8;         // a match this long searches the next byte a quarter as far
-constexpr uint32_t lazy_below = 64;    // a match this long is taken without looking a byte on
+constexpr uint32_t lazy_below = 16;    // a match this long is taken without looking a byte on
+constexpr uint32_t long_enough = 32;   // a match this long searches on a quarter as far
 constexpr uint32_t unhashed_run = 64;  // a copy from the row above this long is not hashed inside
+
+// What a match saves over its bytes as literals, roughly, in bits: about 3
+// a byte covered, less its extra bits. A longer match further off can be
+// worth less than a nearer, shorter one; the codes themselves are left out,
+// as they cost much the same for every match.
+constexpr int byte_worth = 3;
+constexpr int literal_cost = 8;  // putting a match off by a byte costs a literal
+int worth(uint32_t len, uint32_t dist) {
+    return int(len) * byte_worth - int(len_extra[len_code[len]]) - int(dist_extra[size_t(dist_code(dist))]);
+}
 
 // The first hash_len bytes at p, as a bucket.
 uint32_t bucket(const uint8_t* p) {
@@ -315,10 +368,15 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     // A candidate can only be longer if it agrees on the 4 bytes up to best
     // (on the first 4 to begin with: shorter matches are not worth a search).
     uint32_t off = 0, want = load32(cur);
+    int best_worth = 0;
+    int chain = chain_limit;
     auto consider = [&](const uint8_t* c, uint32_t d) {
         const uint32_t n = common(cur, c, max);
         if (n <= best) return false;
-        best = n, best_d = d;
+        const int w = worth(n, d);
+        if (best && w <= best_worth) return false;
+        best = n, best_d = d, best_worth = w;
+        if (best >= long_enough && chain > chain_limit / 4) chain = chain_limit / 4;
         if (best == max) return true;
         off = best < 3 ? 0 : best - 3, want = load32(cur + off);
         return false;
@@ -331,7 +389,7 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     if (s.ins == at && p + 8 <= s.end) {
         const uint32_t* prev = s.prev;
         uint32_t cand = s.head[bucket(cur)];
-        for (int chain = chain_limit; cand && chain; --chain) {
+        for (; cand && chain; --chain) {
             const uint32_t c = cand - 1, d = at - c;
             if (d > reach) break;
             while (next_try <= d) {
@@ -370,7 +428,7 @@ void code_upto(Stream& s, size_t limit) {
         if (len < lazy_below && p + 1 < s.end) {
             uint32_t next_dist;
             const uint32_t next = search(s, p + 1, next_dist, len >= good_enough ? chain_max / 4 : chain_max);
-            if (next > len) {
+            if (next > len && worth(next, next_dist) > worth(len, dist) + literal_cost) {
                 literal(s, s.buf[p++]);
                 len = next, dist = next_dist, found = true;
                 continue;
@@ -445,6 +503,8 @@ void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band) {
     s.rep0 = s.rep1 = 0;
     set_tries(s);
     s.symbols = 0;
+    s.block_start = 0;
+    s.block_bytes = 0;
     std::memset(s.lit_freq, 0, sizeof s.lit_freq);
     std::memset(s.dist_freq, 0, sizeof s.dist_freq);
     s.bits = 0;

@@ -10,11 +10,14 @@ namespace render::deflate {
 constexpr size_t window = 32768;   // deflate's farthest match
 constexpr size_t chunk = 65536;    // new bytes held before the history slides
 constexpr size_t max_match = 258;
-constexpr size_t block_symbols = 16384;
-constexpr int hash_bits = 12;      // the pictures have few distinct 5-byte strings
-// Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48), and
-// a block header at most 600 bytes: what one call can add to out, with room.
-constexpr size_t out_max = 2 * (window + chunk) + 4096;
+constexpr size_t block_symbols = 4096;  // small blocks follow a picture's changing colours
+constexpr int hash_bits = 15;
+// What a caller may leave in out between calls, to write fewer, larger chunks.
+constexpr size_t out_keep = 32768;
+// Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48; a
+// stored block 8 and a few bytes), and a block header at most 600 bytes:
+// what one call can add to out, with room, over what the caller left.
+constexpr size_t out_max = 2 * (window + chunk) + 4096 + out_keep;
 
 struct Stream {
     // The shape of the rows: bytes a pixel row (its filter byte first), bytes
@@ -35,13 +38,15 @@ struct Stream {
     uint16_t sym_len[block_symbols];   // literal, or match length
     uint16_t sym_dist[block_symbols];  // 0 for a literal
     size_t symbols = 0;
+    uint32_t block_start = 0;  // stream offset of the block's first byte
+    size_t block_bytes = 0;    // the bytes its symbols cover, for a stored block
     uint32_t lit_freq[286], dist_freq[30];
 
     uint64_t bits = 0;
     int nbits = 0;
     uint32_t adler = 1;
     uint8_t out[out_max];
-    size_t out_len = 0;  // the caller takes out[0..out_len) after every call
+    size_t out_len = 0;  // the caller takes out[0..out_len) after a call, or leaves under out_keep
 };
 
 void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band);

@@ -19,12 +19,14 @@
 #include "art_file.h"
 #include "ascii.h"
 #include "builtin_font.h"
+#include "cleanup.h"
 #include "cli.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
 #include "formats.h"
 #include "headless.h"
+#include "jobs.h"
 #include "on_console.h"
 #include "pack.h"
 #include "paint.h"
@@ -59,7 +61,7 @@ constexpr char usage_text[] =
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
     "  --screen        the last screen only (the default but for --png-dir)\n"
-    "  --png OUT       a PNG in the VGA's font (one FILE)\n"
+    "  --png OUT       a PNG in the VGA's font (one FILE); OUT - is standard output\n"
     "  --png-dir DIR   a whole-picture PNG for every FILE, in DIR, named after it\n"
     "                  (a pack's members after their paths in it, \"/\" as \"_\")\n"
     "  --font FILE     a PSF font for PNGs (default: the IBM VGA ROM's 8x16, 8x14 or\n"
@@ -72,6 +74,8 @@ constexpr char usage_text[] =
     "                  own 50,000 bytes a second)\n"
     "  --sauce         print the SAUCE record of each FILE instead\n"
     "  --cast OUT      an asciicast v2 recording of the picture being drawn (one FILE)\n"
+    "  -j N, --jobs N  N files at a time, in N processes (default: one a processor);\n"
+    "                  the output comes in the order of the files all the same\n"
     "  -h, --help      this text\n"
     "  -V, --version   the version\n"
     "\n"
@@ -90,6 +94,7 @@ struct Args {
     display::Pause pause = display::Pause::by_name;
     display::Ice ice = display::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
+    int jobs = 0;  // 0: one a processor
     int nfiles = 0;
     char** files = nullptr;
 };
@@ -106,8 +111,8 @@ bool set_form(Args& a, Form f) {
     return true;
 }
 
-enum Opt { cells, canvas, screen, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, help,
-           version, n_opts };
+enum Opt { cells, canvas, screen, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, jobs,
+           help, version, n_opts };
 constexpr cli::Option table[n_opts] = {
     {"cells", 0},
     {"canvas", 0},
@@ -123,6 +128,7 @@ constexpr cli::Option table[n_opts] = {
     {"baud", 0, cli::Takes::number, display::min_baud, display::max_baud},
     {"sauce", 0},
     {"cast", 0, cli::Takes::text},
+    {"jobs", 'j', cli::Takes::number, 1, render::jobs::max_jobs},
     {"help", 'h'},
     {"version", 'V'},
 };
@@ -173,6 +179,7 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         case pause: a.pause = display::Pause::always; break;
         case no_pause: a.pause = display::Pause::never; break;
         case baud: a.byte_cost_us = display::cost_of_baud(p.number); break;
+        case jobs: a.jobs = int(p.number); break;
         default: break;
         }
         if (form && !set_form(a, f)) {
@@ -447,6 +454,92 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
     return show_file(a, it.path.c_str(), it.path.c_str(), it.told.c_str(), cast);
 }
 
+// Everything an item needs to be made, in whichever process makes it.
+struct Run {
+    const Args* a;
+    const Plan* plan;
+    render::Font* font;      // the one named, or the built-in one last loaded:
+    render::Builtin* built;  // each file's SAUCE picks its own
+    render::Font* own_font;  // a picture's own, as PNGs take it
+    std::vector<std::string> pngs;  // --png-dir: each item's file, named in order
+    int nitems = 0;
+    bool progress = false;
+};
+
+void before_item(int f, void* ctx) {
+    const Run& run = *static_cast<const Run*>(ctx);
+    if (run.progress)
+        std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, run.nitems, shown(run.plan->items[size_t(f)].told.c_str()));
+}
+
+render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
+    using render::jobs::Outcome;
+    Run& run = *static_cast<Run*>(ctx);
+    const Args& a = *run.a;
+    const Item& it = run.plan->items[size_t(f)];
+    const bool named = run.nitems > 1;
+    if (!show(a, *run.plan, it, false)) {
+        if (run.progress) std::fputc('\n', stderr);
+        // A file found in a pack that is no picture was said and skipped.
+        return drawing().not_picture && it.walked ? Outcome::done : Outcome::failed;
+    }
+    if (a.form == Form::sauce) {
+        if (named) {
+            render::put(sink, "file: ");
+            render::put(sink, shown(it.told.c_str()));
+            render::put(sink, "\n");
+        }
+        render::print_sauce(sink, drawing().record);
+        if (named && f + 1 < run.nitems) render::put(sink, "\n");
+        return Outcome::done;
+    }
+    const render::Picture pic = render::picture(drawing().console, whole(a));
+    if (a.form == Form::png || a.form == Form::png_dir) {
+        const char* target = a.form == Form::png_dir ? run.pngs[size_t(f)].c_str() : a.out;
+        if (a.form == Form::png_dir && run.pngs[size_t(f)].size() > size_t(pack::path_max)) {
+            io_error(it.told.c_str(), ENAMETOOLONG);
+            return Outcome::stop;
+        }
+        const sauce::Record& record = drawing().record;
+        const bool nine = a.nine || sauce::letter_width(record) == 9;
+        if (!a.font) {
+            const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
+            if (b != *run.built) render::load(*run.built = b, *run.font);
+        }
+        const char* why = "";
+        const Drawing& d = drawing();
+        const bool own = d.picture_shown && d.picture.font.height > 0;
+        render::Font& own_font = *run.own_font;
+        if (own) {
+            own_font.height = d.picture.font.height;
+            own_font.count = d.picture.font.count;
+            own_font.runs_on = true;
+            std::memcpy(own_font.bytes.data(), d.picture.font.bits.data(),
+                        size_t(d.picture.font.count * d.picture.font.height));
+        }
+        const render::Sheet sheet = d.picture_shown ? render::sheet(d.picture) : render::sheet(pic);
+        if (!render::write_png(target, sheet, own ? own_font : *run.font, nine, why)) {
+            if (run.progress) std::fputc('\n', stderr);
+            std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
+            return Outcome::stop;
+        }
+        return Outcome::done;
+    }
+    if (a.form == Form::cells) {
+        for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
+    } else {
+        const paint::Colors colors =
+            paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
+        static char line[paint::text_row_max + 8];
+        for (int r = 0; r < pic.rows; ++r) {
+            int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);
+            std::memcpy(line + n, "\x1b[0m\n", 5);
+            render::put(sink, line, size_t(n + 5));
+        }
+    }
+    return Outcome::done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +548,8 @@ int main(int argc, char** argv) {
     int status = parse(argc, argv, a, done);
     if (status < 0) return io_error("standard output", errno ? errno : EIO);
     if (status != 0 || done) return status;
+    if (a.jobs == 0) a.jobs = render::jobs::cores();
+    render::cleanup::install();
 
     const bool to_stdout = a.form == Form::text || a.form == Form::cells || a.form == Form::sauce;
     if (to_stdout && !stdout_open()) return io_error("standard output", errno);
@@ -487,89 +582,38 @@ int main(int argc, char** argv) {
     }
 
     static render::Sink sink;
-    std::set<std::string> used;
-    const bool progress = a.form == Form::png_dir && ::isatty(2);
-    const bool named = nitems > 1;
-    for (int f = 0; f < nitems; ++f) {
-        const Item& it = plan.items[size_t(f)];
-        if (progress) std::fprintf(stderr, "\r\x1b[K%d/%d %s", f + 1, nitems, shown(it.told.c_str()));
-        if (a.form == Form::cast) {
-            int fd = ::open(a.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) return io_error(a.out, errno);
-            con::headless::cast_start(fd);
-            const bool ok = show(a, plan, it, true);
-            if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
-            auto& k = con::headless::cast();
-            int err = k.err;
-            k.fd = -1;
-            if (::close(fd) != 0 && !err) err = errno;
-            if (err) return io_error(a.out, err);
-            if (!ok) ++failed;
-            continue;
-        }
-        if (!show(a, plan, it, false)) {
-            if (progress) std::fputc('\n', stderr);
-            if (!(drawing().not_picture && it.walked)) ++failed;
-            continue;
-        }
-        if (a.form == Form::sauce) {
-            if (named) {
-                render::put(sink, "file: ");
-                render::put(sink, shown(it.told.c_str()));
-                render::put(sink, "\n");
-            }
-            render::print_sauce(sink, drawing().record);
-            if (named && f + 1 < nitems) render::put(sink, "\n");
-            continue;
-        }
-        const render::Picture pic = render::picture(drawing().console, whole(a));
-        if (a.form == Form::png || a.form == Form::png_dir) {
-            std::string path;
-            const char* target = a.out;
-            if (a.form == Form::png_dir) {
-                path = std::string(a.out) + "/" + png_name(it.png, used);
-                if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
-                target = path.c_str();
-            }
-            const sauce::Record& record = drawing().record;
-            const bool nine = a.nine || sauce::letter_width(record) == 9;
-            if (!a.font) {
-                const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
-                if (b != built) render::load(built = b, font);
-            }
-            const char* why = "";
-            const Drawing& d = drawing();
-            const bool own = d.picture_shown && d.picture.font.height > 0;
-            if (own) {
-                own_font.height = d.picture.font.height;
-                own_font.count = d.picture.font.count;
-                own_font.runs_on = true;
-                std::memcpy(own_font.bytes.data(), d.picture.font.bits.data(),
-                            size_t(d.picture.font.count * d.picture.font.height));
-            }
-            const render::Sheet sheet = d.picture_shown ? render::sheet(d.picture) : render::sheet(pic);
-            if (!render::write_png(target, sheet, own ? own_font : font, nine, why)) {
-                if (progress) std::fputc('\n', stderr);
-                std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
-                return 1;
-            }
-            continue;
-        }
-        if (a.form == Form::cells) {
-            for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
-        } else {
-            const paint::Colors colors =
-                paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
-            static char line[paint::text_row_max + 8];
-            for (int r = 0; r < pic.rows; ++r) {
-                int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);
-                std::memcpy(line + n, "\x1b[0m\n", 5);
-                render::put(sink, line, size_t(n + 5));
-            }
-        }
-        if (sink.err) break;
+    if (a.form == Form::cast && nitems == 1) {
+        const Item& it = plan.items[0];
+        int fd = ::open(a.out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return io_error(a.out, errno);
+        con::headless::cast_start(fd);
+        const bool ok = show(a, plan, it, true);
+        if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
+        auto& k = con::headless::cast();
+        int err = k.err;
+        k.fd = -1;
+        if (::close(fd) != 0 && !err) err = errno;
+        if (err) return io_error(a.out, err);
+        return ok && !failed ? 0 : 1;
     }
-    if (progress) std::fputc('\n', stderr);
+    static Run run;
+    run.a = &a;
+    run.plan = &plan;
+    run.font = &font;
+    run.built = &built;
+    run.own_font = &own_font;
+    run.nitems = nitems;
+    run.progress = a.form == Form::png_dir && ::isatty(2);
+    if (a.form == Form::png_dir) {
+        // Named in order before any is made, so that every job count names them alike.
+        std::set<std::string> used;
+        for (const Item& it : plan.items) run.pngs.push_back(std::string(a.out) + "/" + png_name(it.png, used));
+    }
+    const render::jobs::Work work{make_item, before_item, &run};
+    const render::jobs::Tally t = render::jobs::run(nitems, a.jobs, work, sink);
+    failed += t.failed;
+    if (run.progress) std::fputc('\n', stderr);
     if (!render::flush(sink)) return io_error("standard output", sink.err);
+    if (t.stopped && !sink.err) return 1;
     return failed ? 1 : 0;
 }

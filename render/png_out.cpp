@@ -1,5 +1,7 @@
 #include "png_out.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cleanup.h"
 #include "cp437.h"
 #include "deflate.h"
+#include "sink.h"
 
 namespace render {
 
@@ -101,8 +105,17 @@ void on_error(png_structp png, png_const_charp msg) {
 }
 void on_warning(png_structp, png_const_charp) {}
 
+// The bytes go out through a sink, so a failed write says why (errno), not
+// just that it failed.
+void on_write(png_structp png, png_bytep data, size_t len) {
+    auto* out = static_cast<Sink*>(png_get_io_ptr(png));
+    put(*out, data, len);
+    if (out->err) png_error(png, std::strerror(out->err));
+}
+void on_flush(png_structp) {}
+
 // libpng's errors come back through longjmp: nothing here needs unwinding.
-bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const char*& why) {
+bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     static Failure fail;
     fail.why = nullptr;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fail, on_error, on_warning);
@@ -116,7 +129,7 @@ bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const c
         why = fail.why ? fail.why : "out of memory";
         return false;
     }
-    png_init_io(png, fp);
+    png_set_write_fn(png, &out, on_write, on_flush);
     const int width = sh.width * (nine ? 9 : 8);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -132,9 +145,10 @@ bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const c
     const size_t line_len = 1 + size_t(width + 1) / 2;
     static deflate::Stream z;
     deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height));
-    auto drain = [&] {
-        if (z.out_len) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len);
-        z.out_len = 0;
+    // IDAT chunks of at least out_keep bytes: each costs 12 more.
+    auto drain = [&](bool all) {
+        if (z.out_len && (all || z.out_len >= deflate::out_keep))
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
     };
     // A band of pixel rows wider than the compressor takes at once is drawn
     // aside and passed on in parts.
@@ -149,12 +163,77 @@ bool encode(std::FILE* fp, const Sheet& sh, const Font& font, bool nine, const c
             draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, aside.data());
             deflate::feed(z, aside.data(), band);
         }
-        drain();
+        drain(false);
     }
     deflate::finish(z);
-    drain();
+    drain(true);
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Where a PNG goes: a file swapped in under its name when the name is a
+// regular file or nothing (through a link: where the link leads), else the
+// FIFO, device or standard output itself, written directly.
+struct Target {
+    int fd = -1;
+    bool swap = false;
+    char final_path[PATH_MAX];
+    char tmp[PATH_MAX + 8];
+};
+
+bool under_dev(const char* p) { return std::strncmp(p, "/dev/", 5) == 0 || std::strncmp(p, "/proc/", 6) == 0; }
+
+bool open_target(const char* path, Target& t, const char*& why) {
+    auto fail = [&](int err) {
+        why = std::strerror(err);
+        return false;
+    };
+    if (std::strcmp(path, "-") == 0) {
+        t.fd = 1;
+    } else {
+        struct stat st;
+        const char* at = path;
+        bool swap = false;
+        if (::lstat(path, &st) != 0) {
+            if (errno != ENOENT) return fail(errno);
+            swap = true;
+        } else if (S_ISREG(st.st_mode)) {
+            swap = true;
+        } else if (S_ISLNK(st.st_mode) && !under_dev(path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+            // Replace what the link leads to, and keep the link.
+            if (!::realpath(path, t.final_path)) return fail(errno);
+            if (!under_dev(t.final_path)) at = t.final_path, swap = true;
+        }
+        if (swap) {
+            if (at != t.final_path) {
+                if (std::strlen(at) >= sizeof t.final_path) return fail(ENAMETOOLONG);
+                std::strcpy(t.final_path, at);
+            }
+            if (std::snprintf(t.tmp, sizeof t.tmp, "%s.XXXXXX", t.final_path) >= int(sizeof t.tmp)) return fail(ENAMETOOLONG);
+            // The name is held for removal before a signal can see the file.
+            cleanup::block();
+            t.fd = ::mkstemp(t.tmp);
+            const int err = errno;
+            if (t.fd >= 0) cleanup::hold(t.tmp);
+            cleanup::unblock();
+            if (t.fd < 0) return fail(err);
+            t.swap = true;
+            const mode_t m = ::umask(0);
+            ::umask(m);
+            ::fchmod(t.fd, 0644 & ~m);
+        } else {
+            // A FIFO blocks here until it has a reader, as a FIFO does.
+            t.fd = ::open(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+            if (t.fd < 0) return fail(errno);
+        }
+    }
+    if (::isatty(t.fd)) {
+        why = "a terminal: a PNG goes to a file, a pipe or a device";
+        if (t.fd != 1) ::close(t.fd);
+        t.fd = -1;
+        return false;
+    }
     return true;
 }
 
@@ -182,38 +261,32 @@ Sheet sheet(const formats::Picture& art) {
 }
 
 bool write_png(const char* path, const Sheet& sh, const Font& font, bool nine, const char*& why) {
-    char tmp[4096];
-    if (std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path) >= int(sizeof tmp)) {
-        why = std::strerror(ENAMETOOLONG);
-        return false;
+    static Target t;
+    t = Target{};
+    if (!open_target(path, t, why)) return false;
+    static Sink out;
+    out.fd = t.fd;
+    out.err = 0;
+    out.n = 0;
+    bool ok = encode(out, sh, font, nine, why);
+    if (ok && !flush(out)) {
+        why = std::strerror(out.err);
+        ok = false;
     }
-    int fd = ::mkstemp(tmp);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-    std::FILE* fp = ::fdopen(fd, "wb");
-    if (!fp) {
-        why = std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp);
-        return false;
-    }
-    bool ok = encode(fp, sh, font, nine, why);
-    if (ok && (std::fflush(fp) != 0 || std::ferror(fp))) {
+    if (t.fd != 1 && ::close(t.fd) != 0 && ok) {
         why = std::strerror(errno);
         ok = false;
     }
-    if (std::fclose(fp) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
+    if (t.swap) {
+        cleanup::block();
+        if (ok && std::rename(t.tmp, t.final_path) != 0) {
+            why = std::strerror(errno);
+            ok = false;
+        }
+        if (!ok) ::unlink(t.tmp);
+        cleanup::hold(nullptr);
+        cleanup::unblock();
     }
-    if (ok && std::rename(tmp, path) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(tmp);
     return ok;
 }
 

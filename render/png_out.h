@@ -21,8 +21,10 @@ struct Sheet {
 Sheet sheet(const Picture& console);  // the VGA palette
 Sheet sheet(const formats::Picture& art);
 
-// Writes to a temporary name beside path and renames it into place, so a
-// failure never leaves a partial file under path. False with errno-style
+// Over a regular file or a new name, writes to a temporary name beside it
+// and renames that into place, so a failure or a signal never leaves a
+// partial file under path. A FIFO or a device is written directly, as is
+// standard output for "-"; a terminal is refused. False with errno-style
 // text in why.
 bool write_png(const char* path, const Sheet& s, const Font& font, bool nine, const char*& why);
 inline bool write_png(const char* path, const Picture& console, const Font& font, bool nine, const char*& why) {

@@ -1,5 +1,8 @@
 #include "psf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -12,10 +15,25 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 }  // namespace
 
 bool load(const char* path, render::Font& f, const char*& why) {
+    // Non-blocking, so a FIFO in the font's place cannot hang the open; only
+    // a regular file is read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "a folder, not a font" : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // gzread passes a file that is not gzipped through unchanged.
-    gzFile gz = gzopen(path, "rb");
+    gzFile gz = gzdopen(fd, "rb");
     if (!gz) {
-        why = errno ? std::strerror(errno) : "cannot open";
+        ::close(fd);
+        why = "out of memory";
         return false;
     }
     // 512 glyphs of the tallest font, plus a header: the rest (more glyphs,

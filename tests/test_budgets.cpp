@@ -76,7 +76,7 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     budgets::keep("pack_chooser/zip_1000_members", false, counted({}, 51e6));
     budgets::keep("pack_chooser/zip_1000_members", false, counted({}, 12e6));
     budgets::keep("look_back/pages_of_1000_rows", false, counted({{"full_paint_B", 11955}, {"worst_page_B", 11956}}));
-    budgets::keep("render/memory", false, counted({{"rss_10MB_kB", 4000}, {"rss_100MB_kB", 4190}}));
+    budgets::keep("render/memory", false, counted({{"rss_10MB_kB", 4000}, {"rss_100MB_kB", 4190}, {"slack_kB", 256}}));
     budgets::keep("render/png_vs_ansilove", false, counted({{"kyx_ms", 4}, {"ansilove_ms", 20}}));
     budgets::keep("render/cells_instructions", false,
                   counted({{"per_byte", 20}, {"libvterm_per_byte", 290}, {"files_fewer", 51}, {"files", 51},

@@ -100,11 +100,30 @@ TEST(Deflate, RepeatsCostLittle) {
     const auto pic = picture(200, 2);
     const auto z = squeeze(pic, 5136);
     EXPECT_LT(z.size(), pic.size() / 4);
-    // Noise grows by no more than deflate's own framing.
+}
+
+// Bytes that do not compress go out as they are, in stored blocks: no
+// larger than the input and 5 bytes a block of framing, and next to bytes
+// that do compress, little more than the two apart.
+TEST(Deflate, NoiseNeverGrows) {
     std::mt19937 rng(3);
-    std::vector<uint8_t> noise(100000);
+    std::vector<uint8_t> noise(300000);
     for (auto& b : noise) b = uint8_t(rng());
-    EXPECT_LT(squeeze(noise, 5136).size(), noise.size() + noise.size() / 50);
+    std::vector<uint8_t> mixed = picture(100, 4);
+    mixed.insert(mixed.end(), noise.begin(), noise.begin() + 100000);
+    const auto pic = picture(100, 5);
+    mixed.insert(mixed.end(), pic.begin(), pic.end());
+    const size_t pic_alone = squeeze(pic, 5136).size() + squeeze(picture(100, 4), 5136).size();
+    for (size_t feed : {size_t(5136), df::chunk}) {
+        const auto z = squeeze(noise, feed);
+        EXPECT_EQ(inflate_all(z, noise.size()), noise);
+        // The zlib header and checksum, and a stored block's 5 bytes for each block of symbols.
+        EXPECT_LE(z.size(), noise.size() + 6 + 5 * (noise.size() / df::block_symbols + 1)) << "fed " << feed;
+        const auto m = squeeze(mixed, feed);
+        EXPECT_EQ(inflate_all(m, mixed.size()), mixed);
+        // A block may straddle the edges: within half a percent of the noise.
+        EXPECT_LE(m.size(), 100000 + pic_alone + 500) << "fed " << feed;
+    }
 }
 
 }  // namespace

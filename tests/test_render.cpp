@@ -1,11 +1,16 @@
 // kyx-render as a command: its output forms and its errors.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <fstream>
@@ -363,8 +368,8 @@ TEST(Render, HelpAndVersion) {
     Ran h = exec(render() + " --help");
     EXPECT_EQ(h.code, 0);
     EXPECT_EQ(h.err, "");
-    for (const char* opt : {"--cells", "--canvas", "--screen", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice", "--pause",
-                            "--no-pause", "--baud", "--sauce", "--cast", "--help", "--version"})
+    for (const char* opt : {"--cells", "--canvas", "--screen", "--png ", "--png-dir", "--font", "--9", "--ice", "--no-ice",
+                            "--pause", "--no-pause", "--baud", "--sauce", "--cast", "-j N", "--jobs", "--help", "--version"})
         EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
     Ran v = exec(render() + " --version");
     EXPECT_EQ(v.code, 0);
@@ -822,4 +827,244 @@ TEST(Render, NamesReachTheTerminalMapped) {
     EXPECT_NE(r.out.find("file: " + zip + "/N\xc2\xa2" "2J.ANS\n"), std::string::npos) << r.out;  // ¢
     EXPECT_NE(r.out.find("file: " + zip + "/\xc3\xa0\xc3\x84.ANS\n"), std::string::npos) << r.out;  // àÄ
     EXPECT_NE(r.err.find("M\xc2\xa2issing.ANS"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// A PSF1 font of 256 glyphs 16 rows high, each of its own pattern: PNGs
+// without console-data installed.
+std::string test_font() {
+    std::string f("\x36\x04\x00\x10", 4);
+    for (int g = 0; g < 256; ++g)
+        for (int y = 0; y < 16; ++y) f += char(g ^ (y * 37));
+    return f;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in dir that begin with prefix.
+std::vector<std::string> named(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.compare(0, prefix.size(), prefix) == 0) v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+bool is_kind(const std::string& path, mode_t kind) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+}  // namespace
+
+// --png into what OUT already is, when that is not a regular file: a FIFO,
+// a device and standard output ("-", /dev/stdout) keep their kind and get
+// the bytes. A regular file, or a link to one, is swapped in whole.
+TEST(Render, PngGoesIntoFifosDevicesAndStandardOutput) {
+    TempDir d;
+    d.file("F.psf", test_font());
+    d.file("A.ANS", "\x1b[1;33mhello \x1b[44mthere");
+    const std::string base = render() + " --font " + quote(d.path("F.psf")) + " --png ";
+    const std::string art = " " + quote(d.path("A.ANS"));
+    Ran ref = exec(base + quote(d.path("ref.png")) + art);
+    ASSERT_EQ(ref.code, 0) << ref.err;
+    const std::string png = contents(d.path("ref.png"));
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+
+    for (const char* out : {"-", "/dev/stdout"}) {
+        Ran r = exec(base + out + art + " | cat");
+        EXPECT_EQ(r.code, 0) << out << ": " << r.err;
+        EXPECT_EQ(r.out, png) << out;
+    }
+
+    ASSERT_EQ(mkfifo(d.path("fifo").c_str(), 0644), 0);
+    Ran r = exec("cat " + quote(d.path("fifo")) + " >" + quote(d.path("got")) + " & " + base + quote(d.path("fifo")) +
+                 art + "; s=$?; wait; exit $s");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(is_kind(d.path("fifo"), S_IFIFO)) << "the FIFO was replaced";
+    EXPECT_EQ(contents(d.path("got")), png);
+
+    // A device node of the test's own (/dev/null's numbers), where one can be made.
+    if (::mknod(d.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        r = exec(base + quote(d.path("null")) + art);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(is_kind(d.path("null"), S_IFCHR)) << "the device was replaced";
+    }
+
+    d.file("real.png", "old");
+    ASSERT_EQ(::symlink("real.png", d.path("link.png").c_str()), 0);
+    r = exec(base + quote(d.path("link.png")) + art);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(is_kind(d.path("link.png"), S_IFLNK)) << "the link was replaced";
+    EXPECT_EQ(contents(d.path("real.png")), png);
+
+    EXPECT_EQ(named(d.p, "ref.png."), std::vector<std::string>{});
+    EXPECT_EQ(named(d.p, "real.png."), std::vector<std::string>{});
+}
+
+// A failed write says why, as the system told it.
+TEST(Render, PngWriteErrorsSayWhy) {
+    if (!is_kind("/dev/full", S_IFCHR)) GTEST_SKIP() << "no /dev/full";
+    TempDir d;
+    d.file("F.psf", test_font());
+    d.file("A.ANS", "hello");
+    Ran r = exec(render() + " --font " + quote(d.path("F.psf")) + " --png /dev/full " + quote(d.path("A.ANS")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+    EXPECT_TRUE(is_kind("/dev/full", S_IFCHR));
+}
+
+// A FIFO, a folder or a device as the font is refused at once; waiting on
+// a FIFO for a writer would hang.
+TEST(Render, FontMustBeARegularFile) {
+    TempDir d;
+    d.file("A.ANS", "hello");
+    ASSERT_EQ(mkfifo(d.path("fifo").c_str(), 0644), 0);
+    for (const std::string& font : {d.path("fifo"), std::string("/dev/null"), d.p.string()}) {
+        Ran r = exec("timeout 20 " + render() + " --font " + quote(font) + " --png " + quote(d.path("x.png")) + " " +
+                     quote(d.path("A.ANS")));
+        EXPECT_EQ(r.code, 2) << font << ": " << r.err;
+        EXPECT_NE(r.err.find("font"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(d.p / "x.png"));
+    }
+}
+
+namespace {
+
+// Art that takes a while to draw: the whole of it kept with --canvas.
+std::string slow_art() {
+    std::string s;
+    for (int i = 0; i < 12000; ++i)
+        s += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i / 8 % 8) + "m" +
+             std::string(1 + i % 70, char(0xB0 + i % 40)) + std::to_string(i * 7919) + "\r\n";
+    return s;
+}
+
+pid_t start(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // What the test runner ignores would be ignored here too.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until a name in dir begins with prefix; false if pid ended first.
+bool wait_for(pid_t pid, const std::filesystem::path& dir, const std::string& prefix) {
+    for (int t = 0; t < 200000; ++t) {
+        if (!named(dir, prefix).empty()) return true;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        usleep(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A signal while a PNG is written removes the temporary file, in one job
+// and in many, and the program then dies of that signal.
+TEST(Render, SignalLeavesNoTemporaryPng) {
+    TempDir d;
+    d.file("F.psf", test_font());
+    d.file("BIG.ANS", slow_art());
+    d.file("BIG2.ANS", slow_art());
+    std::filesystem::create_directory(d.p / "out");
+    const std::string font = d.path("F.psf");
+    struct Case {
+        int sig;
+        std::vector<std::string> args;
+        std::filesystem::path dir;
+        std::string prefix;
+    } cases[] = {
+        {SIGTERM, {render(), "--font", font, "--canvas", "--png", d.path("x.png"), d.path("BIG.ANS")}, d.p, "x.png."},
+        {SIGINT, {render(), "--font", font, "--canvas", "--png", d.path("x.png"), d.path("BIG.ANS")}, d.p, "x.png."},
+        {SIGTERM,
+         {render(), "-j", "2", "--font", font, "--canvas", "--png-dir", d.path("out"), d.path("BIG.ANS"), d.path("BIG2.ANS")},
+         d.p / "out",
+         "BIG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        const pid_t pid = start(c.args);
+        if (!wait_for(pid, c.dir, c.prefix)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "the PNG was made before it could be interrupted";
+            continue;
+        }
+        kill(pid, c.sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+        // The workers are ended by the same signal, each removing its own file.
+        for (int t = 0; t < 500 && !named(c.dir, c.prefix).empty(); ++t) usleep(10000);
+        EXPECT_EQ(named(c.dir, c.prefix), std::vector<std::string>{});
+    }
+}
+
+// Many jobs give what one gives: standard output byte for byte, the same
+// messages in the same order, the same PNGs under the same names, whatever
+// file takes longest.
+TEST(Render, JobsChangeNothingButTheTime) {
+    TempDir d;
+    d.file("F.psf", test_font());
+    std::filesystem::create_directory(d.p / "pack");
+    std::filesystem::create_directory(d.p / "pack" / "sub");
+    d.file("pack/A00.ANS", slow_art().substr(0, 200000));
+    for (int i = 1; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pack/%sF%02d.ANS", i % 7 ? "" : "sub/", i);
+        std::string body = "\x1b[" + std::to_string(31 + i % 7) + "m file " + std::to_string(i) + "\r\n";
+        for (int k = 0; k < i; ++k) body += std::string(size_t(k % 79), char('A' + k % 26)) + "\r\n";
+        if (i % 5 == 0)
+            body += "\x1a" "SAUCE00" + std::string("Title ") + std::to_string(i) + std::string(128 - 7 - 6 - 2, ' ');
+        d.file(name, body);
+    }
+    // Members that cannot be read, among the rest: their messages keep their places.
+    th::write_archive(d.path("pack/E07.ZIP"), {{"E1.ANS", "secret"}, {"E2.ANS", "secret too"}}, "zip",
+                      "zip:encryption=traditional", "password");
+    th::write_archive(d.path("pack/sub/F33.ZIP"), {{"E3.ANS", "secret"}}, "zip", "zip:encryption=traditional",
+                      "password");
+    const std::string pack = quote(d.path("pack"));
+    for (const std::string form : {"", "--cells", "--canvas --cells", "--sauce"}) {
+        SCOPED_TRACE(form);
+        Ran one = exec(render() + " -j 1 " + form + " " + pack);
+        ASSERT_FALSE(one.out.empty());
+        EXPECT_NE(one.err.find("E07.ZIP/E2.ANS"), std::string::npos) << one.err;
+        for (const char* jobs : {"-j 3", "--jobs 8", "-j16"}) {
+            Ran many = exec(render() + " " + jobs + " " + form + " " + pack);
+            EXPECT_EQ(many.code, one.code) << jobs;
+            EXPECT_TRUE(many.out == one.out) << jobs << ": standard output differs";
+            EXPECT_EQ(many.err, one.err) << jobs;
+        }
+    }
+    const std::string font = " --font " + quote(d.path("F.psf"));
+    for (const char* jobs : {"1", "6"}) {
+        std::filesystem::create_directory(d.p / jobs);
+        Ran r = exec(render() + " -j " + jobs + font + " --canvas --png-dir " + quote(d.path(jobs)) + " " + pack);
+        EXPECT_EQ(r.code, 1) << r.err;  // the unreadable ones
+    }
+    const auto names = named(d.p / "1", "");
+    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(named(d.p / "6", ""), names);
+    for (const auto& n : names) EXPECT_TRUE(contents(d.path("1/" + n)) == contents(d.path("6/" + n))) << n;
+    Ran bad = exec(render() + " -j 0 " + pack);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("from 1 to 64"), std::string::npos) << bad.err;
 }
