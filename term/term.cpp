@@ -69,7 +69,8 @@ alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one
 constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
 constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
-char enter_seq[80], leave_seq[96];
+constexpr char mouse_on[] = "\x1b[?1000h\x1b[?1006h", mouse_off[] = "\x1b[?1006l\x1b[?1000l";
+char enter_seq[112], leave_seq[128];
 size_t enter_len = 0, leave_len = 0;
 
 // A terminal one row short is asked for 25 (xterm's window operation);
@@ -286,10 +287,12 @@ size_t append(char* to, size_t at, size_t cap, const char* s) {
     return at + n;
 }
 
-void frame_sequences(const terminfo::Caps& caps) {
+void frame_sequences(const terminfo::Caps& caps, bool mouse) {
     enter_len = append(enter_seq, 0, sizeof enter_seq, caps.smcup.data());
     enter_len = append(enter_seq, enter_len, sizeof enter_seq, enter_tail);
-    leave_len = append(leave_seq, 0, sizeof leave_seq, leave_head);
+    if (mouse) enter_len = append(enter_seq, enter_len, sizeof enter_seq, mouse_on);
+    leave_len = append(leave_seq, 0, sizeof leave_seq, mouse ? mouse_off : "");
+    leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_head);
     if (caps.rmcup[0]) leave_len = append(leave_seq, leave_len, sizeof leave_seq, caps.rmcup.data());
     else leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_clear);
 }
@@ -380,14 +383,28 @@ void present(con::Console& c) {
     last_frame_us = now_us();
 }
 
+// A mouse report as the key word for the screen row it landed on; 0 when
+// it fell outside the screen.
+uint16_t mouse_key(const keys::Pointer& m) {
+    using keys::Mouse;
+    if (m.what == Mouse::wheel_up) return keys::wheel_up;
+    if (m.what == Mouse::wheel_down) return keys::wheel_down;
+    const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
+    if (x < 0 || x >= con::cols || y < 0 || y >= shown.view) return 0;
+    const int row = y + shown.top + 1;
+    return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
+}
+
 void push(con::Console& c, const keys::Keys& k) {
     for (int i = 0; i < k.n; ++i) con::push_key(c.keys, k.k[i]);
+    if (k.mouse.what != keys::Mouse::none)
+        if (uint16_t w = mouse_key(k.mouse)) con::push_key(c.keys, w);
 }
 
 // Decodes read bytes while the key buffer has room for what one byte can give.
 void feed_input(con::Console& c) {
     uint64_t t = now_ms();
-    while (in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
+    while (in_len > 0 && c.keys.count + 3 <= int(c.keys.k.size())) {
         push(c, keys::feed(decoder, inbuf[in_head++], t));
         --in_len;
     }
@@ -485,7 +502,7 @@ void write_credit(const con::Console& c) {
 
 }  // namespace
 
-bool start(con::Console& c) {
+bool start(con::Console& c, bool mouse) {
     tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0 || !::isatty(tty) || ::tcgetattr(tty, &saved) < 0) {
         std::fprintf(stderr, "kyx-pakv: needs a terminal to draw on: /dev/tty: %s\n",
@@ -500,7 +517,7 @@ bool start(con::Console& c) {
         tty = -1;
         return false;
     }
-    frame_sequences(caps);
+    frame_sequences(caps, mouse);
     if (::pipe(wake) == 0) {
         for (int fd : wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -39,13 +39,13 @@ struct Paths {
 };
 
 // Runs the chooser over the main screen with keys typed ahead; headless,
-// Esc ends it once they run out. The screen at its last key wait.
+// Esc is typed once they run out, until it ends. The screen once they ran out.
 con::Screen choose(const std::vector<uint16_t>& ks) {
     auto& c = fresh();
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
     for (auto k : ks) con::push_key(c.keys, k);
     kyx::choose();
-    return con::headless::record().last;
+    return con::headless::record().snaps[0];
 }
 
 std::vector<std::string> listed(const con::Screen& s) {
@@ -111,12 +111,13 @@ TEST(PackView, NamesSortedCutAndMarked) {
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
     con::Screen s = choose({});
-    const std::vector<std::string> want = {"File_ID.diz", "Alpha.ANS", "alpha.ans", "b.NfO", "nested.zip\\",
-                                           "NOEXT", "readme.txt", "sub/", "WZ - P~1.ans", "WZ - P~2.ans",
+    // Folders first; of two names sharing their start, the ends that differ.
+    const std::vector<std::string> want = {"sub/", "File_ID.diz", "Alpha.ANS", "alpha.ans", "b.NfO",
+                                           "nested.zip\\", "NOEXT", "readme.txt", "~ Blonde.ans", "~t Brown.ans",
                                            "zeta.ans"};
     EXPECT_EQ(listed(s), want);
-    EXPECT_EQ(barred(s), "File_ID.diz");
-    EXPECT_EQ(status(s), "File_ID.diz" + std::string(80 - 11 - 4, ' ') + "1/12");
+    EXPECT_EQ(barred(s), "sub/");
+    EXPECT_EQ(status(s), "sub/" + std::string(80 - 4 - 4, ' ') + "1/12");
     // The twelfth: the CP437 name, its bytes in the cells as they are, cut in the list only.
     s = choose({keys::end});
     EXPECT_EQ(barred(s), "\x84\x94\x81-cp4~.asc");
@@ -226,18 +227,22 @@ TEST(PackView, FoldersAndArchivesOpenAndBackspaceComesBackToTheSameBar) {
         std::string bar;
         std::string status_has;
     };
+    const uint16_t esc = keys::esc, left = keys::left, right = keys::right;
+    const std::vector<std::string> top = {"ZZSUB/", "BROKEN.ZIP\\", "N10.ANS", "N11.ANS", "N12.ANS", "N13.ANS",
+                                          "N14.ANS", "N15.ANS", "N16.ANS", "N17.ANS", "N18.ANS"};
     const std::vector<Case> cases = {
-        {"a folder", {end, enter}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
-        {"a folder in it", {end, enter, enter}, {"DEEP.ANS"}, "DEEP.ANS", "1/1"},
-        {"up twice to the same bar", {end, enter, enter, back, down, back},
-         {"N16.ANS", "N17.ANS", "N18.ANS", "N19.ANS", "N20.ANS", "N21.ANS", "N22.ANS", "N23.ANS", "N24.ANS",
-          "PACK.ZIP\\", "ZZSUB/"},
-         "ZZSUB/", "18/18"},
-        {"an archive", {'P', enter}, {"FILE_ID.DIZ", "GFX/"}, "FILE_ID.DIZ", "1/2"},
-        {"a folder in the archive", {'P', enter, down, enter}, {"LOGO.ANS"}, "LOGO.ANS", "1/1"},
-        {"Backspace at the top does nothing", {back, back}, {}, "BROKEN.ZIP\\", "1/18"},
-        {"an archive that cannot be read", {enter}, {}, "", "damaged archive"},
-        {"and back from it", {enter, back}, {}, "BROKEN.ZIP\\", "1/18"},
+        {"a folder, listed first", {enter}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"a folder in it", {enter, enter}, {"DEEP.ANS"}, "DEEP.ANS", "1/1"},
+        {"up twice to the same bar", {end, enter, enter, back, back}, {}, "PACK.ZIP\\", "18/18"},
+        {"up twice from the top of the list", {enter, enter, back, down, back}, top, "ZZSUB/", "1/18"},
+        {"Right opens, Left goes up", {right, right, left}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"Esc in a folder goes up one level", {enter, enter, esc}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"an archive", {'P', enter}, {"GFX/", "FILE_ID.DIZ"}, "GFX/", "1/2"},
+        {"a folder in the archive", {'P', enter, enter}, {"LOGO.ANS"}, "LOGO.ANS", "1/1"},
+        {"Esc in an archive goes up to it", {'P', enter, esc}, {}, "PACK.ZIP\\", "18/18"},
+        {"Backspace at the top does nothing", {back, back, left}, top, "ZZSUB/", "1/18"},
+        {"an archive that cannot be read", {down, enter}, {}, "", "damaged archive"},
+        {"and back from it", {down, enter, back}, {}, "BROKEN.ZIP\\", "2/18"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -406,11 +411,11 @@ TEST(PackView, AMemberThatCannotBeOpenedShowsEmptyAndSaysWhy) {
     Paths p({here.path("locked.zip")});
     ASSERT_TRUE(p.ok) << p.why;
     kyx::options().instant = true;
-    con::Screen s = choose({keys::enter});
+    choose({keys::enter});
     const auto& r = con::headless::record();
-    ASSERT_GE(r.waits, 1);
+    ASSERT_GE(r.waits, 2);
     EXPECT_EQ(row(r.snaps[0], 1), "[PAUSE]" + std::string(73, ' ')) << "an empty view";
-    EXPECT_NE(status(s).find("encrypted: needs a password"), std::string::npos) << status(s);
+    EXPECT_NE(status(r.last).find("encrypted: needs a password"), std::string::npos) << status(r.last);
 }
 
 // A zip in the oldest methods: shown through unzip; without unzip, the
@@ -489,7 +494,7 @@ TEST(PackView, AFolderLoopStopsAtTheDeepestLevel) {
         kyx::choose();
     };
     run_keys(40, 0);
-    std::string st = status(con::headless::record().last);
+    std::string st = status(con::headless::record().snaps[0]);
     EXPECT_EQ(st.find("loop/  folders nested too deep"), 0u) << st;
     run_keys(32, 32);
     EXPECT_EQ(status(con::headless::record().last), "loop/" + std::string(80 - 5 - 3, ' ') + "1/2")

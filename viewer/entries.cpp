@@ -33,6 +33,8 @@ bool file_id(const char* name) { return compare_nocase(name, "FILE_ID.DIZ") == 0
 bool before(int16_t i, int16_t j) {
     const Entry& a = table[i];
     const Entry& b = table[j];
+    bool da = a.kind == pack::Kind::folder, db = b.kind == pack::Kind::folder;
+    if (da != db) return da;
     bool fa = file_id(a.name), fb = file_id(b.name);
     if (fa != fb) return fa;
     if (int c = compare_nocase(a.name, b.name)) return c < 0;
@@ -80,7 +82,7 @@ bool add(const pack::Entry& e, uint8_t from) {
     return true;
 }
 
-void shorten(const char* name, char m, int number, char out[13]) {
+void shorten(const char* name, char m, int number, char out[13], int differs) {
     const int len = int(std::strlen(name));
     const int room = m ? 11 : 12;
     if (len <= room && number == 0) {
@@ -99,6 +101,26 @@ void shorten(const char* name, char m, int number, char out[13]) {
     if (head > len - tail) head = len - tail;
     if (head < 0) head = 0;
     int n = 0;
+    if (number == 0 && differs >= head && differs < len) {
+        // The start is shared with a neighbour: what differs is shown instead.
+        const int left = room - 1;
+        if (len - differs <= left) {
+            out[n++] = '~';
+            std::memcpy(out + n, name + len - left, size_t(left));
+            n += left;
+        } else {
+            const int mid = room - 2 - tail;
+            out[n++] = '~';
+            std::memcpy(out + n, name + differs, size_t(mid));
+            n += mid;
+            out[n++] = '~';
+            std::memcpy(out + n, name + len - tail, size_t(tail));
+            n += tail;
+        }
+        if (m) out[n++] = m;
+        out[n] = 0;
+        return;
+    }
     std::memcpy(out + n, name, size_t(head));
     n += head;
     out[n++] = '~';
@@ -110,10 +132,25 @@ void shorten(const char* name, char m, int number, char out[13]) {
     out[n] = 0;
 }
 
+namespace {
+// Bytes two names share at their start, without regard to case.
+int shared_start(const char* a, const char* b) {
+    int i = 0;
+    while (a[i] && upper(uint8_t(a[i])) == upper(uint8_t(b[i]))) ++i;
+    return i;
+}
+}  // namespace
+
 void sort() {
     const int n = state.n;
     std::sort(order, order + n, before);
-    for (int i = 0; i < n; ++i) shorten(table[order[i]].name, mark(table[order[i]]), 0, filenames[i]);
+    for (int i = 0; i < n; ++i) {
+        const char* name = table[order[i]].name;
+        int differs = 0;
+        if (i > 0) differs = shared_start(name, table[order[i - 1]].name);
+        if (i + 1 < n) differs = std::max(differs, shared_start(name, table[order[i + 1]].name));
+        shorten(name, mark(table[order[i]]), 0, filenames[i], differs);
+    }
     // Names that show alike get numbers, in list order.
     for (int i = 0; i < n; ++i) by_form[i] = int16_t(i);
     // std::sort, not stable_sort: that one takes a buffer from the heap.

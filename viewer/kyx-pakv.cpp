@@ -5,6 +5,7 @@
 
 #include "chooser.h"
 #include "dodir.h"
+#include "keyhelp.h"
 #include "options.h"
 #include "platform.h"
 #include "screens.h"
@@ -40,7 +41,7 @@ bool skip_intro() {
 
 void main() {
     _setcursortype(0);
-    if (!options().no_intro) intro();
+    if (!options().no_intro && !(modern() && file_alone())) intro();
     puttext(1, 1, 80, 24, IMAGEDATA.data());
     if (modern()) choose();
     else do_dir(".");
@@ -199,10 +200,29 @@ void pause() {
     if (!browsing) {
         getch();
     } else {
+        static constexpr const char* keys[] = {
+            "Up Down PgUp PgDn  look back through the picture",
+            "Home End           its first and its last screen",
+            "mouse wheel        three rows back or on",
+            "Esc                back to the list",
+            "any other key      on with the picture",
+            "? F1               these keys",
+        };
         con::Console& c = con::active();
         end_skip();
-        int key = take_key();
-        if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
+        // Where the view is goes on the prompt's row, and goes again with it.
+        const int y = c.y;
+        con::Row row;
+        std::memcpy(row.data(), c.cells.data() + con::at(1, y), sizeof row);
+        int key;
+        for (;;) {
+            where_line(c, c.history ? c.history->count : 0, y);
+            key = take_key();
+            if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
+            if (key != '?' && key != 59 << 8) break;
+            key_help(c, "Keys at the prompt", keys, int(sizeof keys / sizeof *keys));
+        }
+        std::memcpy(c.cells.data() + con::at(1, y), row.data(), sizeof row);
         left = key == 27;
     }
     for (int i = 0; i < 33; ++i) printf("\b");

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
 
     static con::Console c = con::make_console();
-    if (!term::start(c)) return 1;
+    if (!term::start(c, kyx::options().modern)) return 1;
     con::bind(c);
     kyx::main();
 }
