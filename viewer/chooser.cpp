@@ -353,7 +353,7 @@ void choose() {
     if (alone[0]) {
         for (int16_t i = 0; i < b.numf; ++i) {
             if (std::strcmp(entries::at(i).name, alone) != 0) continue;
-            relist(b, b.numf, i, int16_t(i < 5 ? i + 1 : 6));
+            relist(b, b.numf, i, int16_t(b.numf <= 11 || i < 5 ? i + 1 : 6));
             draw_bar(b);
             view(entries::at(i));
             break;
