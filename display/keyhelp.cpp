@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kyx {
+namespace display {
 
 namespace {
 
@@ -47,4 +47,4 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     c.cursortype = cursor;
 }
 
-}  // namespace kyx
+}  // namespace display

@@ -3,9 +3,9 @@
 #pragma once
 #include "console.h"
 
-namespace kyx {
+namespace display {
 
 // lines: "key  what it does", at most 60 columns and 20 lines.
 void key_help(con::Console& c, const char* title, const char* const* lines, int n);
 
-}  // namespace kyx
+}  // namespace display

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace kyx {
+namespace display {
 
 namespace {
 
@@ -12,10 +12,9 @@ constexpr int page = con::rows - 1;  // a page keeps one row of the last in sigh
 constexpr int wheel_rows = 3;
 constexpr uint8_t where_attr = 0x70;
 
-con::Screen saved;  // the screen as the prompt left it
-
-// Draws the picture from row top (0: the oldest row kept) down.
-void draw(con::Console& c, int top) {
+// Draws the picture from row top (0: the oldest row kept) down; saved is
+// the screen as the prompt left it.
+void draw(con::Console& c, const con::Screen& saved, int top) {
     const int kept = c.history ? c.history->count : 0;
     for (int y = 0; y < con::rows; ++y) {
         int i = top + y;
@@ -24,13 +23,12 @@ void draw(con::Console& c, int top) {
     }
 }
 
-// The next key word, both halves of an extended key at once.
+}  // namespace
+
 int key_word(con::Console& c) {
     int k = con::getch(c);
     return k == 0 ? con::getch(c) << 8 : k;
 }
-
-}  // namespace
 
 bool scrolls(int scan) {
     return scan == up || scan == down || scan == pgup || scan == pgdn || scan == home || scan == end ||
@@ -51,7 +49,7 @@ void where_line(con::Console& c, int top, int y) {
 }
 
 int look_back(con::Console& c, int scan) {
-    saved = c.cells;
+    const con::Screen saved = c.cells;
     const int x = c.x, y = c.y, cursor = c.cursortype;
     const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
     int top = bottom;
@@ -70,7 +68,7 @@ int look_back(con::Console& c, int scan) {
         default: break;
         }
         if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
-        draw(c, top);
+        draw(c, saved, top);
         where_line(c, top, con::rows);
         key = key_word(c);
     }
@@ -81,4 +79,4 @@ int look_back(con::Console& c, int scan) {
     return key;
 }
 
-}  // namespace kyx
+}  // namespace display

@@ -3,7 +3,10 @@
 #pragma once
 #include "console.h"
 
-namespace kyx {
+namespace display {
+
+// The next key word, both halves of an extended key at once (scan << 8).
+int key_word(con::Console& c);
 
 // The mouse's key words as the terminal's key decoder gives them (scan
 // codes no keyboard has): the wheel, and a left press on a screen row.
@@ -32,4 +35,4 @@ int look_back(con::Console& c, int scan);
 // nothing for a picture no taller than the screen.
 void where_line(con::Console& c, int top, int y);
 
-}  // namespace kyx
+}  // namespace display

@@ -3,7 +3,6 @@
 // answered with Esc, so any run of the viewer ends. Time is only modelled.
 #pragma once
 #include <array>
-#include <csetjmp>
 #include "console.h"
 #include "paint.h"
 
@@ -19,14 +18,9 @@ struct Record {
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
     uint64_t slept_ms = 0;
-    int exit_code = -1;
 };
 Record& record();
-void reset();  // clears the record and disarms the exit jump
-
-// When armed, quit() jumps here instead of ending the process, so a test
-// can run the program's frame to its end and look at the console.
-extern std::jmp_buf* exit_jump;
+void reset();  // clears the record
 
 // An asciicast v2 recording of the screen as the viewer would draw it: a
 // frame wherever the viewer's host would show one (a paced slice, a delay,

@@ -10,11 +10,19 @@
 
 namespace con::headless {
 namespace {
-Record rec;
-Cast recording;
+// The host's whole state: what it saw, and the recording it makes.
+struct Headless {
+    Record rec;
+    Cast recording;
+    char frame[paint::frame_max]{};
+};
+Headless& self() {
+    static constinit Headless h;
+    return h;
+}
 
 void out(const char* p, size_t n) {
-    Cast& k = recording;
+    Cast& k = self().recording;
     while (n > 0 && k.err == 0) {
         ssize_t w = ::write(k.fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -55,19 +63,18 @@ void json_text(const char* s, int n) {
 }
 }  // namespace
 
-std::jmp_buf* exit_jump = nullptr;
-Record& record() { return rec; }
+Record& record() { return self().rec; }
 void reset() {
-    rec.waits = 0;
-    rec.sleeps = 0;
-    rec.slept_ms = 0;
-    rec.exit_code = -1;
-    exit_jump = nullptr;
+    Record& r = self().rec;
+    r.waits = 0;
+    r.sleeps = 0;
+    r.slept_ms = 0;
 }
 
-Cast& cast() { return recording; }
+Cast& cast() { return self().recording; }
 
 bool cast_start(int fd) {
+    Cast& recording = self().recording;
     recording.fd = fd;
     recording.err = 0;
     paint::init(recording.term, paint::Colors::rgb, cols, rows);
@@ -79,10 +86,11 @@ bool cast_start(int fd) {
 }
 
 void cast_frame(const Console& c, uint64_t at_us) {
+    Cast& recording = self().recording;
     if (recording.fd < 0 || recording.err) return;
-    static char frame[paint::frame_max];
+    char* frame = self().frame;
     recording.term.blink_off = paint::blink_phase_off(at_us / 1000);
-    const int n = paint::paint(recording.term, c, frame, int(sizeof frame));
+    const int n = paint::paint(recording.term, c, frame, paint::frame_max);
     if (n <= 0) return;
     char t[48];
     const int tn = std::snprintf(t, sizeof t, "[%llu.%06llu, \"o\", \"", (unsigned long long)(at_us / 1000000),
@@ -119,10 +127,10 @@ void sleep_ms(Console& c, unsigned ms) {
 
 void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 
-void quit(Console&, int code) {
-    headless::record().exit_code = code;
-    if (headless::exit_jump) std::longjmp(*headless::exit_jump, 1);
-    std::exit(code);
-}
+// Nothing to hand back. Tests run the frame to its return (kyx::main), so
+// this ends only a program that asked to end.
+void quit(Console&, int code) { std::exit(code); }
+
+const Host implementation{wait_key, sleep_ms, spend, quit};
 
 }  // namespace con::host

@@ -12,15 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "dirent64.h"
-#include "dos_pack.h"
 #include "host.h"
+#include "regular_file.h"
 
 namespace dos {
 
 namespace {
 
-uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 32) : ch; }
+using ascii::upper;
 
 // Characters that DOS refuses in a file name.
 bool name_char(uint8_t ch) {
@@ -148,14 +149,20 @@ int findnext(ffblk* ff) {
 }
 
 namespace {
-std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
-std::array<pack::Reader, 8> readers;  // under files[i] when it is a pack's
-
-pack::Reader& rd(const FILE* fp) { return readers[size_t(fp - files.data())]; }
+// What the kernel keeps for the program: its file handles and its
+// standard output.
+struct Kernel {
+    std::array<FILE, 8> files;  // DOS gave a program a handful of handles too
+    Stdout out;
+};
+Kernel& kernel() {
+    static constinit Kernel k;
+    return k;
+}
 
 FILE* free_file() {
-    for (auto& f : files)
-        if (f.fd < 0 && !f.packed) return &f;
+    for (auto& f : kernel().files)
+        if (f.fd < 0 && !f.src.read) return &f;
     return nullptr;
 }
 
@@ -164,7 +171,8 @@ long raw_read(FILE* fp) {
     size_t want = fp->buf.size();
     if (fp->left < want) want = size_t(fp->left);
     if (want == 0) return 0;
-    long n = fp->packed ? pack::read(rd(fp), fp->buf.data(), want) : long(::read(fp->fd, fp->buf.data(), want));
+    long n = fp->src.read ? fp->src.read(fp->src.self, fp->buf.data(), want)
+                          : long(::read(fp->fd, fp->buf.data(), want));
     if (n > 0) fp->left -= uint64_t(n);
     return n;
 }
@@ -174,15 +182,8 @@ FILE* fopen(const char* name, const char* mode) {
     if (mode[0] != 'r') return nullptr;
     FILE* fp = free_file();
     if (!fp) return nullptr;
-    // Non-blocking so a FIFO put in the file's place cannot hang the open.
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = files::open_regular(AT_FDCWD, name);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fp->fd = fd;
     fp->eof = false;
     fp->len = fp->pos = 0;
@@ -190,24 +191,17 @@ FILE* fopen(const char* name, const char* mode) {
     return fp;
 }
 
-FILE* fopen(const pack::Place& p, const char* name, uint64_t limit, char* why) {
+bool handle_free() { return free_file() != nullptr; }
+
+FILE* fopen(const Source& src, uint64_t limit) {
     FILE* fp = free_file();
-    if (!fp) {
-        if (why) std::strcpy(why, "too many files open");
-        return nullptr;
-    }
-    if (!pack::open(rd(fp), p, name)) {
-        if (why) std::strcpy(why, rd(fp).why);
-        return nullptr;
-    }
-    fp->packed = true;
+    if (!fp || !src.read) return nullptr;
+    fp->src = src;
     fp->eof = false;
     fp->len = fp->pos = 0;
     fp->left = limit;
     return fp;
 }
-
-const pack::Reader* reader(const FILE* fp) { return fp && fp->packed ? &rd(fp) : nullptr; }
 
 namespace {
 // The next block of fp; false at the end. A Ctrl-Z ends the file: the
@@ -259,9 +253,10 @@ int fread(FILE* fp, uint8_t* out, int n) {
 
 int fclose(FILE* fp) {
     if (!fp) return EOF;
-    if (fp->packed) {
-        pack::close(rd(fp));
-        fp->packed = false;
+    if (fp->src.read) {
+        const Source src = fp->src;
+        fp->src = Source{};
+        if (src.close) src.close(src.self);
         return 0;
     }
     if (fp->fd < 0) return EOF;
@@ -271,7 +266,6 @@ int fclose(FILE* fp) {
 }
 
 namespace {
-Stdout std_out;
 
 // The column count wraps at a multiple of 8, so tab stops stay where they
 // are and a line gigabytes long cannot overflow it.
@@ -345,8 +339,8 @@ size_t plain_run(con::Console& c, Stdout& o, const uint8_t* p, size_t n) {
 }
 }  // namespace
 
-Stdout& out() { return std_out; }
-void reset_out() { std_out = Stdout{}; }
+Stdout& out() { return kernel().out; }
+void reset_out() { kernel().out = Stdout{}; }
 
 void putbyte(con::Console& c, Stdout& o, uint8_t b) {
     if (b == '\n') conout(c, o, '\r');
@@ -370,7 +364,7 @@ int formatted(const char* fmt, ...) {
     int n = con::vformat(buf, int(sizeof buf), fmt, ap);
     va_end(ap);
     if (n < 0) return n;
-    write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+    write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(buf), n);
     return n;
 }
 }  // namespace
@@ -380,7 +374,7 @@ int printf(const char* fmt, ...) {
     // prompt's 33 backspaces come this way.
     if (!std::strchr(fmt, '%')) {
         int n = int(::strnlen(fmt, 1023));  // as the formatting buffer would cut it
-        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(fmt), n);
+        write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(fmt), n);
         return n;
     }
     va_list ap;
@@ -389,11 +383,11 @@ int printf(const char* fmt, ...) {
     if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {
         const char* s = va_arg(ap, const char*);
         n = int(::strnlen(s, 1023));  // as the formatting buffer would cut it
-        write(con::active(), std_out, reinterpret_cast<const uint8_t*>(s), n);
+        write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(s), n);
     } else {
         char buf[1024];
         n = con::vformat(buf, int(sizeof buf), fmt, ap);
-        if (n >= 0) write(con::active(), std_out, reinterpret_cast<const uint8_t*>(buf), n);
+        if (n >= 0) write(con::active(), kernel().out, reinterpret_cast<const uint8_t*>(buf), n);
     }
     va_end(ap);
     return n;
@@ -402,14 +396,14 @@ int printf(const char* fmt, ...) {
 // The art display wrote every byte with "%c": that one needs no formatting.
 int printf(const char* fmt, int arg) {
     if (fmt[0] == '%' && fmt[1] == 'c' && fmt[2] == 0) {
-        putbyte(con::active(), std_out, uint8_t(arg));
+        putbyte(con::active(), kernel().out, uint8_t(arg));
         return 1;
     }
     return formatted(fmt, arg);
 }
 
 void exit(int code) {
-    for (auto& f : files) fclose(&f);
+    for (auto& f : kernel().files) fclose(&f);
     con::host::quit(con::active(), code);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "ansi.h"
 #include "console.h"
+#include "source.h"
 
 namespace dos {
 
@@ -35,10 +36,14 @@ struct FILE {
     bool eof = false;
     std::array<uint8_t, 4096> buf{};
     int len = 0, pos = 0;
-    bool packed = false;         // a pack's file, read through its pack reader (dos_pack.h)
+    Source src;                  // a supplier's file (src.read set), else fd's
     uint64_t left = UINT64_MAX;  // raw bytes still to be read before the limit
 };
 FILE* fopen(const char* name, const char* mode);
+// A supplier's file in the same text mode, at most limit raw bytes of it;
+// nullptr when every handle is in use (the source is then not closed).
+FILE* fopen(const Source& src, uint64_t limit);
+bool handle_free();  // whether an fopen would find a handle
 int fgetc(FILE* fp);  // EOF (-1) at the end
 // Up to n bytes as fgetc gives them, in one call; 0 at the end.
 int fread(FILE* fp, uint8_t* buf, int n);

@@ -1,6 +1,11 @@
 // What the console needs from whatever shows it: a keyboard, a clock and a
-// way out. Two hosts implement this: the headless one (tests, kyx-render)
-// and the terminal back-end (the viewer). A program links exactly one.
+// way out. This is the one seam between the emulated PC and the world.
+// Two hosts implement it, term/term.cpp (the viewer on a real terminal)
+// and headless/host_headless.cpp (tests, kyx-render); a program links
+// exactly one. Each host's .cpp includes this header, defines the four
+// functions below and then the table `implementation` from them: a host
+// that leaves one out does not link, and two hosts in one program collide
+// (tests/both_hosts.cpp checks that they do).
 #pragma once
 #include <cstdint>
 #include "console.h"
@@ -21,5 +26,13 @@ void spend(Console& c, unsigned us);
 
 // Ends the program with code after handing the terminal back.
 [[noreturn]] void quit(Console& c, int code);
+
+struct Host {
+    bool (*wait_key)(Console&);
+    void (*sleep_ms)(Console&, unsigned);
+    void (*spend)(Console&, unsigned);
+    void (*quit)(Console&, int);
+};
+extern const Host implementation;
 
 }  // namespace con::host

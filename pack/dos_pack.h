@@ -1,5 +1,6 @@
 // Text-mode files over a pack's files: the DOS file services reading a
-// folder's or an archive's file as they read one by name.
+// folder's or an archive's file as they read one by name, through the
+// source the DOS layer takes (source.h).
 #pragma once
 #include <cstdint>
 

@@ -35,8 +35,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ascii.h"
 #include "cp437.h"
 #include "dirent64.h"
+#include "regular_file.h"
 
 
 extern char** environ;
@@ -84,13 +86,7 @@ const char* path_end(const char* s) {
     return n > 60 ? s + n - 60 : s;
 }
 
-uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
-
-bool same_ci(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (lower(uint8_t(*a)) != lower(uint8_t(*b))) return false;
-    return *a == *b;
-}
+bool same_ci(const char* a, const char* b) { return ascii::compare_nocase(a, b) == 0; }
 
 constexpr const char* archive_exts[] = {"zip", "rar", "7z",  "lha", "lzh",  "arj", "tar", "tgz",
                                         "gz",  "bz2", "tbz", "tbz2", "xz", "txz", "cab"};
@@ -103,21 +99,13 @@ Kind by_name(const char* name) {
     return Kind::file;
 }
 
-// Opened for reading only if it is an ordinary file; non-blocking until
-// then, so a FIFO in its place cannot hang the open.
+// Opened for reading only if it is an ordinary file, else why says why not.
 int open_regular(int dirfd, const char* path, char* why) {
-    int fd = ::openat(dirfd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        say(why, std::strerror(errno));
-        return -1;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        say(why, S_ISDIR(st.st_mode) ? "a folder, not a file" : "not an ordinary file");
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    files::Refused r;
+    const int fd = files::open_regular(dirfd, path, &r);
+    if (r == files::Refused::error) say(why, std::strerror(errno));
+    else if (r == files::Refused::folder) say(why, "a folder, not a file");
+    else if (r == files::Refused::other) say(why, "not an ordinary file");
     return fd;
 }
 

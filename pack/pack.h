@@ -36,6 +36,9 @@ struct Entry {
     bool encrypted = false;   // needs a password: listed, never readable here
 };
 
+// Art by its name: the text-art extensions and names without one, any case.
+bool art_name(const char* name);
+
 // What path on the command line names; Kind::none with why when it cannot be read.
 Kind kind_of(const char* path, char* why);
 

@@ -14,6 +14,7 @@
 //   the art ends where they begin.
 #include "sauce.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace sauce {
@@ -99,6 +100,14 @@ int width(const Record& r) {
     if (r.data_type == 1 && r.file_type <= 2) return r.tinfo[0];
     if (r.data_type == 5) return r.file_type * 2;
     return 0;
+}
+
+const char* date_text(const char* d, char (&out)[date_text_max]) {
+    bool digits = true;
+    for (int i = 0; i < 8; ++i) digits = digits && d[i] >= '0' && d[i] <= '9';
+    if (digits) std::snprintf(out, sizeof out, "%.4s-%.2s-%.2s", d, d + 4, d + 6);
+    else std::snprintf(out, sizeof out, "%.8s", d);
+    return out;
 }
 
 }  // namespace sauce

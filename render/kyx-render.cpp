@@ -16,21 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "builtin_font.h"
+#include "cli.h"
 #include "console.h"
 #include "dos.h"
 #include "dos_pack.h"
-#include "entries.h"
 #include "headless.h"
-#include "kyx-pakv.h"
-#include "options.h"
 #include "pack.h"
 #include "paint.h"
 #include "picture.h"
 #include "png_out.h"
 #include "psf.h"
+#include "regular_file.h"
 #include "sauce.h"
 #include "sauce_text.h"
+#include "show.h"
 #include "sink.h"
 
 namespace {
@@ -60,8 +61,8 @@ constexpr char usage_text[] =
     "                  own 50,000 bytes a second)\n"
     "  --sauce         print the SAUCE record of each FILE instead\n"
     "  --cast OUT      an asciicast v2 recording of the picture being drawn (one FILE)\n"
-    "  --help          this text\n"
-    "  --version       the version\n"
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or the output written, 2 bad usage.\n";
 
@@ -75,8 +76,8 @@ struct Args {
     bool nine = false;
     const char* out = nullptr;  // --png, --png-dir or --cast
     const char* font = nullptr;  // null: the built-in font the file's SAUCE names
-    kyx::Pause pause = kyx::Pause::by_name;
-    kyx::Ice ice = kyx::Ice::by_file;
+    display::Pause pause = display::Pause::by_name;
+    display::Ice ice = display::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
     int nfiles = 0;
     char** files = nullptr;
@@ -98,8 +99,7 @@ const char* shown(const char* name) {
 }
 
 int usage_error(const char* what, const char* arg) {
-    std::fprintf(stderr, "kyx-render: %s%s%s (kyx-render --help lists the options)\n", what, arg ? ": " : "",
-                 arg ? shown(arg) : "");
+    std::fprintf(stderr, "kyx-render: %s%s%s (see --help)\n", what, arg ? ": " : "", arg ? shown(arg) : "");
     return 2;
 }
 
@@ -110,77 +110,83 @@ bool set_form(Args& a, Form f) {
     return true;
 }
 
-// 0 when the arguments are good, else the exit status.
+enum Opt { cells, canvas, screen, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, help,
+           version, n_opts };
+constexpr cli::Option table[n_opts] = {
+    {"cells", 0},
+    {"canvas", 0},
+    {"screen", 0},
+    {"png", 0, cli::Takes::text},
+    {"png-dir", 0, cli::Takes::text},
+    {"font", 0, cli::Takes::text},
+    {"9", 0},
+    {"ice", 0},
+    {"no-ice", 0},
+    {"pause", 0},
+    {"no-pause", 0},
+    {"baud", 0, cli::Takes::number, display::min_baud, display::max_baud},
+    {"sauce", 0},
+    {"cast", 0, cli::Takes::text},
+    {"help", 'h'},
+    {"version", 'V'},
+};
+
+// Help and version on standard output: 0, or -1 when the write failed.
+int printed(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
+}
+
+// 0 when the arguments are good, else the exit status. Options may come
+// after the files too.
 int parse(int argc, char** argv, Args& a, bool& done) {
     done = false;
-    // Options may come after the files too; the files are gathered at the
-    // front of argv (never past where they were read).
-    int nfiles = 0;
-    bool only_files = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* s = argv[i];
-        if (only_files || s[0] != '-' || s[1] == 0) {
-            argv[nfiles++] = argv[i];
-            continue;
+    const char* asked = nullptr;  // --help or --version, answered once the line is read
+    int nfiles = 0;  // gathered at the front of argv, never past where they were read
+    cli::Parser p;
+    cli::start(p, table, n_opts);
+    for (cli::Got g; (g = cli::next(p, argc, argv)) != cli::Got::end;) {
+        if (g == cli::Got::bad) {
+            std::fprintf(stderr, "kyx-render: %s\n", p.why);
+            return 2;
         }
-        auto value = [&](const char*& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
-        if (std::strcmp(s, "--") == 0) {
-            only_files = true;
+        if (g == cli::Got::operand) {
+            argv[nfiles++] = const_cast<char*>(p.text);
             continue;
         }
         Form f = a.form;
         bool form = false;
-        if (std::strcmp(s, "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            done = true;
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
-        } else if (std::strcmp(s, "--version") == 0) {
-            std::fputs("kyx-render " KYX_VERSION "\n", stdout);
-            done = true;
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : -1;
-        } else if (std::strcmp(s, "--cells") == 0) {
-            f = Form::cells, form = true;
-        } else if (std::strcmp(s, "--canvas") == 0) {
-            if (a.screen) return usage_error("only one of --canvas, --screen", s);
-            a.canvas = true;
-        } else if (std::strcmp(s, "--screen") == 0) {
-            if (a.canvas) return usage_error("only one of --canvas, --screen", s);
-            a.screen = true;
-        } else if (std::strcmp(s, "--png") == 0 || std::strcmp(s, "--png-dir") == 0 || std::strcmp(s, "--cast") == 0) {
-            if (!value(a.out)) return usage_error("missing value for", s);
-            f = s[2] == 'c' ? Form::cast : s[5] == 0 ? Form::png : Form::png_dir, form = true;
-        } else if (std::strcmp(s, "--sauce") == 0) {
-            f = Form::sauce, form = true;
-        } else if (std::strcmp(s, "--font") == 0) {
-            if (!value(a.font)) return usage_error("missing value for", s);
-        } else if (std::strcmp(s, "--9") == 0) {
-            a.nine = true;
-        } else if (std::strcmp(s, "--ice") == 0) {
-            a.ice = kyx::Ice::on;
-        } else if (std::strcmp(s, "--no-ice") == 0) {
-            a.ice = kyx::Ice::off;
-        } else if (std::strcmp(s, "--pause") == 0) {
-            a.pause = kyx::Pause::always;
-        } else if (std::strcmp(s, "--no-pause") == 0) {
-            a.pause = kyx::Pause::never;
-        } else if (std::strcmp(s, "--baud") == 0) {
-            const char* v;
-            if (!value(v)) return usage_error("missing value for", s);
-            char* end;
-            errno = 0;
-            const long baud = std::strtol(v, &end, 10);
-            if (*v < '0' || *v > '9' || *end || errno || baud < kyx::min_baud || baud > kyx::max_baud)
-                return usage_error("--baud takes 2400 to 115200, not", v);
-            // Ten bits a byte on the line: a start bit, eight data bits, a stop bit.
-            a.byte_cost_us = unsigned(10'000'000 / baud);
-        } else {
-            return usage_error("unknown option", s);
+        switch (p.index) {
+        case help: asked = usage_text; break;
+        case version: asked = "kyx-render " KYX_VERSION "\n"; break;
+        case cells: f = Form::cells, form = true; break;
+        case canvas:
+        case screen:
+            if (p.index == canvas ? a.screen : a.canvas)
+                return usage_error("only one of --canvas, --screen", p.index == canvas ? "--canvas" : "--screen");
+            (p.index == canvas ? a.canvas : a.screen) = true;
+            break;
+        case png: a.out = p.text, f = Form::png, form = true; break;
+        case png_dir: a.out = p.text, f = Form::png_dir, form = true; break;
+        case cast: a.out = p.text, f = Form::cast, form = true; break;
+        case sauce: f = Form::sauce, form = true; break;
+        case font: a.font = p.text; break;
+        case nine: a.nine = true; break;
+        case ice: a.ice = display::Ice::on; break;
+        case no_ice: a.ice = display::Ice::off; break;
+        case pause: a.pause = display::Pause::always; break;
+        case no_pause: a.pause = display::Pause::never; break;
+        case baud: a.byte_cost_us = display::cost_of_baud(p.number); break;
+        default: break;
         }
-        if (form && !set_form(a, f)) return usage_error("only one of --cells, --png, --png-dir, --sauce, --cast", s);
+        if (form && !set_form(a, f)) {
+            const std::string given = std::string("--") + table[p.index].name;
+            return usage_error("only one of --cells, --png, --png-dir, --sauce, --cast", given.c_str());
+        }
+    }
+    if (asked) {
+        done = true;
+        return printed(asked);
     }
     a.files = argv;
     a.nfiles = nfiles;
@@ -196,22 +202,18 @@ bool whole(const Args& a) { return a.canvas || (a.form == Form::png_dir && !a.sc
 
 // The viewer quietly shows an unreadable file as an empty one; the tool says why.
 bool readable(const char* name) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    files::Refused why;
+    int fd = files::open_regular(AT_FDCWD, name, &why);
     if (fd < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
+        if (why == files::Refused::error) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
+        else std::fprintf(stderr, "kyx-render: %s: not a regular file\n", shown(name));
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // A read proves more than the open: a directory opens but does not read.
+    // A read proves more than the open.
     char b;
-    if (ok && ::read(fd, &b, 1) < 0) {
-        std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
+    const bool ok = ::read(fd, &b, 1) >= 0;
+    if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(name), std::strerror(errno));
     ::close(fd);
-    if (!ok) std::fprintf(stderr, "kyx-render: %s: not a regular file\n", shown(name));
     return ok;
 }
 
@@ -242,11 +244,8 @@ struct Plan {
 constexpr int max_depth = 16;  // folders inside folders, as deep as a pack is walked
 
 bool before_ci(const pack::Entry& a, const pack::Entry& b) {
-    for (const char *x = a.name, *y = b.name;; ++x, ++y) {
-        const int cx = *x >= 'a' && *x <= 'z' ? *x - 32 : uint8_t(*x);
-        const int cy = *y >= 'a' && *y <= 'z' ? *y - 32 : uint8_t(*y);
-        if (cx != cy || !cx) return cx != cy ? cx < cy : std::strcmp(a.name, b.name) < 0;
-    }
+    const int c = ascii::compare_nocase(a.name, b.name);
+    return c != 0 ? c < 0 : std::strcmp(a.name, b.name) < 0;
 }
 
 // Every art file in place, by name, each folder where its name falls;
@@ -275,7 +274,7 @@ void walk(Plan& plan, const pack::Place& place, const std::string& told, const s
     for (const pack::Entry& e : ents) {
         const std::string t = told + (told.empty() || told.back() == '/' ? "" : "/") + e.name;
         if (e.kind == pack::Kind::file) {
-            if (!kyx::entries::art_name(e.name)) continue;
+            if (!pack::art_name(e.name)) continue;
             if (at < 0) {
                 plan.places.push_back(place);
                 at = int(plan.places.size()) - 1;
@@ -480,24 +479,36 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-con::Console console;
-con::History history;
-sauce::Record record;
+// What one item is drawn on, and what its SAUCE record says.
+struct Drawing {
+    con::Console console;
+    con::History history;
+    sauce::Record record;
+    display::State art;
+};
+Drawing& drawing() {
+    static constinit Drawing d;  // in zeroed memory: no start-up cost
+    return d;
+}
 
 // A fresh console, as the viewer has one for a file given by PATH.
-void fresh(const Args& a, bool cast) {
-    console = con::make_console();
-    console.history = whole(a) ? &history : nullptr;  // the art display clears it
-    con::bind(console);
-    con::textattr(console, 0x0F);
+void fresh(const Args& a) {
+    drawing().console = con::make_console();
+    drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
+    con::bind(drawing().console);
+    con::textattr(drawing().console, 0x0F);
     dos::reset_out();
+}
 
-    kyx::Options& o = kyx::options();
+// The art display as the viewer has it for a file given by PATH.
+display::Options art_options(const Args& a, bool cast) {
+    display::Options o;
     o.modern = true;
     o.pause = a.pause;
     o.ice = a.ice;
     o.instant = !cast;  // the line speed only shows in a recording
     o.byte_cost_us = a.byte_cost_us;
+    return o;
 }
 
 int io_error(const char* what, int err) {
@@ -526,8 +537,8 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     else if (dir_len == 0) std::strcpy(place.disk, "/");
     else std::memcpy(place.disk, path, dir_len);
     char why[pack::why_max + 1] = "";
-    fresh(a, cast);
-    dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, record.art_len, why);
+    fresh(a);
+    dos::FILE* fp = dos::fopen(place, slash ? slash + 1 : path, drawing().record.art_len, why);
     if (!fp) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why);
         return false;
@@ -535,8 +546,9 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     struct stat st;
     if (::stat(path, &st) == 0 && uint64_t(st.st_size) > pack::read_cap)
         std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(told));
-    kyx::look_for(name, sauce::ice(record));
-    kyx::show(fp, name, 0, false);
+    const display::Options o = art_options(a, cast);
+    display::look_for(o, name, sauce::ice(drawing().record));
+    display::show(drawing().art, o, fp, name, 0, false);
     return true;
 }
 
@@ -554,19 +566,20 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        const bool has = sauce::parse(tail, n, size, record);
-        if (!has) record = sauce::Record{};
+        const bool has = sauce::parse(tail, n, size, drawing().record);
+        if (!has) drawing().record = sauce::Record{};
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
-        fresh(a, cast);
-        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? record.art_len : dos::whole, why);
+        fresh(a);
+        dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why);
         if (!fp) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        kyx::look_for(it.name.c_str(), sauce::ice(record));
-        kyx::show(fp, it.name.c_str(), 0, false);
+        const display::Options o = art_options(a, cast);
+        display::look_for(o, it.name.c_str(), sauce::ice(drawing().record));
+        display::show(drawing().art, o, fp, it.name.c_str(), 0, false);
         return true;
     }
     if (it.from == Item::From::pipe) {
@@ -578,14 +591,14 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             return false;
         }
         if (capped) std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
-        bool ok = render::read_sauce(disk.c_str(), record);
+        bool ok = render::read_sauce(disk.c_str(), drawing().record);
         if (!ok) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), std::strerror(errno));
         if (ok && a.form != Form::sauce) ok = show_file(a, disk.c_str(), it.path.c_str(), it.told.c_str(), cast);
         ::close(fd);
         return ok;
     }
     if (!readable(it.path.c_str())) return false;
-    if (!render::read_sauce(it.path.c_str(), record)) {
+    if (!render::read_sauce(it.path.c_str(), drawing().record)) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.path.c_str()), std::strerror(errno));
         return false;
     }
@@ -643,7 +656,7 @@ int main(int argc, char** argv) {
             if (fd < 0) return io_error(a.out, errno);
             con::headless::cast_start(fd);
             const bool ok = show(a, plan, it, true);
-            if (ok) con::headless::cast_frame(console, console.clock_us);
+            if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
             auto& k = con::headless::cast();
             int err = k.err;
             k.fd = -1;
@@ -663,11 +676,11 @@ int main(int argc, char** argv) {
                 render::put(sink, shown(it.told.c_str()));
                 render::put(sink, "\n");
             }
-            render::print_sauce(sink, record);
+            render::print_sauce(sink, drawing().record);
             if (named && f + 1 < nitems) render::put(sink, "\n");
             continue;
         }
-        const render::Picture pic = render::picture(console, whole(a));
+        const render::Picture pic = render::picture(drawing().console, whole(a));
         if (a.form == Form::png || a.form == Form::png_dir) {
             std::string path;
             const char* target = a.out;
@@ -676,6 +689,7 @@ int main(int argc, char** argv) {
                 if (path.size() > size_t(pack::path_max)) return io_error(it.told.c_str(), ENAMETOOLONG);
                 target = path.c_str();
             }
+            const sauce::Record& record = drawing().record;
             const bool nine = a.nine || sauce::letter_width(record) == 9;
             if (!a.font) {
                 const render::Builtin b = render::for_sauce_font(record.present ? record.font : "");
@@ -692,10 +706,8 @@ int main(int argc, char** argv) {
         if (a.form == Form::cells) {
             for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
         } else {
-            const char* ct = std::getenv("COLORTERM");
             const paint::Colors colors =
-                ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0) ? paint::Colors::rgb
-                                                                                          : paint::Colors::c16;
+                paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
             static char line[paint::text_row_max + 8];
             for (int r = 0; r < pic.rows; ++r) {
                 int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cp437.h"
+#include "regular_file.h"
 
 namespace render {
 
@@ -42,11 +43,13 @@ void number(Sink& out, const char* key, unsigned long v) {
 
 bool read_sauce(const char* path, sauce::Record& r) {
     static uint8_t tail[sauce::tail_max];
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = files::open_regular(AT_FDCWD, path);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
+        const int e = errno;
         ::close(fd);
+        errno = e;
         return false;
     }
     const uint64_t size = uint64_t(st.st_size);
@@ -77,16 +80,8 @@ void print_sauce(Sink& out, const sauce::Record& r) {
     line(out, "title", r.title);
     line(out, "author", r.author);
     line(out, "group", r.group);
-    char date[16];
-    const char* d = r.date;
-    bool digits = true;
-    for (int i = 0; i < 8; ++i) digits = digits && d[i] >= '0' && d[i] <= '9';
-    if (digits) {
-        std::snprintf(date, sizeof date, "%.4s-%.2s-%.2s", d, d + 4, d + 6);
-        line(out, "date", date);
-    } else {
-        line(out, "date", d);
-    }
+    char date[sauce::date_text_max];
+    line(out, "date", sauce::date_text(r.date, date));
     number(out, "size", r.file_size);
     char t[48];
     std::snprintf(t, sizeof t, "%s (%u)", r.data_type < 9 ? data_types[r.data_type] : "unknown", r.data_type);

@@ -47,19 +47,6 @@ void put(Out& o, const char* s, int len) {
 }
 void put(Out& o, const char* s) { put(o, s, int(std::strlen(s))); }
 
-// Decimal into s; returns the length. Terminal sizes stay below 10^5.
-int dec(char* s, int v) {
-    char t[12];
-    int n = 0;
-    if (v < 0) v = 0;
-    do {
-        t[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0 && n < 11);
-    for (int i = 0; i < n; ++i) s[i] = t[n - 1 - i];
-    return n;
-}
-
 // A small string being built, for measuring moves before choosing one.
 struct Seq {
     char s[64];  // the longest, a move and both 24-bit colours, is under 50
@@ -70,10 +57,12 @@ struct Seq {
     void add(char c) {
         if (n < int(sizeof s)) s[n++] = c;
     }
+    void add(const char* t, int len) {
+        for (int i = 0; i < len; ++i) add(t[i]);
+    }
     void num(int v) {
         char d[12];
-        int len = dec(d, v);
-        for (int i = 0; i < len; ++i) add(d[i]);
+        add(d, decimal(d, v < 0 ? 0u : unsigned(v)));
     }
     // CSI with an argument left out when it is the default 1
     void csi(int v, char final) {
@@ -108,26 +97,8 @@ Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
 bool row_same(const Drawn* a, const Drawn* b) { return std::memcmp(a, b, sizeof(Drawn) * con::cols) == 0; }
 
 void colour_part(Seq& q, Colors colors, int vga, bool bg) {
-    switch (colors) {
-    case Colors::rgb: {
-        uint32_t rgb = cp437::vga_rgb[vga];
-        q.add(bg ? "48;2;" : "38;2;");
-        q.num(int(rgb >> 16));
-        q.add(';');
-        q.num(int((rgb >> 8) & 0xFF));
-        q.add(';');
-        q.num(int(rgb & 0xFF));
-        break;
-    }
-    case Colors::c256:
-        q.add(bg ? "48;5;" : "38;5;");
-        q.num(cp437::xterm256[vga]);
-        break;
-    case Colors::c16:  // 90-97 and 100-107: the bright ones, not bold
-        q.num((bg ? (vga < 8 ? 40 : 100) : (vga < 8 ? 30 : 90)) + cp437::ansi_of_vga[vga & 7]);
-        break;
-    case Colors::mono: break;  // never asked: see sgr_seq
-    }
+    char t[sgr_colour_max];
+    q.add(t, sgr_colour(colors, vga, bg, t));
 }
 
 // SGR from colours `from` (or unknown) to `to`, only the colours that change.
@@ -260,7 +231,11 @@ void line_at(Term& t, Out& o, int y, const char* s) {
     Seq q;
     cup(q, (t.cols - len) / 2, y);
     put(o, q.s, q.n);
-    put(o, s, len);
+    // Plain ASCII only: the caller's words never act on the terminal.
+    for (int i = 0; i < len; ++i) {
+        const char ch = s[i] >= 0x20 && s[i] < 0x7F ? s[i] : '?';
+        put(o, &ch, 1);
+    }
     t.cx = -1;  // wherever it ended, the next move is absolute
     t.cy = -1;
 }
@@ -328,18 +303,17 @@ void draw_notice(Term& t, Out& o) {
     char need[64] = "This screen needs a terminal of 80 x 25";
     char have[64] = "this one is ";
     int n = int(std::strlen(have));
-    n += dec(have + n, t.cols);
+    n += decimal(have + n, unsigned(t.cols));
     std::memcpy(have + n, " x ", 3);
     n += 3;
-    n += dec(have + n, t.rows);
+    n += decimal(have + n, unsigned(t.rows));
     have[n] = 0;
     int y = t.rows / 2 - 1;
     if (y < 0) y = 0;
-    if (t.rows >= 3) {
+    if (t.rows >= 3 && t.notice_keys && t.notice_keys[0]) {
         line_at(t, o, y, need);
         line_at(t, o, y + 1, have);
-        // Keys still act on the screen unseen: a first Esc may only answer a prompt.
-        line_at(t, o, y + 2, "Esc quits from the list; at a [PAUSE] any key goes on");
+        line_at(t, o, y + 2, t.notice_keys);
     } else if (t.rows >= 2) {
         line_at(t, o, y, need);
         line_at(t, o, y + 1, have);
@@ -452,6 +426,51 @@ void place_cursor(Term& t, Out& o, const con::Console& c) {
 }
 
 }  // namespace
+
+int decimal(char* s, unsigned v) {
+    char t[10];
+    int n = 0;
+    do {
+        t[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = 0; i < n; ++i) s[i] = t[n - 1 - i];
+    return n;
+}
+
+int sgr_colour(Colors colors, int vga, bool bg, char* p) {
+    int n = 0;
+    auto add = [&](const char* t) {
+        while (*t) p[n++] = *t++;
+    };
+    switch (colors) {
+    case Colors::rgb: {
+        const uint32_t rgb = cp437::vga_rgb[vga];
+        add(bg ? "48;2;" : "38;2;");
+        n += decimal(p + n, rgb >> 16);
+        p[n++] = ';';
+        n += decimal(p + n, (rgb >> 8) & 0xFF);
+        p[n++] = ';';
+        n += decimal(p + n, rgb & 0xFF);
+        break;
+    }
+    case Colors::c256:
+        add(bg ? "48;5;" : "38;5;");
+        n += decimal(p + n, cp437::xterm256[vga]);
+        break;
+    case Colors::c16:  // 90-97 and 100-107: the bright ones, not bold
+        n += decimal(p, unsigned((bg ? (vga < 8 ? 40 : 100) : (vga < 8 ? 30 : 90)) + cp437::ansi_of_vga[vga & 7]));
+        break;
+    case Colors::mono:  // bold for bright (dark grey is bright only in name), reverse for a background
+        add(bg ? (vga != 0 ? "7" : "27") : (vga > 8 ? "1" : "22"));
+        break;
+    }
+    return n;
+}
+
+bool truecolor(const char* colorterm) {
+    return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}
 
 void init(Term& t, Colors colors, int cols, int rows) {
     t = Term{};

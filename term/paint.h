@@ -47,6 +47,7 @@ struct Term {
     bool blink_off = false;    // blinking cells show their background only
     bool full = true;          // clear and redraw everything next time
     bool notice = false;       // the too-small notice is what the terminal shows
+    const char* notice_keys = nullptr;  // the notice's last line, the caller's: which keys still act
 };
 
 // Worst case of one paint: every cell with a move and a full 24-bit colour
@@ -69,6 +70,18 @@ inline bool blink_phase_off(uint64_t ms) { return (ms / blink_half_ms) % 2 == 1;
 // them, and returns their count. A frame that would not fit is dropped and
 // the next one repaints fully.
 int paint(Term& t, const con::Console& c, char* buf, int cap);
+
+// Decimal digits of v into s; returns their count, at most 10.
+int decimal(char* s, unsigned v);
+
+// One of the 16 VGA colours as the parameters of an SGR (no CSI, no "m"):
+// "38;2;R;G;B", "48;5;N", "31", "101" ...; in mono bold or reverse, on or
+// off. Returns the length, below sgr_colour_max.
+inline constexpr int sgr_colour_max = 24;
+int sgr_colour(Colors colors, int vga, bool bg, char* out);
+
+// Whether a COLORTERM value says the terminal takes 24-bit colour.
+bool truecolor(const char* colorterm);
 
 // SGR for attribute a setting both colours, bit 7 ignored or, with ice, a
 // bright background; returns the length.

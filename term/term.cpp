@@ -41,28 +41,11 @@ namespace term {
 
 namespace {
 
-int tty = -1;
-termios saved{};
-int wake[2] = {-1, -1};  // self-pipe: signal handlers wake a sleeping poll
-volatile sig_atomic_t owned = 0;    // raw mode and the alternate screen are ours
-volatile sig_atomic_t redraw = 0;   // size or contents of the terminal may have changed
-volatile sig_atomic_t hung = 0;     // the terminal is gone
-
-paint::Term shown;
-keys::Decoder decoder;
-char frame[paint::frame_max + 16];  // room for the bell behind the largest frame
-uint8_t inbuf[256];
-int in_head = 0, in_len = 0;
-
-uint64_t last_frame_us = 0;
-uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
-
 constexpr uint64_t frame_us = 1'000'000 / 60;
 constexpr uint64_t slice_us = 4'000;     // do not sleep for less
 constexpr uint64_t max_lag_us = 50'000;  // behind by more: stop trying to catch up
 
 constexpr int stall_ms = 2000;           // a terminal silent this long on the way out is left
-alignas(16) char alt_stack[64 * 1024];  // the crash handlers' own; the main one may be what ran out
 
 // Taking the terminal and handing it back: terminfo's alternate screen
 // around these, filled in at start.
@@ -70,20 +53,52 @@ constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
 constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
 constexpr char mouse_on[] = "\x1b[?1000h\x1b[?1006h", mouse_off[] = "\x1b[?1006l\x1b[?1000l";
-char enter_seq[112], leave_seq[128];
-size_t enter_len = 0, leave_len = 0;
-
-// A terminal one row short is asked for 25 (xterm's window operation);
-// when it grew, it is given its old size back on the way out.
-char grow_seq[24], shrink_seq[24];
-size_t grow_len = 0, shrink_len = 0;
-volatile sig_atomic_t grown = 0;       // we changed the terminal's size
-volatile sig_atomic_t shrunk = 0;      // and gave it back for a stop
 
 constexpr unsigned hint_ms = 5000;     // how long the 24-row view explains itself
 enum class Hint : uint8_t { due, showing, done };
-Hint hint = Hint::due;
-uint64_t hint_until_ms = 0;
+
+// Flags the signal handlers set and read.
+volatile sig_atomic_t owned = 0;    // raw mode and the alternate screen are ours
+volatile sig_atomic_t redraw = 0;   // size or contents of the terminal may have changed
+volatile sig_atomic_t hung = 0;     // the terminal is gone
+volatile sig_atomic_t grown = 0;    // we changed the terminal's size
+volatile sig_atomic_t shrunk = 0;   // and gave it back for a stop
+
+// The terminal as this host holds it, from start to the way out; the
+// signal handlers read it too.
+struct Terminal {
+    Texts texts;
+    int tty = -1;
+    termios saved{};
+    int wake[2] = {-1, -1};  // self-pipe: signal handlers wake a sleeping poll
+
+    paint::Term shown;
+    keys::Decoder decoder;
+    char frame[paint::frame_max + 16]{};  // room for the bell behind the largest frame
+    uint8_t inbuf[256]{};
+    int in_head = 0, in_len = 0;
+
+    uint64_t last_frame_us = 0;
+    uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
+
+    char enter_seq[112]{}, leave_seq[128]{};
+    size_t enter_len = 0, leave_len = 0;
+    // A terminal one row short is asked for 25 (xterm's window operation);
+    // when it grew, it is given its old size back on the way out.
+    char grow_seq[24]{}, shrink_seq[24]{};
+    size_t grow_len = 0, shrink_len = 0;
+
+    Hint hint = Hint::due;
+    uint64_t hint_until_ms = 0;
+
+    alignas(16) char alt_stack[64 * 1024]{};  // the crash handlers' own; the main one may be what ran out
+};
+// Constant-initialized: no guard runs, whichever reaches it first, a
+// signal handler included.
+Terminal& terminal() {
+    static constinit Terminal t;
+    return t;
+}
 
 uint64_t now_us() {
     timespec ts;
@@ -127,7 +142,7 @@ enum class Stall { give_up, give_up_if_ending };
 bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
     uint64_t since = 0;
     while (n > 0) {
-        ssize_t w = ::write(tty, p, n);
+        ssize_t w = ::write(terminal().tty, p, n);
         if (w > 0) {
             p += w;
             n -= size_t(w);
@@ -141,7 +156,7 @@ bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
                 if (since == 0) since = t;
                 else if (t - since >= uint64_t(stall_ms) * 1000) return false;
             }
-            pollfd pf{tty, POLLOUT, 0};
+            pollfd pf{terminal().tty, POLLOUT, 0};
             ::poll(&pf, 1, 100);
         } else {
             hung = 1;
@@ -152,7 +167,7 @@ bool write_all(const char* p, size_t n, Stall stall = Stall::give_up) {
 }
 
 bool raw_mode() {
-    termios raw = saved;
+    termios raw = terminal().saved;
     raw.c_iflag &= ~tcflag_t(BRKINT);  // a break is not an interrupt
     raw.c_iflag &= ~tcflag_t(ICRNL);   // Enter arrives as CR, Ctrl-J as LF
     raw.c_iflag &= ~tcflag_t(INPCK);   // no parity checking
@@ -167,35 +182,37 @@ bool raw_mode() {
     raw.c_cc[VMIN] = 1;   // read only after poll said there is input
     raw.c_cc[VTIME] = 0;
     // TCSADRAIN, not TCSAFLUSH: keys typed as we start or resume are kept
-    return ::tcsetattr(tty, TCSADRAIN, &raw) == 0;
+    return ::tcsetattr(terminal().tty, TCSADRAIN, &raw) == 0;
 }
 
 // Async-signal-safe.
 void take_tty() {
+    Terminal& self = terminal();
     raw_mode();
-    if (shrunk) write_all(grow_seq, grow_len);
+    if (shrunk) write_all(self.grow_seq, self.grow_len);
     shrunk = 0;
-    write_all(enter_seq, enter_len);
+    write_all(self.enter_seq, self.enter_len);
     owned = 1;
     redraw = 1;
-    if (wake[1] >= 0) {
-        ssize_t r = ::write(wake[1], "r", 1);
+    if (self.wake[1] >= 0) {
+        ssize_t r = ::write(self.wake[1], "r", 1);
         (void)r;
     }
 }
 
 // Async-signal-safe.
 void give_tty() {
+    Terminal& self = terminal();
     if (!owned) return;
     owned = 0;
-    write_all(leave_seq, leave_len);
+    write_all(self.leave_seq, self.leave_len);
     if (grown) {
-        write_all(shrink_seq, shrink_len);
+        write_all(self.shrink_seq, self.shrink_len);
         shrunk = 1;
     }
     // TCSANOW: what was written is already processed, and a drain could
     // wait for good on a terminal that stopped reading.
-    ::tcsetattr(tty, TCSANOW, &saved);
+    ::tcsetattr(self.tty, TCSANOW, &self.saved);
 }
 
 void install(int sig, void (*fn)(int), int flags = 0);
@@ -240,7 +257,7 @@ void on_cont(int) {
 void on_winch(int) {
     int e = errno;
     redraw = 1;
-    ssize_t r = ::write(wake[1], "w", 1);
+    ssize_t r = ::write(terminal().wake[1], "w", 1);
     (void)r;
     errno = e;
 }
@@ -270,7 +287,7 @@ void at_exit() { give_tty(); }
 
 void size(int& cols, int& rows) {
     winsize ws{};
-    if (::ioctl(tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (::ioctl(terminal().tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         cols = ws.ws_col;
         rows = ws.ws_row;
     } else {
@@ -288,13 +305,14 @@ size_t append(char* to, size_t at, size_t cap, const char* s) {
 }
 
 void frame_sequences(const terminfo::Caps& caps, bool mouse) {
-    enter_len = append(enter_seq, 0, sizeof enter_seq, caps.smcup.data());
-    enter_len = append(enter_seq, enter_len, sizeof enter_seq, enter_tail);
-    if (mouse) enter_len = append(enter_seq, enter_len, sizeof enter_seq, mouse_on);
-    leave_len = append(leave_seq, 0, sizeof leave_seq, mouse ? mouse_off : "");
-    leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_head);
-    if (caps.rmcup[0]) leave_len = append(leave_seq, leave_len, sizeof leave_seq, caps.rmcup.data());
-    else leave_len = append(leave_seq, leave_len, sizeof leave_seq, leave_clear);
+    Terminal& self = terminal();
+    self.enter_len = append(self.enter_seq, 0, sizeof self.enter_seq, caps.smcup.data());
+    self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, enter_tail);
+    if (mouse) self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, mouse_on);
+    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, mouse ? mouse_off : "");
+    self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_head);
+    if (caps.rmcup[0]) self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, caps.rmcup.data());
+    else self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_clear);
 }
 
 // One line on standard error; TERM is shown with its unprintable bytes as '?'.
@@ -305,16 +323,17 @@ void refuse(const char* term) {
         name[n] = term[n] > ' ' && term[n] < 0x7F ? term[n] : '?';
     name[n] = 0;
     if (!term || !*term)
-        std::fprintf(stderr, "kyx-pakv: TERM is not set; it needs a terminal that can move its cursor\n");
+        std::fprintf(stderr, "%s: TERM is not set; it needs a terminal that can move its cursor\n",
+                     terminal().texts.program);
     else
         std::fprintf(stderr,
-                     "kyx-pakv: TERM=%s%s: no terminfo entry that can move the cursor; "
+                     "%s: TERM=%s%s: no terminfo entry that can move the cursor; "
                      "run it in a full-screen terminal\n",
-                     name, term[n] ? "..." : "");
+                     terminal().texts.program, name, term[n] ? "..." : "");
 }
 
 // What the terminal shows after a frame cut short is unknown.
-void invalidate_after_cut() { paint::invalidate(shown); }
+void invalidate_after_cut() { paint::invalidate(terminal().shown); }
 
 // CSI 8 ; rows ; cols t
 size_t size_seq(char* s, int rows, int cols) {
@@ -324,20 +343,21 @@ size_t size_seq(char* s, int rows, int cols) {
 
 // Asks a 24-row terminal for 25 and waits briefly for it to grow.
 void ask_for_rows(int& cols, int& rows) {
-    if (rows != con::rows - 1 || wake[0] < 0) return;
-    grow_len = size_seq(grow_seq, con::rows, cols < con::cols ? con::cols : cols);
-    write_all(grow_seq, grow_len);
+    Terminal& self = terminal();
+    if (rows != con::rows - 1 || self.wake[0] < 0) return;
+    self.grow_len = size_seq(self.grow_seq, con::rows, cols < con::cols ? con::cols : cols);
+    write_all(self.grow_seq, self.grow_len);
     uint64_t until = now_ms() + 300;
     for (uint64_t t = now_ms(); t < until; t = now_ms()) {
-        pollfd p{wake[0], POLLIN, 0};
+        pollfd p{self.wake[0], POLLIN, 0};
         ::poll(&p, 1, int(until - t));
         char drain[64];
-        while (::read(wake[0], drain, sizeof drain) > 0) {
+        while (::read(self.wake[0], drain, sizeof drain) > 0) {
         }
         int c2, r2;
         size(c2, r2);
         if (c2 == cols && r2 == rows) continue;
-        shrink_len = size_seq(shrink_seq, rows, cols);
+        self.shrink_len = size_seq(self.shrink_seq, rows, cols);
         grown = 1;
         cols = c2;
         rows = r2;
@@ -346,9 +366,10 @@ void ask_for_rows(int& cols, int& rows) {
 }
 
 int hint_wait_ms() {
-    if (hint != Hint::showing) return -1;
+    Terminal& self = terminal();
+    if (self.hint != Hint::showing) return -1;
     uint64_t t = now_ms();
-    return t >= hint_until_ms ? 0 : int(hint_until_ms - t);
+    return t >= self.hint_until_ms ? 0 : int(self.hint_until_ms - t);
 }
 
 void send(const char* p, int n) {
@@ -359,28 +380,29 @@ void send(const char* p, int n) {
 }
 
 void present(con::Console& c) {
+    Terminal& self = terminal();
     if (hung || !owned) return;
     if (redraw) {
         redraw = 0;
         int cols, rows;
         size(cols, rows);
-        paint::resize(shown, cols, rows);
+        paint::resize(self.shown, cols, rows);
     }
-    shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
+    self.shown.blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
     // Said once, the first time the 24-row view is in use.
-    if (hint == Hint::due && shown.view < con::rows && paint::fits(shown)) {
-        hint = Hint::showing;
-        hint_until_ms = now_ms() + hint_ms;
+    if (self.hint == Hint::due && self.shown.view < con::rows && paint::fits(self.shown)) {
+        self.hint = Hint::showing;
+        self.hint_until_ms = now_ms() + hint_ms;
     }
-    if (hint == Hint::showing && now_ms() >= hint_until_ms) hint = Hint::done;
-    shown.hint = hint == Hint::showing;
-    int n = paint::paint(shown, c, frame, paint::frame_max);
+    if (self.hint == Hint::showing && now_ms() >= self.hint_until_ms) self.hint = Hint::done;
+    self.shown.hint = self.hint == Hint::showing;
+    int n = paint::paint(self.shown, c, self.frame, paint::frame_max);
     if (c.bell) {
-        frame[n++] = '\a';
+        self.frame[n++] = '\a';
         c.bell = false;
     }
-    if (n > 0) send(frame, n);
-    last_frame_us = now_us();
+    if (n > 0) send(self.frame, n);
+    self.last_frame_us = now_us();
 }
 
 // A mouse report as the key word for the screen row it landed on; 0 when
@@ -389,6 +411,7 @@ uint16_t mouse_key(const keys::Pointer& m) {
     using keys::Mouse;
     if (m.what == Mouse::wheel_up) return keys::wheel_up;
     if (m.what == Mouse::wheel_down) return keys::wheel_down;
+    const paint::Term& shown = terminal().shown;
     const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
     if (x < 0 || x >= con::cols || y < 0 || y >= shown.view) return 0;
     const int row = y + shown.top + 1;
@@ -403,10 +426,11 @@ void push(con::Console& c, const keys::Keys& k) {
 
 // Decodes read bytes while the key buffer has room for what one byte can give.
 void feed_input(con::Console& c) {
+    Terminal& self = terminal();
     uint64_t t = now_ms();
-    while (in_len > 0 && c.keys.count + 3 <= int(c.keys.k.size())) {
-        push(c, keys::feed(decoder, inbuf[in_head++], t));
-        --in_len;
+    while (self.in_len > 0 && c.keys.count + 3 <= int(c.keys.k.size())) {
+        push(c, keys::feed(self.decoder, self.inbuf[self.in_head++], t));
+        --self.in_len;
     }
 }
 
@@ -414,59 +438,61 @@ void feed_input(con::Console& c) {
 // something happens) for input, a signal or the timeout. A key wait returns
 // at once when keys are buffered, decoded from bytes an earlier read left.
 void pump(con::Console& c, int timeout_ms, bool key_wait = false) {
+    Terminal& self = terminal();
     feed_input(c);
     if (key_wait && c.keys.count > 0) timeout_ms = 0;
     // With the key buffer full the rest stays in the terminal, but the wait
     // still happens.
-    bool take = !hung && in_len == 0;
-    pollfd p[2] = {{take ? tty : -1, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    bool take = !hung && self.in_len == 0;
+    pollfd p[2] = {{take ? self.tty : -1, POLLIN, 0}, {self.wake[0], POLLIN, 0}};
     int r = ::poll(p, 2, timeout_ms);
     if (r > 0 && (p[1].revents & POLLIN)) {
         char drain[64];
-        while (::read(wake[0], drain, sizeof drain) > 0) {
+        while (::read(self.wake[0], drain, sizeof drain) > 0) {
         }
     }
     if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-        ssize_t n = ::read(tty, inbuf, sizeof inbuf);
+        ssize_t n = ::read(self.tty, self.inbuf, sizeof self.inbuf);
         if (n > 0) {
-            in_head = 0;
-            in_len = int(n);
+            self.in_head = 0;
+            self.in_len = int(n);
             feed_input(c);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             hung = 1;  // end of input: the terminal hung up
         }
     }
-    push(c, keys::idle(decoder, now_ms()));
+    push(c, keys::idle(self.decoder, now_ms()));
 }
 
 int blink_wait_ms(const con::Console& c) {
-    if (!paint::fits(shown) || !paint::has_blink(c)) return -1;
+    if (!paint::fits(terminal().shown) || !paint::has_blink(c)) return -1;
     return int(paint::blink_half_ms - now_ms() % paint::blink_half_ms);
 }
 
 int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : a < b ? a : b; }
 
 void sync_clock(const con::Console& c) {
-    base_real_us = now_us();
-    base_model_us = c.clock_us;
+    terminal().base_real_us = now_us();
+    terminal().base_model_us = c.clock_us;
 }
 
 // Sleeps until real time has caught up with modelled time, reading keys and
 // showing blink changes meanwhile. Nothing else changes the cells while we
 // sleep here, so one frame before the sleep is enough.
 void pace(con::Console& c) {
+    Terminal& self = terminal();
     for (;;) {
         if (hung) con::host::quit(c, 0);
         uint64_t now = now_us();
-        uint64_t target = base_real_us + (c.clock_us - base_model_us);
+        uint64_t target = self.base_real_us + (c.clock_us - self.base_model_us);
         if (target + max_lag_us < now) {
             sync_clock(c);
             return;
         }
         if (target <= now) return;
-        if (now - last_frame_us >= frame_us) present(c);
+        if (now - self.last_frame_us >= frame_us) present(c);
         int wait = int((target - now + 999) / 1000);
-        wait = sooner(wait, keys::wait_ms(decoder, now / 1000));
+        wait = sooner(wait, keys::wait_ms(self.decoder, now / 1000));
         wait = sooner(wait, blink_wait_ms(c));
         wait = sooner(wait, hint_wait_ms());
         pump(c, wait);
@@ -474,63 +500,47 @@ void pace(con::Console& c) {
     }
 }
 
-constexpr int credit_max = paint::text_row_max + 8;  // the row and its reset and line end
-
-// Row 1 of the exit screen as text in the terminal's colours, without the
-// blanks on black at its end: the one place here where cells become text.
-int credit_text(const con::Console& c, char* buf) {
-    int end = con::cols;
-    const int bg = c.ice ? 0xF0 : 0x70;
-    while (end > 0) {
-        con::Cell cell = c.cells[end - 1];
-        bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-        if (!blank || (cell.attr & bg) != 0) break;
-        --end;
-    }
-    int n = paint::text_row(shown.colors, c.ice, c.cells.data(), end, buf);
-    if (end > 0) {
-        std::memcpy(buf + n, "\x1b[0m\r\n", 6);
-        n += 6;
-    }
-    return n;
-}
-
-void write_credit(const con::Console& c) {
-    char buf[credit_max];
-    write_all(buf, size_t(credit_text(c, buf)));
+void write_farewell(const con::Console& c) {
+    Terminal& self = terminal();
+    if (!self.texts.farewell) return;
+    char buf[farewell_max];
+    const int n = self.texts.farewell(c, self.shown.colors, buf, int(sizeof buf));
+    if (n > 0) write_all(buf, size_t(n < int(sizeof buf) ? n : int(sizeof buf)));
 }
 
 }  // namespace
 
-bool start(con::Console& c, bool mouse) {
-    tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0 || !::isatty(tty) || ::tcgetattr(tty, &saved) < 0) {
-        std::fprintf(stderr, "kyx-pakv: needs a terminal to draw on: /dev/tty: %s\n",
+bool start(con::Console& c, const Texts& texts, bool mouse) {
+    Terminal& self = terminal();
+    self.texts = texts;
+    self.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (self.tty < 0 || !::isatty(self.tty) || ::tcgetattr(self.tty, &self.saved) < 0) {
+        std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", self.texts.program,
                      std::strerror(errno));
         return false;
     }
     const char* term_name = std::getenv("TERM");
-    terminfo::Caps caps = terminfo::probe(nullptr, tty);
+    terminfo::Caps caps = terminfo::probe(nullptr, self.tty);
     if (!caps.found) {
         refuse(term_name);
-        ::close(tty);
-        tty = -1;
+        ::close(self.tty);
+        self.tty = -1;
         return false;
     }
     frame_sequences(caps, mouse);
-    if (::pipe(wake) == 0) {
-        for (int fd : wake) {
+    if (::pipe(self.wake) == 0) {
+        for (int fd : self.wake) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
     // Writes never block: a terminal that stops reading must not hold the
     // way out (this open file description is ours alone).
-    ::fcntl(tty, F_SETFL, ::fcntl(tty, F_GETFL) | O_NONBLOCK);
+    ::fcntl(self.tty, F_SETFL, ::fcntl(self.tty, F_GETFL) | O_NONBLOCK);
 
     stack_t ss{};
-    ss.ss_sp = alt_stack;
-    ss.ss_size = sizeof alt_stack;
+    ss.ss_sp = self.alt_stack;
+    ss.ss_size = sizeof self.alt_stack;
     ::sigaltstack(&ss, nullptr);
     for (int sig : ending) install(sig, on_exit_signal);
     for (int sig : deadly) install(sig, on_deadly, SA_RESETHAND);
@@ -543,10 +553,11 @@ bool start(con::Console& c, bool mouse) {
     int cols, rows;
     size(cols, rows);
     ask_for_rows(cols, rows);
-    paint::init(shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
+    paint::init(self.shown, terminfo::colours(caps, std::getenv("COLORTERM")), cols, rows);
+    self.shown.notice_keys = self.texts.notice_keys;
     take_tty();
     sync_clock(c);
-    last_frame_us = now_us();
+    self.last_frame_us = now_us();
     return true;
 }
 
@@ -560,7 +571,7 @@ bool wait_key(Console& c) {
     while (c.keys.count == 0) {
         if (hung) return false;
         uint64_t t = now_ms();
-        int wait = sooner(sooner(keys::wait_ms(decoder, t), blink_wait_ms(c)), hint_wait_ms());
+        int wait = sooner(sooner(keys::wait_ms(terminal().decoder, t), blink_wait_ms(c)), hint_wait_ms());
         pump(c, wait, true);
         present(c);
     }
@@ -575,27 +586,30 @@ void sleep_ms(Console& c, unsigned) {
 
 void spend(Console& c, unsigned) {
     using namespace term;
+    Terminal& self = terminal();
     uint64_t now = now_us();
-    if (now - last_frame_us >= frame_us) {
+    if (now - self.last_frame_us >= frame_us) {
         pump(c, 0);
         present(c);
     }
-    uint64_t target = base_real_us + (c.clock_us - base_model_us);
+    uint64_t target = self.base_real_us + (c.clock_us - self.base_model_us);
     if (target > now + slice_us) pace(c);
     else if (target + max_lag_us < now) sync_clock(c);
     if (hung) quit(c, 0);
 }
 
 void quit(Console& c, int code) {
-    // No signal may cut the hand-back or the credit short; after them one
+    // No signal may cut the hand-back or the farewell short; after them one
     // may end the exit itself, which under LeakSanitizer can otherwise hang
     // for good when the hangup's SIGCONT cancels its stop-the-world.
     sigset_t block = term::handled(), old;
     sigprocmask(SIG_BLOCK, &block, &old);
     term::give_tty();
-    if (code == 0 && !term::hung) term::write_credit(c);
+    if (code == 0 && !term::hung) term::write_farewell(c);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     std::exit(code);
 }
+
+const Host implementation{wait_key, sleep_ms, spend, quit};
 
 }  // namespace con::host

@@ -10,12 +10,19 @@ namespace terminfo {
 namespace {
 
 // tputs' output: the capability with its padding taken out.
-char* out_p = nullptr;
-int out_left = 0;
+struct Out {
+    char* p = nullptr;
+    int left = 0;
+};
+Out& out() {
+    static constinit Out o;
+    return o;
+}
 int out_byte(int ch) {
-    if (out_left > 1) {
-        *out_p++ = char(ch);
-        --out_left;
+    Out& o = out();
+    if (o.left > 1) {
+        *o.p++ = char(ch);
+        --o.left;
     }
     return ch;
 }
@@ -26,11 +33,12 @@ void string_cap(const char* name, std::array<char, 64>& buf) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
     if (std::strlen(s) >= buf.size()) return;
-    out_p = buf.data();
-    out_left = int(buf.size());
+    Out& o = out();
+    o.p = buf.data();
+    o.left = int(buf.size());
     tputs(s, 1, out_byte);
-    *out_p = 0;
-    if (out_left <= 1) buf[0] = 0;
+    *o.p = 0;
+    if (o.left <= 1) buf[0] = 0;
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
@@ -55,7 +63,7 @@ Caps probe(const char* term, int fd) {
 
 paint::Colors colours(const Caps& caps, const char* colorterm) {
     if (caps.colors < 8) return paint::Colors::mono;
-    bool direct = colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    bool direct = paint::truecolor(colorterm);
     if (direct || caps.rgb || caps.colors >= (1 << 24)) return paint::Colors::rgb;
     if (caps.colors >= 256) return paint::Colors::c256;
     return paint::Colors::c16;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csetjmp>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -107,12 +106,9 @@ long allocations_in(F f) {
     return allocations.load();
 }
 
-void run_main() {
-    static std::jmp_buf jb;
-    con::headless::exit_jump = &jb;
-    if (setjmp(jb) == 0) kyx::main();
-    con::headless::exit_jump = nullptr;
-}
+// The program's frame to its exit screen, and the exit code it would end with.
+int main_code = -1;
+void run_main() { main_code = kyx::main(); }
 
 TEST(Alloc, TheCounterSeesMallocAndNew) {
     ASSERT_TRUE(hooked);
@@ -135,7 +131,7 @@ TEST(Alloc, TheWholeProgramViewingOneFileAllocatesNothing) {
     auto& c = th::fresh();
     th::press(c, {' ', th::enter, ' ', ' ', th::esc});  // intro, view, its two prompts, leave
     EXPECT_EQ(allocations_in(run_main), 0);
-    EXPECT_EQ(con::headless::record().exit_code, 0);
+    EXPECT_EQ(main_code, 0);
     EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
 }
 
@@ -195,7 +191,7 @@ TEST(Alloc, BrowsingAFolderPathAllocatesNothing) {
     EXPECT_EQ(allocations_in(run_main), 0);
     kyx::options() = {};
     EXPECT_EQ(c.keys.count, 0) << "every key was used";
-    EXPECT_EQ(con::headless::record().exit_code, 0);
+    EXPECT_EQ(main_code, 0);
     EXPECT_EQ(th::row(c.cells, 1, 1, 8), "Coded By") << "ran to the credit line";
 }
 

@@ -215,9 +215,9 @@ TEST(Browse, MouseKeyWordsSelectOpenAndScroll) {
     // A double click opens what it lands on.
     choose({keys::click(9), keys::double_click(9)});
     EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 7), "file 13");
-    static_assert(keys::wheel_up == kyx::mouse::wheel_up << 8 && keys::wheel_down == kyx::mouse::wheel_down << 8);
-    static_assert(keys::click(7) == (kyx::mouse::click + 7) << 8);
-    static_assert(keys::double_click(7) == (kyx::mouse::double_click + 7) << 8);
+    static_assert(keys::wheel_up == display::mouse::wheel_up << 8 && keys::wheel_down == display::mouse::wheel_down << 8);
+    static_assert(keys::click(7) == (display::mouse::click + 7) << 8);
+    static_assert(keys::double_click(7) == (display::mouse::double_click + 7) << 8);
 }
 
 // The prompt of a picture taller than the screen says which of its rows are

@@ -33,7 +33,7 @@ TEST(Limits, ASmallStackReachesTheChooser) {
         else ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
         EXPECT_NE(t.screen().find("SMALL.KYX"), std::string::npos) << t.screen();
         if (!args.empty()) {
-            t.keys("s");
+            t.keys("Home");  // folders come first
             t.keys("Enter");
             ASSERT_TRUE(t.wait_for("INSIDE.ANS")) << t.screen();
             t.keys("Enter");

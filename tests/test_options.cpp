@@ -64,7 +64,8 @@ TEST(Options, Parse) {
         {{"--baud"}, P::bad, false, false, false, 0, 0},
         {{"--all=1"}, P::bad, false, false, false, 0, 0},
         {{"--colour"}, P::bad, false, false, false, 0, 0},
-        {{"--al"}, P::bad, false, false, false, 0, 0},
+        {{"--al", "--no", "--in"}, P::run, false, true, true, 0, 0},  // unique abbreviations
+        {{"x", "-n", "--baud=9600", "y"}, P::run, true, false, true, 1041, 2},
         {{"-x"}, P::bad, false, false, false, 0, 0},
         {{"-ax"}, P::bad, false, false, false, 0, 0},
     };
@@ -86,6 +87,14 @@ TEST(Options, Parse) {
         EXPECT_EQ(p.o.npaths, t.npaths);
     }
     EXPECT_EQ(parse({"a", "--", "-b"}).o.paths[1], std::string("-b"));
+    // Paths keep the order they were given in, the options among them taken
+    // out (read within the full expression, while parse's strings live).
+    auto joined = [](const Parse& p) {
+        std::string s;
+        for (int i = 0; i < p.o.npaths; ++i) s += std::string(p.o.paths[size_t(i)]) + " ";
+        return s;
+    };
+    EXPECT_EQ(joined(parse({"b", "-n", "a", "--all", "c"})), "b a c ");
     std::vector<std::string> many(kyx::max_paths + 1, "p");
     EXPECT_EQ(parse(many).result, P::bad);
 }
@@ -103,8 +112,12 @@ TEST(Options, AnswersBeforeTheTerminal) {
         {"-h", 0, "16384 entries", ""},
         {"--version", 0, std::string("kyx-pakv ") + KYX_VERSION + "\n", ""},
         {"-V", 0, "kyx-pakv ", ""},
-        {"--bogus", 2, "", "kyx-pakv: unknown option '--bogus'"},
-        {"--baud 300", 2, "", "kyx-pakv: --baud takes 2400 to 115200, not '300'"},
+        {"--bogus", 2, "", "kyx-pakv: unknown option '--bogus' (see --help)\n"},
+        {"--baud 300", 2, "", "kyx-pakv: option '--baud' needs a number from 2400 to 115200 (see --help)\n"},
+        {"--baud", 2, "", "kyx-pakv: option '--baud' needs a number from 2400 to 115200 (see --help)\n"},
+        {"--all=1", 2, "", "kyx-pakv: option '--all' takes no value (see --help)\n"},
+        {"-ax", 2, "", "kyx-pakv: unknown option '-x' (see --help)\n"},
+        {"$(printf -- '--\\033[2J')", 2, "", "kyx-pakv: unknown option '--?[2J' (see --help)\n"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.args);

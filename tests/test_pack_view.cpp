@@ -3,7 +3,6 @@
 // opened and left, and row 25.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstring>
 
 #include "chooser.h"

@@ -503,6 +503,7 @@ TEST(Paint, SmallTerminalGetsANoticeUntilResized) {
     art(c, 6);
     paint::Term t;
     paint::init(t, paint::Colors::rgb, 60, 20);
+    t.notice_keys = "Esc quits from the list";
     {
         Vt v(60, 20);
         v.push(paint_once(t, c));

@@ -324,9 +324,11 @@ TEST(Render, ErrorTable) {
     const std::vector<ErrCase> err_cases = {
         {"--bogus " + a, 2, "unknown option"},
         {"", 2, "no FILE"},
-        {"--png", 2, "missing value"},
-        {"--baud 0 " + a, 2, "--baud takes"},
-        {"--baud fast " + a, 2, "--baud takes"},
+        {"--png", 2, "kyx-render: option '--png' needs a value (see --help)"},
+        {"--baud 0 " + a, 2, "kyx-render: option '--baud' needs a number from 2400 to 115200 (see --help)"},
+        {"--baud fast " + a, 2, "option '--baud' needs a number"},
+        {"--no " + a, 2, "kyx-render: ambiguous option '--no' (see --help)"},
+        {"--cells=1 " + a, 2, "kyx-render: option '--cells' takes no value (see --help)"},
         {"--cells --png x.png " + a, 2, "only one of"},
         {"--png x.png " + a + " " + a, 2, "one FILE"},
         {"--png " + quote(d.path("x.png")) + " --font " + quote(d.path("NOFONT")) + " " + a, 2, "font"},
@@ -371,6 +373,32 @@ TEST(Render, HelpAndVersion) {
     EXPECT_EQ(v.code, 0);
     EXPECT_EQ(v.out, std::string("kyx-render ") + KYX_VERSION + "\n");
     EXPECT_EQ(exec(render() + " --help >/dev/full").code, 1);
+    EXPECT_EQ(exec(render() + " -h").out, h.out);
+    EXPECT_EQ(exec(render() + " --he").out, h.out) << "an abbreviation";
+    EXPECT_EQ(exec(render() + " -V").out, v.out);
+}
+
+// A value joined with "=" or given apart, before or after the files, an
+// option cut short: all the same command line, with or without POSIXLY_CORRECT.
+TEST(Render, OptionsTakeEitherForm) {
+    TempDir d;
+    d.file("A.ANS", "\x1b[1;31mhello\r\nworld");
+    const std::string a = quote(d.path("A.ANS"));
+    std::string first;
+    for (const std::string& args : {"--baud 9600 --cast " + quote(d.path("1.cast")) + " " + a,
+                                    "--baud=9600 --cast=" + quote(d.path("2.cast")) + " " + a,
+                                    a + " --ba=9600 --cas " + quote(d.path("3.cast"))}) {
+        SCOPED_TRACE(args);
+        // Whatever the environment asks of getopt, options after the files still count.
+        Ran r = exec("POSIXLY_CORRECT=1 " + render() + " " + args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    const std::string one = exec("cat " + quote(d.path("1.cast"))).out;
+    EXPECT_NE(one, "");
+    EXPECT_EQ(exec("cat " + quote(d.path("2.cast"))).out, one);
+    EXPECT_EQ(exec("cat " + quote(d.path("3.cast"))).out, one);
+    EXPECT_NE(exec(render() + " --baud 2400 --cast /dev/stdout " + a).out, one) << "the speed was taken";
 }
 
 namespace {

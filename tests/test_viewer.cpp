@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csetjmp>
 
 #include "dodir.h"
 #include "harness.h"
@@ -41,13 +40,8 @@ void expect_list(const con::Screen& s, const std::vector<std::string>& names, in
     }
 }
 
-// Runs the program's frame to its exit, which lands back here.
-void run_main() {
-    static std::jmp_buf jb;
-    con::headless::exit_jump = &jb;
-    if (setjmp(jb) == 0) kyx::main();
-    con::headless::exit_jump = nullptr;
-}
+// Runs the program's frame to its exit screen; the exit code it would end with.
+int run_main() { return kyx::main(); }
 
 void main_screen(con::Console& c) {
     con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
@@ -291,8 +285,7 @@ TEST(Frame, MainEndsOnTheCreditLine) {
             for (int i = 0; i < 3; ++i) d.file("M" + std::to_string(i) + ".KYX", "x");
         auto& c = fresh();
         press(c, {' ', down, enter, 'k', esc});
-        run_main();
-        EXPECT_EQ(con::headless::record().exit_code, 0);
+        EXPECT_EQ(run_main(), 0);
         const std::string credit = "Coded By Moonreef  KyX '93";
         EXPECT_EQ(row(c.cells, 1, 1, int(credit.size()) + 1), credit + " ");
         // Colour runs as the exit sequence sets them.

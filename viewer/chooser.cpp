@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "bar.h"
 #include "entries.h"
 #include "keyhelp.h"
 #include "kyx-pakv.h"
-#include "options.h"
 #include "dos_pack.h"
+#include "options.h"
 #include "pack.h"
 #include "platform.h"
 #include "sauce.h"
@@ -26,9 +27,6 @@ struct Root {
     pack::Place place;
     char file[pack::name_max + 1] = "";
 };
-Root roots[max_paths];
-// A FILE given alone: shown at once, then its folder's list with it highlighted.
-char alone[pack::name_max + 1] = "";
 
 // The places opened below the top, and where the bar stood in each one's
 // parent, to stand there again on the way back.
@@ -37,30 +35,50 @@ struct Level {
     pack::Place place;
     int16_t count = 0, where = 1;
 };
-Level levels[max_depth + 1];  // [0] is the top, all the PATHs together
-int depth = 0;
 
-pack::Lister lister;
-con::History history;  // the rows of the file being shown that left the screen
-char note[pack::why_max + 1];  // about the list as a whole, for row 25
-uint8_t tail[sauce::tail_max];
-sauce::Record record;
+// The search typed after "/", kept for n and N.
+constexpr int search_max = 40;
+struct Search {
+    char text[search_max + 1] = "";
+    int len = 0;
+};
+
+// Everything the chooser keeps between keys.
+struct Chooser {
+    Root roots[max_paths];
+    Level levels[max_depth + 1];  // [0] is the top, all the PATHs together
+    int depth = 0;
+    pack::Lister lister;
+    con::History history;  // the rows of the file being shown that left the screen
+    char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
+    uint8_t tail[sauce::tail_max]{};
+    sauce::Record record;
+    char screen[4096]{};  // the list's screen, under the file being shown
+    // A FILE given alone: shown at once, then its folder's list with it highlighted.
+    char alone[pack::name_max + 1] = "";
+    Search search;
+};
+Chooser& self() {
+    static constinit Chooser c;
+    return c;
+}
 
 void copy(char* to, size_t cap, const char* from) { std::snprintf(to, cap, "%s", from); }
 
 void list_place(const pack::Place& p, uint8_t from) {
+    Chooser& ch = self();
     char why[pack::why_max + 1] = "";
-    if (!pack::open(lister, p, why)) {
-        copy(note, sizeof note, why);
+    if (!pack::open(ch.lister, p, why)) {
+        copy(ch.note, sizeof ch.note, why);
         return;
     }
     pack::Entry e;
     for (;;) {
-        int r = pack::next(lister, e, why);
-        if (r < 0) copy(note, sizeof note, why);
+        int r = pack::next(ch.lister, e, why);
+        if (r < 0) copy(ch.note, sizeof ch.note, why);
         if (r <= 0) break;
         if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name) &&
-            std::strcmp(e.name, alone) != 0)
+            std::strcmp(e.name, ch.alone) != 0)
             continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
         if (e.encrypted) {
@@ -68,18 +86,19 @@ void list_place(const pack::Place& p, uint8_t from) {
             copy(t.why, sizeof t.why, "encrypted: needs a password");
         }
     }
-    pack::close(lister);
+    pack::close(ch.lister);
 }
 
 // The entries of the current level into the list, sorted.
 void load() {
+    Chooser& ch = self();
     entries::clear();
-    note[0] = 0;
-    if (depth > 0) {
-        list_place(levels[depth].place, 0);
+    ch.note[0] = 0;
+    if (ch.depth > 0) {
+        list_place(ch.levels[ch.depth].place, 0);
     } else {
         for (int i = 0; i < options().npaths; ++i) {
-            const Root& r = roots[i];
+            const Root& r = ch.roots[i];
             if (r.kind == pack::Kind::file) {
                 pack::Entry e;
                 copy(e.name, sizeof e.name, r.file);
@@ -94,69 +113,72 @@ void load() {
     if (entries::list().cut) {
         char cut[64];
         std::snprintf(cut, sizeof cut, "list cut at %d entries", max_files);
-        copy(note, sizeof note, cut);
+        copy(ch.note, sizeof ch.note, cut);
     }
     entries::sort();
 }
 
 const pack::Place& place_of(const entries::Entry& e) {
-    return depth > 0 ? levels[depth].place : roots[e.from].place;
+    Chooser& ch = self();
+    return ch.depth > 0 ? ch.levels[ch.depth].place : ch.roots[e.from].place;
 }
 
 // SAUCE of a file, read once, when the bar first lands on it.
 void read_sauce(entries::Entry& e) {
+    Chooser& ch = self();
     if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
     size_t n = 0;
     uint64_t size = 0;
     char why[pack::why_max + 1] = "";
-    if (!pack::tail(place_of(e), e.name, tail, sizeof tail, n, size, why)) {
+    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why)) {
         e.sauce = entries::Sauce::failed;
         if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
         return;
     }
     if (size >= pack::read_cap) copy(e.why, sizeof e.why, "shown up to its first 64 MiB");
     e.art_len = size;
-    if (!sauce::parse(tail, n, size, record)) {
+    if (!sauce::parse(ch.tail, n, size, ch.record)) {
         e.sauce = entries::Sauce::none;
         return;
     }
     e.sauce = entries::Sauce::read;
-    copy(e.title, sizeof e.title, record.title);
-    copy(e.author, sizeof e.author, record.author);
-    copy(e.group, sizeof e.group, record.group);
-    copy(e.date, sizeof e.date, record.date);
-    e.ice = sauce::ice(record);
-    int w = sauce::width(record);
+    copy(e.title, sizeof e.title, ch.record.title);
+    copy(e.author, sizeof e.author, ch.record.author);
+    copy(e.group, sizeof e.group, ch.record.group);
+    copy(e.date, sizeof e.date, ch.record.date);
+    e.ice = sauce::ice(ch.record);
+    int w = sauce::width(ch.record);
     e.width = uint16_t(w > 0 && w < 65536 ? w : 0);
-    e.art_len = record.art_len;
+    e.art_len = ch.record.art_len;
 }
 
 void show_status(const Bar& b, bool look) {
+    Chooser& ch = self();
     if (b.numf == 0) {
-        status(nullptr, 0, 0, note);
+        status(nullptr, 0, 0, ch.note);
         return;
     }
     entries::Entry& e = entries::at(b.count);
     if (look) read_sauce(e);
-    status(&e, b.count, b.numf, note);
+    status(&e, b.count, b.numf, ch.note);
 }
 
 // Shows a file over the whole screen, then fades it and puts the list back.
 void view(entries::Entry& e) {
+    Chooser& ch = self();
     con::Console& c = con::active();
     read_sauce(e);
-    static char screen[4096];
     window(1, 1, 80, 25);
-    gettext(1, 1, 80, 25, screen);
+    gettext(1, 1, 80, 25, ch.screen);
     char why[pack::why_max + 1] = "";
     FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why);
     if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     look_for(e.name, e.ice);
-    c.history = &history;
+    c.history = &ch.history;
     show(fp, e.name, 1, true);
     fade();
-    puttext(1, 1, 80, 25, screen);
+    puttext(1, 1, 80, 25, ch.screen);
     c.byte_cost_us = cost;
     c.ice = false;
     dos::out().ansi.ice_codes = false;
@@ -165,8 +187,9 @@ void view(entries::Entry& e) {
 
 // Opens a folder or an archive of the list as a level of its own.
 void open_entry(Bar& b) {
+    Chooser& ch = self();
     entries::Entry& e = entries::at(b.count);
-    if (depth == max_depth) {
+    if (ch.depth == max_depth) {
         copy(e.why, sizeof e.why, "folders nested too deep");
         return;
     }
@@ -179,44 +202,35 @@ void open_entry(Bar& b) {
         copy(e.why, sizeof e.why, why);
         return;
     }
-    levels[depth].count = b.count;
-    levels[depth].where = b.where;
-    ++depth;
-    levels[depth].place = p;
+    ch.levels[ch.depth].count = b.count;
+    ch.levels[ch.depth].where = b.where;
+    ++ch.depth;
+    ch.levels[ch.depth].place = p;
     load();
     relist(b, int16_t(entries::list().n), 0, 1);
 }
 
 void back_up(Bar& b) {
-    if (depth == 0) return;
-    --depth;
+    Chooser& ch = self();
+    if (ch.depth == 0) return;
+    --ch.depth;
     load();
-    relist(b, int16_t(entries::list().n), levels[depth].count, levels[depth].where);
+    relist(b, int16_t(entries::list().n), ch.levels[ch.depth].count, ch.levels[ch.depth].where);
 }
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
 // The next name after the bar's that starts with key, round to the top.
 int16_t starting_with(const Bar& b, int key) {
     for (int k = 1; k <= b.numf; ++k) {
         int16_t i = int16_t((b.count + k) % b.numf);
-        if (upper(uint8_t(entries::at(i).name[0])) == upper(uint8_t(key))) return i;
+        if (ascii::upper(uint8_t(entries::at(i).name[0])) == ascii::upper(uint8_t(key))) return i;
     }
     return -1;
 }
 
-// The search typed after "/", kept for n and N.
-constexpr int search_max = 40;
-struct Search {
-    char text[search_max + 1] = "";
-    int len = 0;
-};
-Search search;
-
 bool holds(const char* name, const char* text) {
     for (; *name; ++name) {
         int i = 0;
-        while (text[i] && upper(uint8_t(name[i])) == upper(uint8_t(text[i]))) ++i;
+        while (text[i] && ascii::upper(uint8_t(name[i])) == ascii::upper(uint8_t(text[i]))) ++i;
         if (!text[i]) return true;
     }
     return !*text;
@@ -226,6 +240,7 @@ bool holds(const char* name, const char* text) {
 // direction step (1 on, -1 back), round the list; with from_next the
 // bar's own name comes last.
 int16_t find(const Bar& b, int step, bool from_next) {
+    const Search& search = self().search;
     if (search.len == 0) return -1;
     for (int k = from_next ? 1 : 0; k <= b.numf; ++k) {
         int16_t i = int16_t(((b.count + step * k) % b.numf + b.numf) % b.numf);
@@ -238,6 +253,7 @@ int16_t find(const Bar& b, int step, bool from_next) {
 // it there, Esc (or Backspace past the start) puts it back.
 void search_keys(Bar& b) {
     const int16_t origin = b.count;
+    Search& search = self().search;
     search = Search{};
     bool found = true;
     for (;;) {
@@ -285,7 +301,7 @@ void show_keys() {
         "             wheel: move the bar",
         "? F1         these keys",
     };
-    key_help(con::active(), "Keys of the list", lines, int(sizeof lines / sizeof *lines));
+    display::key_help(con::active(), "Keys of the list", lines, int(sizeof lines / sizeof *lines));
 }
 
 // The entry under a list row the mouse pressed (1-11), -1 for none.
@@ -304,10 +320,11 @@ void open_or_view(Bar& b) {
 }  // namespace
 
 bool prepare(char* why, int cap) {
-    alone[0] = 0;
+    Chooser& ch = self();
+    ch.alone[0] = 0;
     for (int i = 0; i < options().npaths; ++i) {
         const char* path = options().paths[size_t(i)];
-        Root& r = roots[i];
+        Root& r = ch.roots[i];
         r = Root{};
         char reason[pack::why_max + 1] = "";
         r.kind = pack::kind_of(path, reason);
@@ -331,28 +348,29 @@ bool prepare(char* why, int cap) {
             else *slash = 0;
         }
     }
-    if (options().npaths == 1 && roots[0].kind == pack::Kind::file) {
-        copy(alone, sizeof alone, roots[0].file);
-        roots[0].kind = pack::Kind::folder;
+    if (options().npaths == 1 && ch.roots[0].kind == pack::Kind::file) {
+        copy(ch.alone, sizeof ch.alone, ch.roots[0].file);
+        ch.roots[0].kind = pack::Kind::folder;
     }
     return true;
 }
 
-bool file_alone() { return alone[0] != 0; }
+bool file_alone() { return self().alone[0] != 0; }
 
 void choose() {
+    Chooser& ch = self();
     directvideo = 1;
     _setcursortype(0);
     textbackground(BLACK);
-    depth = 0;
-    search = Search{};
+    ch.depth = 0;
+    ch.search = Search{};
     window(35, 6, 46, 17);
     load();
     Bar b;
     relist(b, int16_t(entries::list().n), 0, 1);
-    if (alone[0]) {
+    if (ch.alone[0]) {
         for (int16_t i = 0; i < b.numf; ++i) {
-            if (std::strcmp(entries::at(i).name, alone) != 0) continue;
+            if (std::strcmp(entries::at(i).name, ch.alone) != 0) continue;
             relist(b, b.numf, i, int16_t(b.numf <= 11 || i < 5 ? i + 1 : 6));
             draw_bar(b);
             view(entries::at(i));
@@ -368,7 +386,7 @@ void choose() {
         int scan = -1;
         if (key == 0) scan = getch();
         if (key == 27) {
-            if (depth == 0) break;
+            if (ch.depth == 0) break;
             back_up(b);
             continue;
         }
@@ -401,19 +419,19 @@ void choose() {
             jump(b, 0);
         } else if (scan == 79) {
             jump(b, int16_t(b.numf - 1));
-        } else if (scan == mouse::wheel_up) {
+        } else if (scan == display::mouse::wheel_up) {
             jump(b, int16_t(b.count > 3 ? b.count - 3 : 0));
-        } else if (scan == mouse::wheel_down) {
+        } else if (scan == display::mouse::wheel_down) {
             jump(b, int16_t(b.count + 3 < b.numf ? b.count + 3 : b.numf - 1));
-        } else if (scan > 0 && mouse::row_of(scan)) {
-            int16_t i = under(b, mouse::row_of(scan) - 5);  // the list's rows are screen rows 6-16
+        } else if (scan > 0 && display::mouse::row_of(scan)) {
+            int16_t i = under(b, display::mouse::row_of(scan) - 5);  // the list's rows are screen rows 6-16
             if (i < 0) continue;
             jump(b, i);
-            if (mouse::is_double(scan)) {
+            if (display::mouse::is_double(scan)) {
                 draw_bar(b);
                 open_or_view(b);
             }
-        } else if ((key == 'n' || key == 'N') && search.len > 0) {
+        } else if ((key == 'n' || key == 'N') && ch.search.len > 0) {
             jump(b, find(b, key == 'n' ? 1 : -1, true));
         } else if (key > ' ' && key < 0x7F) {
             jump(b, starting_with(b, key));

@@ -18,11 +18,18 @@ namespace kyx {
 namespace {
 
 // Why the folder could not be read, for standard error once the exit screen is up.
-char failure[160];
+struct Failure {
+    char text[160] = "";
+    bool told = false;  // to be written at exit
+};
+Failure& failure() {
+    static constinit Failure f;
+    return f;
+}
 
 void say_failure() {
-    if (failure[0]) {
-        ssize_t r = ::write(2, failure, std::strlen(failure));
+    if (failure().text[0]) {
+        ssize_t r = ::write(2, failure().text, std::strlen(failure().text));
         (void)r;
     }
 }
@@ -34,16 +41,16 @@ int16_t list_kyx(const char* path) {
     ffblk ff;
     std::snprintf(search, sizeof search, "%.60s\\*.KYX", path);
     int found = findfirst(search, &ff, 0) == 0;
-    failure[0] = 0;
+    Failure& f = failure();
+    f.text[0] = 0;
     if (!found) {
         // An empty list hides a folder that could not be read at all.
         int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             ::close(fd);
         } else {
-            std::snprintf(failure, sizeof failure, "kyx-pakv: cannot list %.60s: %s\n", path, std::strerror(errno));
-            static const bool told = std::atexit(say_failure) == 0;
-            (void)told;
+            std::snprintf(f.text, sizeof f.text, "kyx-pakv: cannot list %.60s: %s\n", path, std::strerror(errno));
+            if (!f.told) f.told = std::atexit(say_failure) == 0;
         }
     }
 
@@ -75,7 +82,7 @@ void view(const char* name) {
 
 }  // namespace
 
-const char* list_failure() { return failure; }
+const char* list_failure() { return failure().text; }
 
 void do_dir(const char* path) {
     directvideo = 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
 #include "bar.h"
 #include "options.h"
 
@@ -11,28 +12,24 @@ namespace kyx::entries {
 
 namespace {
 
-Entry table[max_files];    // in the order listed
-int16_t order[max_files];  // table indices in the order shown
-int16_t by_form[max_files];  // order indices sorted by what they show, to find look-alikes
-List state;
-
-constexpr const char* art_ext[] = {"ANS", "ASC", "ICE", "NFO", "DIZ", "TXT", "KYX",
-                                   "LIT", "CIA", "DRK", "MEM", "LGO", "GFX"};
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
-int compare_nocase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        uint8_t x = upper(uint8_t(*a)), y = upper(uint8_t(*b));
-        if (x != y || !x) return int(x) - int(y);
-    }
+struct Table {
+    Entry entries[max_files];  // in the order listed
+    int16_t order[max_files]{};  // indices into entries in the order shown
+    int16_t by_form[max_files]{};  // order indices sorted by what they show, to find look-alikes
+    List list;
+};
+Table& self() {
+    static constinit Table t;
+    return t;
 }
+
+using ascii::compare_nocase;
 
 bool file_id(const char* name) { return compare_nocase(name, "FILE_ID.DIZ") == 0; }
 
 bool before(int16_t i, int16_t j) {
-    const Entry& a = table[i];
-    const Entry& b = table[j];
+    const Entry& a = self().entries[i];
+    const Entry& b = self().entries[j];
     bool da = a.kind == pack::Kind::folder, db = b.kind == pack::Kind::folder;
     if (da != db) return da;
     bool fa = file_id(a.name), fb = file_id(b.name);
@@ -48,24 +45,17 @@ char mark(const Entry& e) {
 
 }  // namespace
 
-List& list() { return state; }
+List& list() { return self().list; }
 
-void clear() { state = List{}; }
-
-bool art_name(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot || dot == name) return true;  // no extension (a leading dot is not one)
-    for (const char* ext : art_ext)
-        if (compare_nocase(dot + 1, ext) == 0) return true;
-    return false;
-}
+void clear() { self().list = List{}; }
 
 bool add(const pack::Entry& e, uint8_t from) {
-    if (state.n == max_files) {
-        state.cut = true;
+    Table& tab = self();
+    if (tab.list.n == max_files) {
+        tab.list.cut = true;
         return false;
     }
-    Entry& t = table[state.n];
+    Entry& t = tab.entries[tab.list.n];
     std::memcpy(t.name, e.name, sizeof t.name);
     t.name[pack::name_max] = 0;
     t.kind = e.kind;
@@ -77,8 +67,8 @@ bool add(const pack::Entry& e, uint8_t from) {
     t.width = 0;
     t.art_len = e.size;
     t.title[0] = t.author[0] = t.group[0] = t.date[0] = t.why[0] = 0;
-    order[state.n] = int16_t(state.n);
-    ++state.n;
+    tab.order[tab.list.n] = int16_t(tab.list.n);
+    ++tab.list.n;
     return true;
 }
 
@@ -136,40 +126,41 @@ namespace {
 // Bytes two names share at their start, without regard to case.
 int shared_start(const char* a, const char* b) {
     int i = 0;
-    while (a[i] && upper(uint8_t(a[i])) == upper(uint8_t(b[i]))) ++i;
+    while (a[i] && ascii::upper(uint8_t(a[i])) == ascii::upper(uint8_t(b[i]))) ++i;
     return i;
 }
 }  // namespace
 
 void sort() {
-    const int n = state.n;
-    std::sort(order, order + n, before);
+    Table& tab = self();
+    const int n = tab.list.n;
+    std::sort(tab.order, tab.order + n, before);
     for (int i = 0; i < n; ++i) {
-        const char* name = table[order[i]].name;
+        const Entry& e = tab.entries[tab.order[i]];
         int differs = 0;
-        if (i > 0) differs = shared_start(name, table[order[i - 1]].name);
-        if (i + 1 < n) differs = std::max(differs, shared_start(name, table[order[i + 1]].name));
-        shorten(name, mark(table[order[i]]), 0, filenames[i], differs);
+        if (i > 0) differs = shared_start(e.name, tab.entries[tab.order[i - 1]].name);
+        if (i + 1 < n) differs = std::max(differs, shared_start(e.name, tab.entries[tab.order[i + 1]].name));
+        shorten(e.name, mark(e), 0, filenames[i], differs);
     }
     // Names that show alike get numbers, in list order.
-    for (int i = 0; i < n; ++i) by_form[i] = int16_t(i);
+    for (int i = 0; i < n; ++i) tab.by_form[i] = int16_t(i);
     // std::sort, not stable_sort: that one takes a buffer from the heap.
-    std::sort(by_form, by_form + n, [](int16_t a, int16_t b) {
+    std::sort(tab.by_form, tab.by_form + n, [](int16_t a, int16_t b) {
         int c = std::strcmp(filenames[a], filenames[b]);
         return c != 0 ? c < 0 : a < b;
     });
     for (int i = 0; i < n;) {
         int j = i + 1;
-        while (j < n && std::strcmp(filenames[by_form[i]], filenames[by_form[j]]) == 0) ++j;
+        while (j < n && std::strcmp(filenames[tab.by_form[i]], filenames[tab.by_form[j]]) == 0) ++j;
         if (j - i > 1)
             for (int k = i; k < j; ++k) {
-                const Entry& e = table[order[by_form[k]]];
-                shorten(e.name, mark(e), k - i + 1, filenames[by_form[k]]);
+                const Entry& e = tab.entries[tab.order[tab.by_form[k]]];
+                shorten(e.name, mark(e), k - i + 1, filenames[tab.by_form[k]]);
             }
         i = j;
     }
 }
 
-Entry& at(int i) { return table[order[i]]; }
+Entry& at(int i) { return self().entries[self().order[i]]; }
 
 }  // namespace kyx::entries

@@ -34,8 +34,7 @@ struct List {
 List& list();
 void clear();
 
-// Art by its name: the text-art extensions and names without one, any case.
-bool art_name(const char* name);
+using pack::art_name;
 
 // Adds an entry as the lister gave it; false (and list().cut) once full.
 bool add(const pack::Entry& e, uint8_t from);

@@ -1,30 +1,32 @@
-// The viewer's frame, intro, art display and fade.
+// The viewer's frame and intro, and the art display as its options have it.
 #pragma once
 #include "dos.h"
+#include "show.h"
 
 namespace kyx {
 
-[[noreturn]] void main();
-[[noreturn]] void early_exit();
+// The frame's own state: the art display's, and whether a key ended the intro.
+struct Frame {
+    display::State art;
+    bool intro_skipped = false;
+};
+Frame& frame();
+
+// The program from the intro to the exit screen; returns the exit code,
+// which the caller hands to dos::exit (tests look at the console instead).
+int main();
+int early_exit();
 
 void intro();
 void drop(char letter, int x);
 void color(char letter, int color, int x);
 
-// Shows a file, then (with wait) a closing prompt. With PATH, "%" pauses
-// as options().pause says (by_name: in .KYX files only), and the console's
-// history, where it has one, is cleared first: it is this file's rows.
+// The art display (display/show.h) with the options of the command line.
+display::Options art_options();
 bool printfile(const char* filename, int wait);
-// The same for a stream already open (nullptr: one that could not be, shown
-// as empty), which it closes; filename is its name. From the chooser with PATH, a key while drawing skips to the
-// next prompt, a prompt looks back through the picture, and Esc there
-// leaves: false then.
 bool show(dos::FILE* fp, const char* filename, int wait, bool from_chooser);
-// With PATH, how the next file shows: the blink bit is a bright background
-// when its SAUCE says so (ice; never in .KYX files), and the line speed
-// from the options.
 void look_for(const char* name, bool ice);
 void pause();
-void fade();
+using display::fade;
 
 }  // namespace kyx

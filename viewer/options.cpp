@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli.h"
 #include "dodir.h"
 
 namespace kyx {
@@ -15,29 +16,15 @@ Options& options() {
 
 namespace {
 
-// One line for standard error, as the program says it.
-void say(char* why, int cap, const char* what, const char* arg) {
-    std::snprintf(why, size_t(cap), "%s '%.200s' (kyx-pakv --help lists the options)", what, arg);
-}
-
-bool baud(const char* s, Options& o) {
-    char* end = nullptr;
-    long n = std::strtol(s, &end, 10);
-    if (!*s || *end || n < min_baud || n > max_baud) return false;
-    o.byte_cost_us = unsigned(10'000'000 / n);  // ten bits a byte: start, eight data, stop
-    return true;
-}
-
-// A flag without a value, by its letter; false if there is none.
-bool flag(char letter, Options& o, Parsed& p) {
-    switch (letter) {
-    case 'a': o.all = true; return true;
-    case 'n': o.no_intro = true; return true;
-    case 'h': p = Parsed::help; return true;
-    case 'V': p = Parsed::version; return true;
-    default: return false;
-    }
-}
+enum Opt { all, no_intro, baud, instant, help, version, n_opts };
+constexpr cli::Option table[n_opts] = {
+    {"all", 'a'},
+    {"no-intro", 'n'},
+    {"baud", 0, cli::Takes::number, min_baud, max_baud},
+    {"instant", 0},
+    {"help", 'h'},
+    {"version", 'V'},
+};
 
 }  // namespace
 
@@ -45,58 +32,29 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
     o = Options{};
     why[0] = 0;
     Parsed result = Parsed::run;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (options_end || a[0] != '-' || a[1] == 0) {  // "-" alone is a name
-            if (o.npaths == max_paths) {
-                std::snprintf(why, size_t(cap), "more than %d paths", max_paths);
-                return Parsed::bad;
-            }
-            o.paths[size_t(o.npaths++)] = a;
-            continue;
-        }
-        if (a[1] == '-') {
-            const char* name = a + 2;
-            const char* eq = std::strchr(name, '=');
-            size_t len = eq ? size_t(eq - name) : std::strlen(name);
-            auto is = [&](const char* s) { return std::strlen(s) == len && std::strncmp(name, s, len) == 0; };
-            if (len == 0 && !eq) {
-                options_end = true;
-            } else if (is("baud")) {
-                const char* v = eq ? eq + 1 : i + 1 < argc ? argv[++i] : nullptr;
-                if (!v) {
-                    say(why, cap, "--baud needs a speed, 2400 to 115200:", a);
-                    return Parsed::bad;
-                }
-                if (!baud(v, o)) {
-                    say(why, cap, "--baud takes 2400 to 115200, not", v);
-                    return Parsed::bad;
-                }
-            } else if (eq) {
-                say(why, cap, "this option takes no value:", a);
-                return Parsed::bad;
-            } else if (is("all")) {
-                o.all = true;
-            } else if (is("no-intro")) {
-                o.no_intro = true;
-            } else if (is("instant")) {
-                o.instant = true;
-            } else if (is("help")) {
-                result = Parsed::help;
-            } else if (is("version")) {
-                result = Parsed::version;
-            } else {
-                say(why, cap, "unknown option", a);
-                return Parsed::bad;
-            }
-            continue;
-        }
-        for (const char* p = a + 1; *p; ++p) {
-            if (flag(*p, o, result)) continue;
-            char letter[3] = {'-', *p, 0};
-            say(why, cap, "unknown option", letter);
+    cli::Parser p;
+    cli::start(p, table, n_opts);
+    for (cli::Got g; (g = cli::next(p, argc, argv)) != cli::Got::end;) {
+        if (g == cli::Got::bad) {
+            std::snprintf(why, size_t(cap), "%s", p.why);
             return Parsed::bad;
+        }
+        if (g == cli::Got::operand) {
+            if (o.npaths == max_paths) {
+                std::snprintf(why, size_t(cap), "more than %d paths (see --help)", max_paths);
+                return Parsed::bad;
+            }
+            o.paths[size_t(o.npaths++)] = p.text;
+            continue;
+        }
+        switch (p.index) {
+        case all: o.all = true; break;
+        case no_intro: o.no_intro = true; break;
+        case baud: o.byte_cost_us = display::cost_of_baud(p.number); break;
+        case instant: o.instant = true; break;
+        case help: result = Parsed::help; break;
+        case version: result = Parsed::version; break;
+        default: break;
         }
     }
     if (o.instant) o.byte_cost_us = 0;

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "show.h"
+
 namespace kyx {
 
-enum class Pause : uint8_t { by_name, always, never };  // by_name: "%" pauses in .KYX files only
-enum class Ice : uint8_t { by_file, on, off };          // by_file: SAUCE flag and ESC[?33h/l
+using display::Pause;
+using display::Ice;
 
 inline constexpr int max_paths = 64;
 
@@ -26,7 +28,7 @@ struct Options {
 
 Options& options();
 
-inline constexpr long min_baud = 2400, max_baud = 115200;
+using display::min_baud, display::max_baud;
 
 enum class Parsed : uint8_t { run, help, version, bad };
 // Fills o from the command line; with Parsed::bad, why holds one line.

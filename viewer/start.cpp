@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "chooser.h"
 #include "console.h"
+#include "dos.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "paint.h"
 #include "term.h"
 
 namespace {
@@ -18,6 +21,33 @@ int printed() {
     if (!ok) std::fprintf(stderr, "kyx-pakv: cannot write to standard output\n");
     return ok ? 0 : 1;
 }
+
+// Row 1 of the exit screen, the credit, left on the terminal as text in
+// its colours, without the blanks on black at its end.
+int credit(const con::Console& c, paint::Colors colors, char* out, int cap) {
+    if (cap < term::farewell_max) return 0;
+    int end = con::cols;
+    const int bg = c.ice ? 0xF0 : 0x70;
+    while (end > 0) {
+        con::Cell cell = c.cells[end - 1];
+        bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+        if (!blank || (cell.attr & bg) != 0) break;
+        --end;
+    }
+    int n = paint::text_row(colors, c.ice, c.cells.data(), end, out);
+    if (end > 0) {
+        std::memcpy(out + n, "\x1b[0m\r\n", 6);
+        n += 6;
+    }
+    return n;
+}
+
+constexpr term::Texts texts{
+    "kyx-pakv",
+    // Keys still act on the screen unseen: a first Esc may only answer a prompt.
+    "Esc quits from the list; at a [PAUSE] any key goes on",
+    credit,
+};
 
 }  // namespace
 
@@ -47,7 +77,7 @@ int main(int argc, char** argv) {
     }
 
     static con::Console c = con::make_console();
-    if (!term::start(c, kyx::options().modern)) return 1;
+    if (!term::start(c, texts, kyx::options().modern)) return 1;
     con::bind(c);
-    kyx::main();
+    dos::exit(kyx::main());
 }

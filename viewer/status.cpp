@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "sauce.h"
 
 namespace kyx {
 
@@ -29,15 +30,8 @@ void put(Line& l, const char* s, uint8_t attr) {
 void gap(Line& l) { put(l, "  ", text_attr); }
 
 void date(Line& l, const char* d) {
-    bool digits = std::strlen(d) == 8;
-    for (int i = 0; digits && i < 8; ++i) digits = d[i] >= '0' && d[i] <= '9';
-    if (!digits) {
-        put(l, d, dim_attr);
-        return;
-    }
-    char s[11];
-    std::snprintf(s, sizeof s, "%.4s-%.2s-%.2s", d, d + 4, d + 6);
-    put(l, s, dim_attr);
+    char s[sauce::date_text_max];
+    put(l, sauce::date_text(d, s), dim_attr);
 }
 
 }  // namespace
