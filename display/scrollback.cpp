@@ -1,5 +1,6 @@
 #include "scrollback.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace display {
@@ -8,6 +9,8 @@ namespace {
 
 constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79;
 constexpr int page = con::rows - 1;  // a page keeps one row of the last in sight
+constexpr int wheel_rows = 3;
+constexpr uint8_t where_attr = 0x70;
 
 // Draws the picture from row top (0: the oldest row kept) down; saved is
 // the screen as the prompt left it.
@@ -28,7 +31,21 @@ int key_word(con::Console& c) {
 }
 
 bool scrolls(int scan) {
-    return scan == up || scan == down || scan == pgup || scan == pgdn || scan == home || scan == end;
+    return scan == up || scan == down || scan == pgup || scan == pgdn || scan == home || scan == end ||
+           scan == mouse::wheel_up || scan == mouse::wheel_down;
+}
+
+void where_line(con::Console& c, int top, int y) {
+    if (!c.history || c.history->count == 0 || y < 1 || y > con::rows) return;
+    const uint64_t first = c.history->dropped + uint64_t(top) + 1;
+    const uint64_t total = c.history->dropped + uint64_t(c.history->count) + con::rows;
+    char s[64];
+    int n = std::snprintf(s, sizeof s, " rows %llu-%llu of %llu ", static_cast<unsigned long long>(first),
+                          static_cast<unsigned long long>(first + con::rows - 1),
+                          static_cast<unsigned long long>(total));
+    if (n < 0 || n > con::cols) return;
+    con::Cell* row = con::row(c, y);
+    for (int i = 0; i < n; ++i) row[con::cols - n + i] = con::Cell{uint8_t(s[i]), where_attr};
 }
 
 int look_back(con::Console& c, int scan) {
@@ -46,10 +63,13 @@ int look_back(con::Console& c, int scan) {
         case pgdn: top = top + page < bottom ? top + page : bottom; break;
         case home: top = 0; break;
         case end: top = bottom; break;
+        case mouse::wheel_up: top = top > wheel_rows ? top - wheel_rows : 0; break;
+        case mouse::wheel_down: top = top + wheel_rows < bottom ? top + wheel_rows : bottom; break;
         default: break;
         }
         if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
         draw(c, saved, top);
+        where_line(c, top, con::rows);
         key = key_word(c);
     }
     con::set_screen(c, saved);

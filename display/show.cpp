@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "keyhelp.h"
 #include "on_console.h"
 #include "scrollback.h"
 
@@ -112,10 +113,29 @@ void pause(State& s) {
     if (!s.browsing) {
         con::getch();
     } else {
+        static constexpr const char* keys[] = {
+            "Up Down PgUp PgDn  look back through the picture",
+            "Home End           its first and its last screen",
+            "mouse wheel        three rows back or on",
+            "Esc                back to the list",
+            "any other key      on with the picture",
+            "? F1               these keys",
+        };
         con::Console& c = con::active();
         end_skip(s);
-        int key = key_word(c);
-        if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
+        // Where the view is goes on the prompt's row, and goes again with it.
+        const int y = c.y;
+        con::Row row;
+        std::memcpy(row.data(), con::row(c, y), sizeof row);
+        int key;
+        for (;;) {
+            where_line(c, c.history ? c.history->count : 0, y);
+            key = key_word(c);
+            if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
+            if (key != '?' && key != 59 << 8) break;
+            key_help(c, "Keys at the prompt", keys, int(sizeof keys / sizeof *keys));
+        }
+        std::memcpy(con::row(c, y), row.data(), sizeof row);
         s.left = key == 27;
     }
     for (int i = 0; i < 33; ++i) dos::printf("\b");

@@ -76,11 +76,35 @@ void start_csi(Decoder& d) {
     d.nargs = 0;
     d.arg.fill(-1);
     d.odd = false;
+    d.sgr = false;
 }
 
-void csi_final(Decoder& d, uint8_t b, Keys& o) {
+// "CSI < button ; x ; y M" (press) or "m" (release): the left button's
+// presses and the wheel; every other button, motion and release is dropped.
+void sgr_mouse(Decoder& d, uint8_t b, uint64_t now, Keys& o) {
+    if (d.nargs != 3 || b != 'M' || d.arg[1] < 1 || d.arg[2] < 1) return;
+    const int button = d.arg[0], x = d.arg[1], y = d.arg[2];
+    if (button & 32) return;  // motion
+    if ((button & ~0x1C) == 64 || (button & ~0x1C) == 65) {
+        o.mouse = {(button & 1) ? Mouse::wheel_down : Mouse::wheel_up, x, y};
+        return;
+    }
+    if ((button & ~0x1C) != 0) return;
+    const bool again = x == d.press_x && y == d.press_y && now >= d.press_ms && now - d.press_ms <= double_ms;
+    o.mouse = {again ? Mouse::double_press : Mouse::press, x, y};
+    // A third press starts over: a double click is two, not any run.
+    d.press_x = again ? -1 : x;
+    d.press_y = again ? -1 : y;
+    d.press_ms = now;
+}
+
+void csi_final(Decoder& d, uint8_t b, uint64_t now, Keys& o) {
     d.st = St::ground;
-    if (d.odd) return;  // private or intermediate: SGR mouse, reports
+    if (d.sgr && !d.odd) {
+        sgr_mouse(d, b, now, o);
+        return;
+    }
+    if (d.odd || d.sgr) return;  // private or intermediate: reports
     int a0 = d.nargs > 0 ? d.arg[0] : -1;
     if (uint16_t k = letter_key(b)) {
         // bare, or xterm's "1;modifier" form; the modifier is dropped
@@ -159,10 +183,12 @@ void step(Decoder& d, uint8_t b, uint64_t now, Keys& o) {
             if (d.nargs == 0) d.nargs = 1;
             if (d.nargs < int(d.arg.size())) ++d.nargs;
             else d.odd = true;  // more than we know of: nothing we map
+        } else if (b == '<' && d.nargs == 0 && !d.odd && !d.sgr) {
+            d.sgr = true;
         } else if (b >= 0x20 && b <= 0x3F) {
             d.odd = true;  // intermediates and private markers
         } else if (b >= 0x40 && b <= 0x7E) {
-            csi_final(d, b, o);
+            csi_final(d, b, now, o);
         } else if (b == 0x1B) {
             d.st = St::esc;
         } else {

@@ -59,6 +59,7 @@ constexpr int stall_ms = 2000;           // a terminal silent this long on the w
 constexpr char enter_tail[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char leave_head[] = "\x1b[0m\x1b[r\x1b[?25h";
 constexpr char leave_clear[] = "\x1b[H\x1b[2J";  // without an alternate screen, leave no picture behind
+constexpr char mouse_on[] = "\x1b[?1000h\x1b[?1006h", mouse_off[] = "\x1b[?1006l\x1b[?1000l";
 
 constexpr unsigned hint_ms = 5000;     // how long the 24-row view explains itself
 enum class Hint : uint8_t { due, showing, done };
@@ -91,7 +92,8 @@ struct Terminal {
     uint64_t last_frame_us = 0;
     uint64_t base_real_us = 0, base_model_us = 0;  // real and modelled time at the last sync
 
-    char enter_seq[96]{}, leave_seq[128]{};
+    char enter_seq[128]{}, leave_seq[128]{};
+    bool mouse = false;  // the mouse reported (SGR form) while the program holds the terminal
     size_t enter_len = 0, leave_len = 0;
     // A terminal one row short is asked for 25 (xterm's window operation);
     // when it grew, it is given its old size back on the way out.
@@ -321,7 +323,9 @@ void frame_sequences(const terminfo::Caps& caps) {
     // Sixel leaves the cursor beside the image, so that one on the last row never scrolls.
     if (self.px.mode == pixels::Mode::sixel)
         self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, "\x1b[?8452h");
-    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, pixels::leave_text(self.px.mode));
+    if (self.mouse) self.enter_len = append(self.enter_seq, self.enter_len, sizeof self.enter_seq, mouse_on);
+    self.leave_len = append(self.leave_seq, 0, sizeof self.leave_seq, self.mouse ? mouse_off : "");
+    self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, pixels::leave_text(self.px.mode));
     self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_head);
     if (caps.rmcup[0]) self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, caps.rmcup.data());
     else self.leave_len = append(self.leave_seq, self.leave_len, sizeof self.leave_seq, leave_clear);
@@ -462,15 +466,30 @@ void present(con::Console& c) {
     self.last_frame_us = now_us();
 }
 
+// A mouse report as the key word for the screen row it landed on; 0 when
+// it fell outside the screen.
+uint16_t mouse_key(const keys::Pointer& m) {
+    using keys::Mouse;
+    if (m.what == Mouse::wheel_up) return keys::wheel_up;
+    if (m.what == Mouse::wheel_down) return keys::wheel_down;
+    const paint::Term& shown = terminal().shown;
+    const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
+    if (x < 0 || x >= con::cols || y < 0 || y >= shown.view) return 0;
+    const int row = y + shown.top + 1;
+    return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
+}
+
 void push(con::Console& c, const keys::Keys& k) {
     for (int i = 0; i < k.n; ++i) con::push_key(c.keys, k.k[i]);
+    if (k.mouse.what != keys::Mouse::none)
+        if (uint16_t w = mouse_key(k.mouse)) con::push_key(c.keys, w);
 }
 
 // Decodes read bytes while the key buffer has room for what one byte can give.
 void feed_input(con::Console& c) {
     Terminal& self = terminal();
     uint64_t t = now_ms();
-    while (self.in_len > 0 && c.keys.count + 2 <= int(c.keys.k.size())) {
+    while (self.in_len > 0 && c.keys.count + 3 <= int(c.keys.k.size())) {
         push(c, keys::feed(self.decoder, self.inbuf[self.in_head++], t));
         --self.in_len;
     }
@@ -591,9 +610,10 @@ void detect(const Pixels& want, const terminfo::Caps& caps) {
 
 const char* pixels_note() { return terminal().choice.why; }
 
-bool start(con::Console& c, const Texts& texts, const Pixels& want) {
+bool start(con::Console& c, const Texts& texts, const Pixels& want, bool mouse) {
     Terminal& self = terminal();
     self.texts = texts;
+    self.mouse = mouse;
     self.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (self.tty < 0 || !::isatty(self.tty) || ::tcgetattr(self.tty, &self.saved) < 0) {
         std::fprintf(stderr, "%s: needs a terminal to draw on: /dev/tty: %s\n", self.texts.program,

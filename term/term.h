@@ -30,8 +30,10 @@ struct Pixels {
 // Opens /dev/tty and takes it over: raw input, the alternate screen, signal
 // handlers that hand it back on every way out. Without a terminal, says so
 // on standard error and returns false.
-// With pixels wanted and the terminal able, frames are pixels.
-bool start(con::Console& c, const Texts& texts, const Pixels& want = {});
+// With pixels wanted and the terminal able, frames are pixels. With mouse,
+// the terminal reports the mouse (SGR form) for as long as the program
+// holds it.
+bool start(con::Console& c, const Texts& texts, const Pixels& want = {}, bool mouse = false);
 
 // What start chose, text or pixels, and why: one line.
 const char* pixels_note();

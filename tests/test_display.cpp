@@ -162,16 +162,16 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
         const auto& r = con::headless::record();
         ASSERT_EQ(r.waits, 1);
         const int want = steps[n - 1].first_row;
-        if (want == 77) {
-            EXPECT_TRUE(same(r.last, at_prompt));
-        } else {
-            EXPECT_EQ(row(r.last, 1, 1, 8), ("row " + std::to_string(want) + "    ").substr(0, 8));
-            for (int y = 0; y < con::rows; ++y)
-                EXPECT_EQ(std::memcmp(r.last.data() + y * con::cols, picture[size_t(want - 1 + y)].data(),
-                                      sizeof(con::Row)),
-                          0)
-                    << "row " << y + 1 << ", colours and all";
-        }
+        EXPECT_EQ(row(r.last, 1, 1, 8), ("row " + std::to_string(want) + "    ").substr(0, 8));
+        // Row 25's right end says where the view is; the rest is the picture.
+        const std::string where = " rows " + std::to_string(want) + "-" + std::to_string(want + 24) + " of 101 ";
+        const int keep = con::cols - int(where.size());
+        for (int y = 0; y < con::rows; ++y)
+            EXPECT_EQ(std::memcmp(r.last.data() + y * con::cols, picture[size_t(want - 1 + y)].data(),
+                                  sizeof(con::Cell) * size_t(y == con::rows - 1 ? keep : con::cols)),
+                      0)
+                << "row " << y + 1 << ", colours and all";
+        EXPECT_EQ(row(r.last, 25, keep + 1), where);
         EXPECT_TRUE(same(con::screen(c), at_prompt)) << "leaving the look puts back the prompt's screen";
         EXPECT_EQ(c.cursortype, 0);
     }

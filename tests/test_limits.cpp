@@ -33,13 +33,15 @@ TEST(Limits, ASmallStackReachesTheChooser) {
         else ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
         EXPECT_NE(t.screen().find("SMALL.KYX"), std::string::npos) << t.screen();
         if (!args.empty()) {
-            t.keys("s");
+            t.keys("Home");  // folders come first
             t.keys("Enter");
             ASSERT_TRUE(t.wait_for("INSIDE.ANS")) << t.screen();
             t.keys("Enter");
             ASSERT_TRUE(t.wait_for("inside")) << t.screen();
             t.keys("Escape");
             ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+            t.keys("Escape");  // up from the folder to the top
+            ASSERT_TRUE(t.wait_for("SMALL.KYX")) << t.screen();
         }
         t.keys("Escape");
         EXPECT_EQ(t.wait_exit(), 0) << t.screen();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chooser.h"
+#include "choosing.h"
 #include "entries.h"
 #include "harness.h"
 #include "kyx-pakv.h"
@@ -18,87 +19,6 @@
 using namespace th;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A run with these PATHs (and options), the options put back afterwards.
-struct Paths {
-    std::vector<std::string> paths;
-    explicit Paths(std::vector<std::string> p, bool all = false) : paths(std::move(p)) {
-        kyx::options() = {};
-        kyx::options().modern = true;
-        kyx::options().all = all;
-        for (auto& s : paths) kyx::options().paths[size_t(kyx::options().npaths++)] = s.c_str();
-        char why[256];
-        ok = kyx::prepare(why, int(sizeof why));
-        this->why = why;
-    }
-    ~Paths() { kyx::options() = {}; }
-    bool ok;
-    std::string why;
-};
-
-// Runs the chooser over the main screen with keys typed ahead; headless,
-// Esc ends it once they run out. The screen at its last key wait.
-con::Screen choose(const std::vector<uint16_t>& ks) {
-    auto& c = fresh();
-    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-    for (auto k : ks) con::push_key(c.keys, k);
-    kyx::choose();
-    return con::headless::record().last;
-}
-
-std::vector<std::string> listed(const con::Screen& s) {
-    std::vector<std::string> v;
-    for (int y = 6; y <= 16; ++y) {
-        std::string n = row(s, y, 35, 46);
-        n.erase(n.find_last_not_of(' ') + 1);
-        if (!n.empty()) v.push_back(n);
-    }
-    return v;
-}
-
-// The list row the bar is on (1-11), 0 for none.
-int bar_row(const con::Screen& s) {
-    for (int y = 6; y <= 16; ++y)
-        if (attr(s, 35, y) == 0x1F) return y - 5;
-    return 0;
-}
-std::string barred(const con::Screen& s) {
-    int r = bar_row(s);
-    if (!r) return "";
-    std::string n = row(s, r + 5, 35, 46);
-    return n.erase(n.find_last_not_of(' ') + 1);
-}
-
-std::string status(const con::Screen& s) {
-    std::string r = row(s, 25);
-    return r.erase(r.find_last_not_of(' ') + 1);
-}
-
-// A SAUCE record (with its SUB) for the end of a file.
-std::string sauce(const std::string& title, const std::string& author, const std::string& group,
-                  const std::string& date, uint16_t width, uint8_t flags) {
-    std::string r = "\x1a" "SAUCE00";
-    auto field = [&](const std::string& v, size_t n) { r += (v + std::string(n, ' ')).substr(0, n); };
-    field(title, 35);
-    field(author, 20);
-    field(group, 20);
-    field(date, 8);
-    r += std::string(4, '\0');              // FileSize
-    r += '\x01';                            // DataType: character
-    r += '\x01';                            // FileType: ANSi
-    r += char(width & 0xFF);                // TInfo1: width
-    r += char(width >> 8);
-    r += std::string("\x19\0", 2);          // TInfo2: 25 rows
-    r += std::string(4, '\0');              // TInfo3, TInfo4
-    r += '\0';                              // comments
-    r += char(flags);
-    r += std::string(22, '\0');             // TInfoS
-    return r;
-}
-
-}  // namespace
-
 TEST(PackView, NamesSortedCutAndMarked) {
     TempDir d;
     for (const char* n : {"zeta.ans", "Alpha.ANS", "alpha.ans", "File_ID.diz", "WZ - Portrait Blonde.ans",
@@ -110,12 +30,13 @@ TEST(PackView, NamesSortedCutAndMarked) {
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
     con::Screen s = choose({});
-    const std::vector<std::string> want = {"File_ID.diz", "Alpha.ANS", "alpha.ans", "b.NfO", "nested.zip\\",
-                                           "NOEXT", "readme.txt", "sub/", "WZ - P~1.ans", "WZ - P~2.ans",
+    // Folders first; of two names sharing their start, the ends that differ.
+    const std::vector<std::string> want = {"sub/", "File_ID.diz", "Alpha.ANS", "alpha.ans", "b.NfO",
+                                           "nested.zip\\", "NOEXT", "readme.txt", "~ Blonde.ans", "~t Brown.ans",
                                            "zeta.ans"};
     EXPECT_EQ(listed(s), want);
-    EXPECT_EQ(barred(s), "File_ID.diz");
-    EXPECT_EQ(status(s), "File_ID.diz" + std::string(80 - 11 - 4, ' ') + "1/12");
+    EXPECT_EQ(barred(s), "sub/");
+    EXPECT_EQ(status(s), "sub/" + std::string(80 - 4 - 4, ' ') + "1/12");
     // The twelfth: the CP437 name, its bytes in the cells as they are, cut in the list only.
     s = choose({keys::end});
     EXPECT_EQ(barred(s), "\x84\x94\x81-cp4~.asc");
@@ -220,18 +141,22 @@ TEST(PackView, FoldersAndArchivesOpenAndBackspaceComesBackToTheSameBar) {
         std::string bar;
         std::string status_has;
     };
+    const uint16_t esc = keys::esc, left = keys::left, right = keys::right;
+    const std::vector<std::string> top = {"ZZSUB/", "BROKEN.ZIP\\", "N10.ANS", "N11.ANS", "N12.ANS", "N13.ANS",
+                                          "N14.ANS", "N15.ANS", "N16.ANS", "N17.ANS", "N18.ANS"};
     const std::vector<Case> cases = {
-        {"a folder", {end, enter}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
-        {"a folder in it", {end, enter, enter}, {"DEEP.ANS"}, "DEEP.ANS", "1/1"},
-        {"up twice to the same bar", {end, enter, enter, back, down, back},
-         {"N16.ANS", "N17.ANS", "N18.ANS", "N19.ANS", "N20.ANS", "N21.ANS", "N22.ANS", "N23.ANS", "N24.ANS",
-          "PACK.ZIP\\", "ZZSUB/"},
-         "ZZSUB/", "18/18"},
-        {"an archive", {'P', enter}, {"FILE_ID.DIZ", "GFX/"}, "FILE_ID.DIZ", "1/2"},
-        {"a folder in the archive", {'P', enter, down, enter}, {"LOGO.ANS"}, "LOGO.ANS", "1/1"},
-        {"Backspace at the top does nothing", {back, back}, {}, "BROKEN.ZIP\\", "1/18"},
-        {"an archive that cannot be read", {enter}, {}, "", "damaged archive"},
-        {"and back from it", {enter, back}, {}, "BROKEN.ZIP\\", "1/18"},
+        {"a folder, listed first", {enter}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"a folder in it", {enter, enter}, {"DEEP.ANS"}, "DEEP.ANS", "1/1"},
+        {"up twice to the same bar", {end, enter, enter, back, back}, {}, "PACK.ZIP\\", "18/18"},
+        {"up twice from the top of the list", {enter, enter, back, down, back}, top, "ZZSUB/", "1/18"},
+        {"Right opens, Left goes up", {right, right, left}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"Esc in a folder goes up one level", {enter, enter, esc}, {"DEEPER/", "INNER.NFO"}, "DEEPER/", "1/2"},
+        {"an archive", {'P', enter}, {"GFX/", "FILE_ID.DIZ"}, "GFX/", "1/2"},
+        {"a folder in the archive", {'P', enter, enter}, {"LOGO.ANS"}, "LOGO.ANS", "1/1"},
+        {"Esc in an archive goes up to it", {'P', enter, esc}, {}, "PACK.ZIP\\", "18/18"},
+        {"Backspace at the top does nothing", {back, back, left}, top, "ZZSUB/", "1/18"},
+        {"an archive that cannot be read", {down, enter}, {}, "", "damaged archive"},
+        {"and back from it", {down, enter, back}, {}, "BROKEN.ZIP\\", "2/18"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -395,11 +320,11 @@ TEST(PackView, AMemberThatCannotBeOpenedShowsEmptyAndSaysWhy) {
     Paths p({here.path("locked.zip")});
     ASSERT_TRUE(p.ok) << p.why;
     kyx::options().instant = true;
-    con::Screen s = choose({keys::enter});
+    choose({keys::enter});
     const auto& r = con::headless::record();
-    ASSERT_GE(r.waits, 1);
+    ASSERT_GE(r.waits, 2);
     EXPECT_EQ(row(r.snaps[0], 1), "[PAUSE]" + std::string(73, ' ')) << "an empty view";
-    EXPECT_NE(status(s).find("encrypted: needs a password"), std::string::npos) << status(s);
+    EXPECT_NE(status(r.last).find("encrypted: needs a password"), std::string::npos) << status(r.last);
 }
 
 // A zip in the oldest methods: shown through unzip; without unzip, the
@@ -478,7 +403,7 @@ TEST(PackView, AFolderLoopStopsAtTheDeepestLevel) {
         kyx::choose();
     };
     run_keys(40, 0);
-    std::string st = status(con::headless::record().last);
+    std::string st = status(con::headless::record().snaps[0]);
     EXPECT_EQ(st.find("loop/  folders nested too deep"), 0u) << st;
     run_keys(32, 32);
     EXPECT_EQ(status(con::headless::record().last), "loop/" + std::string(80 - 5 - 3, ' ') + "1/2")

@@ -9,12 +9,14 @@
 #include "bintext.h"
 #include "entries.h"
 #include "formats.h"
+#include "keyhelp.h"
 #include "kyx-pakv.h"
 #include "dos_pack.h"
 #include "options.h"
 #include "pack.h"
 #include "platform.h"
 #include "sauce.h"
+#include "scrollback.h"
 #include "status.h"
 
 namespace kyx {
@@ -37,6 +39,13 @@ struct Level {
     int16_t count = 0, where = 1;
 };
 
+// The search typed after "/", kept for n and N.
+constexpr int search_max = 40;
+struct Search {
+    char text[search_max + 1] = "";
+    int len = 0;
+};
+
 // Everything the chooser keeps between keys.
 struct Chooser {
     Root roots[max_paths];
@@ -51,6 +60,9 @@ struct Chooser {
     display::ArtFile art_file;  // a file of a picture format, read whole
     formats::Picture art;       // and drawn from here
     char screen[4096]{};  // the list's screen, under the file being shown
+    // A FILE given alone: shown at once, then its folder's list with it highlighted.
+    char alone[pack::name_max + 1] = "";
+    Search search;
 };
 Chooser& self() {
     static constinit Chooser c;
@@ -72,7 +84,7 @@ void list_place(const pack::Place& p, uint8_t from) {
         if (r < 0 || (r == 0 && ch.lister.left_out > 0)) copy(ch.note, sizeof ch.note, why);
         if (r <= 0) break;
         if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name) &&
-            !display::picture_inside(p, e.name))
+            !display::picture_inside(p, e.name) && std::strcmp(e.name, ch.alone) != 0)
             continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
         if (e.encrypted) {
@@ -270,10 +282,101 @@ int16_t starting_with(const Bar& b, int key) {
     return -1;
 }
 
+bool holds(const char* name, const char* text) {
+    for (; *name; ++name) {
+        int i = 0;
+        while (text[i] && ascii::upper(uint8_t(name[i])) == ascii::upper(uint8_t(text[i]))) ++i;
+        if (!text[i]) return true;
+    }
+    return !*text;
+}
+
+// The first name holding the search text from the bar's on in the
+// direction step (1 on, -1 back), round the list; with from_next the
+// bar's own name comes last.
+int16_t find(const Bar& b, int step, bool from_next) {
+    const Search& search = self().search;
+    if (search.len == 0) return -1;
+    for (int k = from_next ? 1 : 0; k <= b.numf; ++k) {
+        int16_t i = int16_t(((b.count + step * k) % b.numf + b.numf) % b.numf);
+        if (holds(entries::at(i).name, search.text)) return i;
+    }
+    return -1;
+}
+
+// "/" then text: the bar follows the first name holding it, Enter keeps
+// it there, Esc (or Backspace past the start) puts it back.
+void search_keys(Bar& b) {
+    const int16_t origin = b.count;
+    Search& search = self().search;
+    search = Search{};
+    bool found = true;
+    for (;;) {
+        if (b.numf > 0) draw_bar(b);
+        search_line(search.text, found);
+        int key = getch();
+        if (key == 0) {
+            getch();
+            continue;
+        }
+        if (key == 13) return;
+        if (key == 27 || (key == 8 && search.len == 0)) {
+            jump(b, origin);
+            return;
+        }
+        if (key == 8) {
+            search.text[--search.len] = 0;
+        } else if (key >= ' ' && key != 0x7F && search.len < search_max) {
+            search.text[search.len++] = char(key);
+            search.text[search.len] = 0;
+        } else {
+            continue;
+        }
+        if (b.numf == 0) continue;
+        // From the name the bar stood on, so that a longer text keeps its match.
+        Bar from = b;
+        from.count = origin;
+        int16_t i = find(from, 1, true);
+        found = i >= 0 || search.len == 0;
+        jump(b, i >= 0 ? i : origin);
+    }
+}
+
+void show_keys() {
+    static constexpr const char* lines[] = {
+        "Up Down PgUp PgDn Home End   move the bar",
+        "Enter Right  show a file, open a folder or archive",
+        "Backspace Left  up a level",
+        "Esc          up a level; at the top, leave",
+        "q            leave",
+        "/            find a name holding what you type",
+        "n N          the next or the last name holding it",
+        "a letter     the next name starting with it",
+        "mouse        click: choose; double click: open;",
+        "             wheel: move the bar",
+        "? F1         these keys",
+    };
+    display::key_help(con::active(), "Keys of the list", lines, int(sizeof lines / sizeof *lines));
+}
+
+// The entry under a list row the mouse pressed (1-11), -1 for none.
+int16_t under(const Bar& b, int list_row) {
+    if (list_row < 1 || list_row > 11) return -1;
+    int i = b.count - (b.where - 1) + list_row - 1;
+    return i < b.numf ? int16_t(i) : int16_t(-1);
+}
+
+void open_or_view(Bar& b) {
+    entries::Entry& e = entries::at(b.count);
+    if (e.kind == pack::Kind::file) view(e);
+    else open_entry(b);
+}
+
 }  // namespace
 
 bool prepare(char* why, int cap) {
     Chooser& ch = self();
+    ch.alone[0] = 0;
     for (int i = 0; i < options().npaths; ++i) {
         const char* path = options().paths[size_t(i)];
         Root& r = ch.roots[i];
@@ -300,8 +403,14 @@ bool prepare(char* why, int cap) {
             else *slash = 0;
         }
     }
+    if (options().npaths == 1 && ch.roots[0].kind == pack::Kind::file) {
+        copy(ch.alone, sizeof ch.alone, ch.roots[0].file);
+        ch.roots[0].kind = pack::Kind::folder;
+    }
     return true;
 }
+
+bool file_alone() { return self().alone[0] != 0; }
 
 void choose() {
     Chooser& ch = self();
@@ -309,29 +418,50 @@ void choose() {
     _setcursortype(0);
     textbackground(BLACK);
     ch.depth = 0;
+    ch.search = Search{};
     window(35, 6, 46, 17);
     load();
     Bar b;
     relist(b, int16_t(entries::list().n), 0, 1);
+    if (ch.alone[0]) {
+        for (int16_t i = 0; i < b.numf; ++i) {
+            if (std::strcmp(entries::at(i).name, ch.alone) != 0) continue;
+            relist(b, b.numf, i, int16_t(b.numf <= 11 || i < 5 ? i + 1 : 6));
+            draw_bar(b);
+            view(entries::at(i));
+            break;
+        }
+    }
     for (;;) {
         if (b.numf > 0) draw_bar(b);
         // The SAUCE is read only once no key is waiting: held keys stay quick.
         show_status(b, !con::kbhit(con::active()));
 
         int key = getch();
-        if (key == 27) break;
         int scan = -1;
         if (key == 0) scan = getch();
-        if (key == 8) {
+        if (key == 27) {
+            if (ch.depth == 0) break;
             back_up(b);
+            continue;
+        }
+        if (key == 'q') break;
+        if (key == 8 || scan == 75) {
+            back_up(b);
+            continue;
+        }
+        if (key == '?' || scan == 59) {
+            show_keys();
+            continue;
+        }
+        if (key == '/') {
+            search_keys(b);
             continue;
         }
         if (b.numf == 0) continue;
 
-        if (key == 13) {
-            entries::Entry& e = entries::at(b.count);
-            if (e.kind == pack::Kind::file) view(e);
-            else open_entry(b);
+        if (key == 13 || scan == 77) {
+            open_or_view(b);
         } else if (scan == 72) {
             bar_up(b);
         } else if (scan == 80) {
@@ -344,6 +474,20 @@ void choose() {
             jump(b, 0);
         } else if (scan == 79) {
             jump(b, int16_t(b.numf - 1));
+        } else if (scan == display::mouse::wheel_up) {
+            jump(b, int16_t(b.count > 3 ? b.count - 3 : 0));
+        } else if (scan == display::mouse::wheel_down) {
+            jump(b, int16_t(b.count + 3 < b.numf ? b.count + 3 : b.numf - 1));
+        } else if (scan > 0 && display::mouse::row_of(scan)) {
+            int16_t i = under(b, display::mouse::row_of(scan) - 5);  // the list's rows are screen rows 6-16
+            if (i < 0) continue;
+            jump(b, i);
+            if (display::mouse::is_double(scan)) {
+                draw_bar(b);
+                open_or_view(b);
+            }
+        } else if ((key == 'n' || key == 'N') && ch.search.len > 0) {
+            jump(b, find(b, key == 'n' ? 1 : -1, true));
         } else if (key > ' ' && key < 0x7F) {
             jump(b, starting_with(b, key));
         }

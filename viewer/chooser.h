@@ -8,5 +8,7 @@ namespace kyx {
 // one cannot be read. Before the terminal is touched.
 bool prepare(char* why, int cap);
 void choose();
+// One FILE and nothing else was given: it is shown before the list.
+bool file_alone();
 
 }  // namespace kyx

@@ -31,6 +31,8 @@ bool file_id(const char* name) { return compare_nocase(name, "FILE_ID.DIZ") == 0
 bool before(int16_t i, int16_t j) {
     const Entry& a = self().entries[i];
     const Entry& b = self().entries[j];
+    bool da = a.kind == pack::Kind::folder, db = b.kind == pack::Kind::folder;
+    if (da != db) return da;
     bool fa = file_id(a.name), fb = file_id(b.name);
     if (fa != fb) return fa;
     if (int c = compare_nocase(a.name, b.name)) return c < 0;
@@ -76,7 +78,7 @@ bool add(const pack::Entry& e, uint8_t from) {
     return true;
 }
 
-void shorten(const char* name, char m, int number, char out[13]) {
+void shorten(const char* name, char m, int number, char out[13], int differs) {
     const int len = int(std::strlen(name));
     const int room = m ? 11 : 12;
     if (len <= room && number == 0) {
@@ -95,6 +97,26 @@ void shorten(const char* name, char m, int number, char out[13]) {
     if (head > len - tail) head = len - tail;
     if (head < 0) head = 0;
     int n = 0;
+    if (number == 0 && differs >= head && differs < len) {
+        // The start is shared with a neighbour: what differs is shown instead.
+        const int left = room - 1;
+        if (len - differs <= left) {
+            out[n++] = '~';
+            std::memcpy(out + n, name + len - left, size_t(left));
+            n += left;
+        } else {
+            const int mid = room - 2 - tail;
+            out[n++] = '~';
+            std::memcpy(out + n, name + differs, size_t(mid));
+            n += mid;
+            out[n++] = '~';
+            std::memcpy(out + n, name + len - tail, size_t(tail));
+            n += tail;
+        }
+        if (m) out[n++] = m;
+        out[n] = 0;
+        return;
+    }
     std::memcpy(out + n, name, size_t(head));
     n += head;
     out[n++] = '~';
@@ -106,13 +128,25 @@ void shorten(const char* name, char m, int number, char out[13]) {
     out[n] = 0;
 }
 
+namespace {
+// Bytes two names share at their start, without regard to case.
+int shared_start(const char* a, const char* b) {
+    int i = 0;
+    while (a[i] && ascii::upper(uint8_t(a[i])) == ascii::upper(uint8_t(b[i]))) ++i;
+    return i;
+}
+}  // namespace
+
 void sort() {
     Table& tab = self();
     const int n = tab.list.n;
     std::sort(tab.order, tab.order + n, before);
     for (int i = 0; i < n; ++i) {
         const Entry& e = tab.entries[tab.order[i]];
-        shorten(e.name, mark(e), 0, filenames[i]);
+        int differs = 0;
+        if (i > 0) differs = shared_start(e.name, tab.entries[tab.order[i - 1]].name);
+        if (i + 1 < n) differs = std::max(differs, shared_start(e.name, tab.entries[tab.order[i + 1]].name));
+        shorten(e.name, mark(e), 0, filenames[i], differs);
     }
     // Names that show alike get numbers, in list order.
     for (int i = 0; i < n; ++i) tab.by_form[i] = int16_t(i);

@@ -47,17 +47,19 @@ using pack::art_name;
 // Adds an entry as the lister gave it; false (and list().cut) once full.
 bool add(const pack::Entry& e, uint8_t from);
 
-// Sorts the list by name without regard to case, FILE_ID.DIZ first, and
-// writes each entry's 12 columns into the chooser's filenames.
+// Sorts the list: folders, then FILE_ID.DIZ, then the rest, each by name
+// without regard to case; writes each entry's 12 columns into filenames.
 void sort();
 
 // The i-th entry in the sorted list.
 Entry& at(int i);
 
 // Name in 12 columns (and a NUL) with its mark ('/' folder, '\\' archive,
-// 0 none): as it is when it fits, else cut in the middle with '~'. With
+// 0 none): as it is when it fits, else cut in the middle with '~'. differs
+// is where it first differs from its neighbours in the list: a start they
+// share that the cut would show is dropped for the end from there. With
 // number > 0 the cut also carries the number, to part names that would
 // otherwise look the same.
-void shorten(const char* name, char mark, int number, char out[13]);
+void shorten(const char* name, char mark, int number, char out[13], int differs = 0);
 
 }  // namespace kyx::entries

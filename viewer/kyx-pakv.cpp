@@ -34,7 +34,7 @@ bool skip_intro() {
 
 int main() {
     _setcursortype(0);
-    if (!options().no_intro) intro();
+    if (!options().no_intro && !(modern() && file_alone())) intro();
     puttext(1, 1, 80, 24, IMAGEDATA.data());
     if (modern()) choose();
     else do_dir(".");

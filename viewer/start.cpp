@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     constexpr probe::Want wants[] = {probe::Want::automatic, probe::Want::kitty, probe::Want::sixel, probe::Want::off};
     px.want = wants[int(kyx::options().pixels)];
     px.font = {vga::rom_8x16.data(), 16};  // 80 x 25 text mode: the 8x16 set
-    if (!term::start(c, texts, px)) return 1;
+    if (!term::start(c, texts, px, kyx::options().modern)) return 1;
     kyx::options().drawn_note = term::pixels_note();
     con::bind(c);
     dos::exit(kyx::main());

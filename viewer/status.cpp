@@ -105,4 +105,18 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
     if (l.cut && l.end > 0) row[l.end - 1] = con::Cell{'~', dim_attr};
 }
 
+void search_line(const char* text, bool found) {
+    con::Console& c = con::active();
+    con::Cell* row = con::row(c, y);
+    for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
+    Line l{row};
+    l.end = con::cols - 24;
+    put(l, "/", name_attr);
+    put(l, text, name_attr);
+    if (!found) put(l, "  no name holds it", fault_attr);
+    Line right{row};
+    right.x = con::cols - 24;
+    put(right, "  Enter keeps, Esc back", dim_attr);
+}
+
 }  // namespace kyx

@@ -1,0 +1,328 @@
+// Browsing a pack as one does in a modern viewer, on the headless console:
+// a FILE alone, the search, the keys' help, Esc a level at a time, the
+// mouse's key words, and where a tall picture's view is.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chooser.h"
+#include "choosing.h"
+#include "entries.h"
+#include "harness.h"
+#include "keys.h"
+#include "kyx-pakv.h"
+#include "options.h"
+#include "picture.h"
+#include "scrollback.h"
+#include "tempdir.h"
+
+using namespace th;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the prompt's "rows A-B of N" is drawn: the right end of a row.
+std::string right_end(const con::Screen& s, int y, int n) { return row(s, y, con::cols - n + 1, con::cols); }
+
+std::string tall_picture(int lines) {
+    std::string t;
+    for (int i = 1; i <= lines; ++i) t += "line " + std::to_string(i) + "\r\n";
+    return t;
+}
+
+}  // namespace
+
+TEST(Browse, AFileAloneIsShownAtOnceThenItsFolderWithItHighlighted) {
+    TempDir d;
+    for (const char* n : {"AAA.ANS", "BBB.ANS", "CCC.ANS", "DDD.ANS", "EEE.ANS", "FFF.ANS", "GGG.ANS"})
+        d.file(n, std::string("art of ") + n + "\r\n");
+    d.file("notes.dat", "not art by its name, but named\r\n");
+    d.file("other.dat", "not art, not named");
+    struct Case {
+        std::string path;
+        std::string shown, bar, pos;
+    };
+    const std::vector<Case> cases = {
+        {d.path("FFF.ANS"), "art of FFF.ANS", "FFF.ANS", "6/7"},
+        {d.path("notes.dat"), "not art by its name", "notes.dat", "8/8"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.path);
+        Paths p({t.path});
+        ASSERT_TRUE(p.ok) << p.why;
+        EXPECT_TRUE(kyx::file_alone()) << "no intro before it";
+        kyx::options().instant = true;
+        choose({});
+        const auto& r = con::headless::record();
+        ASSERT_GE(r.waits, 2);
+        EXPECT_EQ(row(r.snaps[0], 1, 1, int(t.shown.size())), t.shown) << "the file first";
+        EXPECT_EQ(row(r.snaps[0], 2, 1, 7), "[PAUSE]");
+        // Esc at its prompt: the list of its folder, the bar on it.
+        EXPECT_EQ(barred(r.snaps[1]), t.bar);
+        EXPECT_EQ(status(r.snaps[1]).substr(status(r.snaps[1]).size() - t.pos.size()), t.pos);
+        EXPECT_EQ(listed(r.snaps[1]).at(0), "AAA.ANS");
+    }
+    // Two PATHs, one a file: the list of both, nothing shown first.
+    Paths two({d.path("FFF.ANS"), d.path("AAA.ANS")});
+    EXPECT_FALSE(kyx::file_alone());
+    EXPECT_EQ(listed(choose({})), (std::vector<std::string>{"AAA.ANS", "FFF.ANS"}));
+}
+
+TEST(Browse, SearchFindsNamesHoldingTheTextAndNAndNGoOn) {
+    TempDir d;
+    for (int i = 1; i <= 10; ++i) {
+        char n[64];
+        std::snprintf(n, sizeof n, "ANSI_Star_Wars_goo-episode_%02d.ans", i);
+        d.file(n);
+    }
+    for (const char* n : {"ACID.ANS", "ALPHA.ANS", "NOTE.ANS", "star.asc", "ZED.ANS"}) d.file(n);
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    // Sorted: ACID ALPHA ANSI_..._01 .. _10 NOTE star.asc ZED (15).
+    // The whole name under the bar, by its place on row 25.
+    auto bar_name = [](const std::vector<uint16_t>& ks) {
+        std::string st = status(choose(ks));
+        return std::string(kyx::entries::at(std::stoi(st.substr(st.rfind(' ') + 1)) - 1).name);
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::string bar;
+    };
+    const std::vector<Case> cases = {
+        {"as it is typed", {'/', 'e', 'p', 'i', 's', 'o', 'd', 'e', '_', '0', '7', keys::enter},
+         "ANSI_Star_Wars_goo-episode_07.ans"},
+        {"without regard to case", {'/', 'S', 'T', 'A', 'R', '.', keys::enter}, "star.asc"},
+        {"the next one after the bar", {keys::down, keys::down, keys::down, '/', 's', 't', 'a', 'r', keys::enter},
+         "ANSI_Star_Wars_goo-episode_03.ans"},
+        {"Esc puts the bar back", {keys::down, '/', 's', 't', keys::esc}, "ALPHA.ANS"},
+        {"Backspace takes a letter back", {'/', 'z', 'e', 8, 8, 's', 't', 'a', 'r', '.', keys::enter}, "star.asc"},
+        {"n the next", {'/', 'w', 'a', 'r', 's', keys::enter, 'n', 'n'}, "ANSI_Star_Wars_goo-episode_03.ans"},
+        {"N the last, round the end", {'/', 'w', 'a', 'r', 's', keys::enter, 'N', 'N'},
+         "ANSI_Star_Wars_goo-episode_09.ans"},
+        {"nothing holds it: the bar stays", {keys::down, '/', 'x', 'y', keys::enter, 'n'}, "ALPHA.ANS"},
+        {"n before any search is a letter", {'n'}, "NOTE.ANS"},
+        {"a letter still jumps", {'z'}, "ZED.ANS"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(bar_name(t.keys), t.bar);
+    }
+    // While it is typed, row 25 shows it, and says so when nothing holds it.
+    std::string st = status(choose({'/', 'd', 'E', '_', '1'}));
+    EXPECT_EQ(st.substr(0, 6), "/dE_1 ") << st;
+    EXPECT_EQ(barred(choose({'/', 'd', 'E', '_', '1'})), "~sode_10.ans");
+    st = status(choose({'/', 'q', 'q'}));
+    EXPECT_NE(st.find("/qq  no name holds it"), std::string::npos) << st;
+}
+
+TEST(Browse, CutNamesShowWhatTellsNeighboursApart) {
+    TempDir d;
+    for (int i = 1; i <= 10; ++i) {
+        char n[64];
+        std::snprintf(n, sizeof n, "ANSI_Star_Wars_goo-episode_%02d.ans", i);
+        d.file(n);
+    }
+    d.file("ANSI_Star_Wars_goo-episode_11_the_long_one.ans");
+    d.file("Unrelated long name.ans");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    std::vector<std::string> l = listed(choose({}));
+    const std::vector<std::string> want = {"~sode_01.ans", "~sode_02.ans", "~sode_03.ans", "~sode_04.ans",
+                                           "~sode_05.ans", "~sode_06.ans", "~sode_07.ans", "~sode_08.ans",
+                                           "~sode_09.ans", "~sode_10.ans", "~1_the_~.ans"};
+    EXPECT_EQ(l, want);
+    EXPECT_EQ(listed(choose({keys::end})).back(), "Unrelat~.ans") << "alone: cut in the middle as before";
+}
+
+TEST(Browse, KeysHelpOverTheListAndThePromptAnyKeyCloses) {
+    TempDir d;
+    d.file("ONE.ANS", "one\r\n");
+    fs::create_directory(d.p / "SUB");
+    d.file("SUB/IN.ANS", "in");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    const con::Screen list = choose({});
+    for (uint16_t k : {uint16_t('?'), keys::f(1)}) {
+        choose({k});
+        const auto& r = con::headless::record();
+        ASSERT_GE(r.waits, 2);
+        bool titled = false;
+        for (int y = 1; y <= 25; ++y) titled = titled || row(r.snaps[0], y).find("Keys of the list") != std::string::npos;
+        EXPECT_TRUE(titled);
+        EXPECT_EQ(std::memcmp(r.snaps[1].data(), list.data(), sizeof list), 0) << "closed by a key: the list exactly";
+    }
+    // At a prompt: the prompt's keys; the key that closes them does not go on.
+    auto titled = [](const con::Screen& s, const std::string& title) {
+        for (int y = 1; y <= 25; ++y)
+            if (row(s, y).find(title) != std::string::npos) return true;
+        return false;
+    };
+    choose({keys::down, keys::enter, keys::f(1)});
+    EXPECT_TRUE(titled(con::headless::record().snaps[0], "Keys at the prompt"));
+    choose({keys::down, keys::enter, '?', 'x'});
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 2);
+    EXPECT_FALSE(titled(r.snaps[0], "Keys at the prompt")) << "x closed them";
+    EXPECT_EQ(row(r.snaps[0], 1, 1, 3), "one") << "the prompt waits on";
+    EXPECT_EQ(row(r.snaps[0], 2, 1, 7), "[PAUSE]");
+}
+
+TEST(Browse, EscGoesUpALevelAndQLeavesFromAnywhere) {
+    TempDir d;
+    fs::create_directory(d.p / "A");
+    fs::create_directory(d.p / "A" / "B");
+    d.file("A/B/X.ANS");
+    d.file("Z.ANS");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    // Down two levels, then the typed keys run out: each Esc a level up, then out.
+    choose({keys::enter, keys::enter});
+    const auto& r = con::headless::record();
+    ASSERT_EQ(r.waits, 3);
+    EXPECT_EQ(barred(r.snaps[0]), "X.ANS");
+    EXPECT_EQ(barred(r.snaps[1]), "B/");
+    EXPECT_EQ(barred(r.snaps[2]), "A/");
+    choose({keys::enter, keys::enter, 'q'});
+    EXPECT_EQ(con::headless::record().waits, 0) << "q leaves at once, from any level";
+}
+
+TEST(Browse, MouseKeyWordsSelectOpenAndScroll) {
+    TempDir d;
+    for (int i = 0; i < 20; ++i) d.file("F" + std::to_string(10 + i) + ".ANS", "file " + std::to_string(10 + i) + "\r\n");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::string bar;
+    };
+    const std::vector<Case> cases = {
+        {"a click on the list's third row", {keys::click(8)}, "F12.ANS"},
+        {"a click below the list: nothing", {keys::click(20)}, "F10.ANS"},
+        {"a click above it: nothing", {keys::click(3)}, "F10.ANS"},
+        {"the wheel down, three at a time", {keys::wheel_down, keys::wheel_down}, "F16.ANS"},
+        {"and up, stopping at the top", {keys::wheel_down, keys::wheel_up, keys::wheel_up}, "F10.ANS"},
+        {"past the page: it follows", {keys::wheel_down, keys::wheel_down, keys::wheel_down, keys::wheel_down,
+                                       keys::click(6)}, "F19.ANS"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(barred(choose(t.keys)), t.bar);
+    }
+    // A double click opens what it lands on.
+    choose({keys::click(9), keys::double_click(9)});
+    EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 7), "file 13");
+    static_assert(keys::wheel_up == display::mouse::wheel_up << 8 && keys::wheel_down == display::mouse::wheel_down << 8);
+    static_assert(keys::click(7) == (display::mouse::click + 7) << 8);
+    static_assert(keys::double_click(7) == (display::mouse::double_click + 7) << 8);
+}
+
+// The prompt of a picture taller than the screen says which of its rows are
+// in view, and the look-back's pages are the picture's rows as the DOS
+// console made them, with the same line on row 25.
+TEST(Browse, APromptSaysWhereTheViewIsAndTheLookBackIsThePicture) {
+    TempDir d;
+    d.file("TALL.ANS", tall_picture(60));
+    d.file("SHORT.ANS", tall_picture(5));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    const std::string at_end = " rows 37-61 of 61 ";
+    choose({keys::down, keys::enter, keys::home, keys::pgdn, keys::wheel_down, keys::end});
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 1);
+    EXPECT_EQ(right_end(r.snaps[0], 25, int(at_end.size())), at_end);
+    EXPECT_EQ(attr(r.snaps[0], 80, 25), 0x70);
+
+    // The picture as the console makes it, without the chooser; the list
+    // leaves its white in the console's attribute, which clears the screen.
+    auto& c = fresh(0x0F);
+    con::clrscr(c);
+    static con::History h;
+    con::clear(h);
+    c.history = &h;
+    out(tall_picture(60));
+    const render::Picture pic = render::picture(c, true);
+    ASSERT_EQ(h.count, 36);
+    std::vector<con::Row> model(size_t(pic.rows));  // kept: the runs below reuse the console
+    for (int i = 0; i < pic.rows; ++i) std::memcpy(model[size_t(i)].data(), render::row(pic, i), sizeof(con::Row));
+    struct Step {
+        std::vector<uint16_t> keys;
+        int top;  // the picture's row at the top of the view, 0-based
+    };
+    for (const Step& s : std::vector<Step>{{{keys::home}, 0},
+                                           {{keys::home, keys::pgdn}, 24},
+                                           {{keys::home, keys::pgdn, keys::wheel_down}, 27},
+                                           {{keys::home, keys::down, keys::down}, 2},
+                                           {{keys::end, keys::up}, 35}}) {
+        std::vector<uint16_t> ks = {keys::down, keys::enter};
+        ks.insert(ks.end(), s.keys.begin(), s.keys.end());
+        choose(ks);
+        const con::Screen& v = con::headless::record().snaps[0];
+        SCOPED_TRACE(s.top);
+        for (int y = 1; y <= 24; ++y)
+            for (int x = 1; x <= 80; ++x) {
+                const con::Cell a = v[size_t(con::at(x, y))], b = model.at(size_t(s.top + y - 1))[size_t(x - 1)];
+                ASSERT_EQ(a.ch, b.ch) << x << "," << y;
+                ASSERT_EQ(a.attr, b.attr) << x << "," << y;
+            }
+        const std::string want = " rows " + std::to_string(s.top + 1) + "-" + std::to_string(s.top + 25) + " of 61 ";
+        EXPECT_EQ(right_end(v, 25, int(want.size())), want);
+    }
+    // No taller than the screen: nothing said.
+    choose({keys::enter});
+    EXPECT_EQ(row(con::headless::record().snaps[0], 6), "[PAUSE]" + std::string(73, ' '));
+}
+
+TEST(Browse, TheDecoderGivesTheLeftButtonAndTheWheel) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t at;  // ms of the last byte
+        keys::Mouse what_;
+        int x, y;
+    };
+    keys::Decoder d;
+    auto feed = [&](const std::string& b, uint64_t t) {
+        keys::Pointer m;
+        int n = 0;
+        for (char ch : b) {
+            keys::Keys k = keys::feed(d, uint8_t(ch), t);
+            n += k.n;
+            if (k.mouse.what != keys::Mouse::none) m = k.mouse;
+        }
+        EXPECT_EQ(n, 0) << "no key of its own";
+        return m;
+    };
+    const std::vector<Case> cases = {
+        {"a press", "\x1b[<0;10;5M", 1000, keys::Mouse::press, 10, 5},
+        {"its release: nothing", "\x1b[<0;10;5m", 1050, keys::Mouse::none, 0, 0},
+        {"again at once: double", "\x1b[<0;10;5M", 1100, keys::Mouse::double_press, 10, 5},
+        {"a third: a press again", "\x1b[<0;10;5M", 1200, keys::Mouse::press, 10, 5},
+        {"later: a press", "\x1b[<0;10;5M", 2000, keys::Mouse::press, 10, 5},
+        {"soon but elsewhere: a press", "\x1b[<0;11;5M", 2100, keys::Mouse::press, 11, 5},
+        {"with Ctrl held: still the left", "\x1b[<16;200;60M", 5000, keys::Mouse::press, 200, 60},
+        {"the wheel up", "\x1b[<64;3;4M", 6000, keys::Mouse::wheel_up, 3, 4},
+        {"the wheel down", "\x1b[<65;3;4M", 6000, keys::Mouse::wheel_down, 3, 4},
+        {"the right button: nothing", "\x1b[<2;3;4M", 7000, keys::Mouse::none, 0, 0},
+        {"motion: nothing", "\x1b[<32;3;4M", 8000, keys::Mouse::none, 0, 0},
+        {"too few numbers: nothing", "\x1b[<0;3M", 9000, keys::Mouse::none, 0, 0},
+        {"no row: nothing", "\x1b[<0;3;0M", 9500, keys::Mouse::none, 0, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        keys::Pointer m = feed(t.bytes, t.at);
+        EXPECT_EQ(int(m.what), int(t.what_));
+        if (t.what_ != keys::Mouse::none) {
+            EXPECT_EQ(m.x, t.x);
+            EXPECT_EQ(m.y, t.y);
+        }
+    }
+    // The decoder goes on with keys as before.
+    keys::Keys k = keys::feed(d, 'a', 10000);
+    ASSERT_EQ(k.n, 1);
+    EXPECT_EQ(k.k[0], 'a');
+}

@@ -1,0 +1,175 @@
+// Browsing with PATH, the whole program in tmux at the sizes people use:
+// a FILE alone, where its view is, the list driven by keys and by the
+// mouse's reports, and mouse reporting on only while the program runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tempdir.h"
+#include "tmux.h"
+
+using namespace th;
+
+namespace {
+
+std::string tall_picture(int lines) {
+    std::string t;
+    for (int i = 1; i <= lines; ++i) t += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mline " + std::to_string(i) + "\r\n";
+    return t;
+}
+
+// An SGR mouse report as the terminal would send it: button b at cell (x, y), 1-based.
+void mouse(const Tmux& t, int b, int x, int y, bool press = true) {
+    const std::string r = "\x1b[<" + std::to_string(b) + ";" + std::to_string(x) + ";" + std::to_string(y) +
+                          (press ? "M" : "m");
+    std::string hex;
+    for (unsigned char c : r) {
+        char h[4];
+        std::snprintf(h, sizeof h, " %02x", c);
+        hex += h;
+    }
+    t.tmux("send-keys -t 0 -H" + hex);
+}
+
+// Where text starts on the screen, 1-based; {0, 0} when it is not there.
+std::pair<int, int> find_cell(const Tmux& t, const std::string& text) {
+    const std::string s = t.screen();
+    size_t line_start = 0;
+    for (int y = 1; line_start < s.size(); ++y) {
+        size_t end = s.find('\n', line_start);
+        if (end == std::string::npos) end = s.size();
+        const std::string line = s.substr(line_start, end - line_start);
+        if (size_t x = line.find(text); x != std::string::npos) return {int(x) + 1, y};  // ASCII rows
+        line_start = end + 1;
+    }
+    return {0, 0};
+}
+
+std::string last_line(const Tmux& t) {
+    std::string s = t.screen();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+}
+
+}  // namespace
+
+TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("TALL.ANS", tall_picture(60));
+    d.file("AAA.ANS", "the first\r\n");
+    d.file("ZZZ.ANS", "the last\r\n");
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 24}, {80, 25}, {80, 50}, {200, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " --instant TALL.ANS", w, h);
+        // 24 rows show the list's top 24: row 25, where the bar's place is said, is out of sight.
+        const bool row25 = h >= 25;
+        auto at = [&](const char* place) { return !row25 || t.wait_for(place); };
+        // At once, no intro: the picture's last screen, and where it is.
+        ASSERT_TRUE(t.wait_for("rows 37-61 of 61", 10000)) << t.screen();
+        EXPECT_NE(t.screen().find("line 60"), std::string::npos);
+        EXPECT_EQ(t.screen().find("KyX ANSi"), std::string::npos);
+        t.keys("Home");
+        ASSERT_TRUE(t.wait_for("rows 1-25 of 61")) << t.screen();
+        EXPECT_NE(t.screen().find("line 2 "), std::string::npos);
+        mouse(t, 65, 10, 10);  // the wheel: three rows on
+        ASSERT_TRUE(t.wait_for("rows 4-28 of 61")) << t.screen();
+        t.keys("?");
+        ASSERT_TRUE(t.wait_for("Keys at the prompt")) << t.screen();
+        t.keys("Space");  // closes them; the prompt waits on
+        ASSERT_TRUE(t.wait_for("rows 37-61 of 61")) << t.screen();
+        // Esc: its folder's list, the bar on it.
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        ASSERT_TRUE(at("2/3")) << t.screen();
+        if (row25) {
+            EXPECT_EQ(last_line(t).find("TALL.ANS"), last_line(t).find_first_not_of(' ')) << last_line(t);
+        }
+
+        // A click on AAA.ANS chooses it; a double click on ZZZ.ANS opens it.
+        auto [ax, ay] = find_cell(t, "AAA.ANS");
+        ASSERT_GT(ay, 0) << t.screen();
+        mouse(t, 0, ax + 2, ay);
+        mouse(t, 0, ax + 2, ay, false);
+        ASSERT_TRUE(at("1/3")) << t.screen();
+        auto [zx, zy] = find_cell(t, "ZZZ.ANS");
+        ASSERT_GT(zy, 0) << t.screen();
+        mouse(t, 0, zx, zy);
+        mouse(t, 0, zx, zy, false);
+        mouse(t, 0, zx, zy);
+        ASSERT_TRUE(t.wait_for("the last")) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(at("3/3")) << t.screen();
+        // The wheel up and / find.
+        mouse(t, 64, zx, zy);
+        ASSERT_TRUE(at("1/3")) << t.screen();
+        t.literal("/tal");
+        if (row25) {
+            ASSERT_TRUE(t.wait_for("/tal")) << t.screen();
+        }
+        ASSERT_TRUE(at("2/3")) << t.screen();
+        t.keys("Enter");
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+        EXPECT_TRUE(t.modes_restored());
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+}
+
+// The terminal reports the mouse while the program runs with PATH, and not
+// after any way out: Esc, a stop with Ctrl-Z, a signal; the 1993 program
+// never asks for it.
+TEST(BrowseTerminal, MouseReportingIsOnOnlyWhileTheProgramRuns) {
+    REQUIRE_TMUX();
+    TempDir d;
+    d.file("ONE.ANS", "one\r\n");
+    d.file("X.KYX", "x\r\n");
+    {
+        Tmux t(d.p.string(), program() + " -n .");
+        ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "11\n");
+        t.keys("Escape");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+    {
+        // A signal: the program's pid written, outside the pack, before it takes the shell's place.
+        TempDir elsewhere;
+        Tmux t(d.p.string(), "sh -c 'echo $$ > " + elsewhere.path("pid") + "; exec " + program() + " -n .'");
+        ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+        std::ifstream pid_file(elsewhere.p / "pid");
+        int pid = 0;
+        ASSERT_TRUE(pid_file >> pid);
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+    {
+        Tmux t(d.p.string(), program());  // the 1993 program
+        ASSERT_TRUE(t.wait_for("[PAUSE]", 30000)) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+    {
+        // Stopped with Ctrl-Z in a shell with job control, and brought back.
+        Tmux t(d.p.string(), "env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' bash --norc --noprofile -i");
+        ASSERT_TRUE(t.wait_for("$ ", 5000)) << t.screen();
+        t.literal(program() + " -n .");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}"), "1\n");
+        t.keys("C-z");
+        ASSERT_TRUE(t.wait_for("Stopped", 5000)) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+        t.literal("fg");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "11\n");
+        t.keys("q");
+        ASSERT_TRUE(t.wait_for("Coded By", 5000)) << t.screen();
+        EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+}
