@@ -12,13 +12,22 @@
 
 namespace {
 
+// The parameters count only inside a sequence: the next one starts afresh,
+// so what an abandoned one left behind is never seen. And no parameter
+// reads as a single 0 (the bulk loop starts every sequence so), which every
+// final byte takes alike.
+int effective(const ansi::State& s) { return s.nparams == 1 && s.params[0] == 0 ? 0 : s.nparams; }
+
+bool same_params(const ansi::State& sa, const ansi::State& sb) {
+    const int n = effective(sa);
+    return n == effective(sb) && sa.question == sb.question &&
+           std::memcmp(sa.params.data(), sb.params.data(), size_t(n < ansi::max_params ? n : ansi::max_params)) == 0;
+}
+
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {
     return std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
            a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr && sa.wrap == sb.wrap &&
-           sa.nparams == sb.nparams && sa.question == sb.question && sa.saved_x == sb.saved_x &&
-           sa.saved_y == sb.saved_y &&
-           std::memcmp(sa.params.data(), sb.params.data(),
-                       sizeof(uint8_t) * size_t(sa.nparams < ansi::max_params ? sa.nparams : ansi::max_params)) == 0;
+           sa.saved_x == sb.saved_x && sa.saved_y == sb.saved_y && (sa.mode != ansi::State::csi || same_params(sa, sb));
 }
 
 }  // namespace

@@ -384,6 +384,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     }
                     ++q;
                     s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
+                    s.question = false;  // a "?" sends the sequence to put: none was here, whatever came before
                     if (b == 'm') {
                         const uint8_t a = sgr_of(s.attr, s.params.data(), np > max_params ? max_params : np);
                         s.attr = a;
