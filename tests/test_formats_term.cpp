@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "packs.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -17,7 +18,7 @@ std::string le16(int v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 
 TEST(FormatsTerm, AnXBinInAZipThroughTheWholeProgram) {
     REQUIRE_TMUX();
-    TempDir src, d;
+    TempDir d;
     // 120 x 40, rows "row N" in colour 1, which its palette makes a light green.
     std::string xb = std::string("XBIN\x1a", 5) + le16(120) + le16(40) + char(16) + char(1);
     std::string pal(48, '\0');
@@ -28,9 +29,7 @@ TEST(FormatsTerm, AnXBinInAZipThroughTheWholeProgram) {
         line.resize(120, '.');
         for (char c : line) xb += c, xb += '\x01';
     }
-    src.file("PIC.XB", xb);
-    src.file("PHOTO.ANS", "\xFF\xD8\xFF\xE0 JFIF");
-    ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q " + quote(d.path("p.zip")) + " * && echo ok"), "ok\n");
+    write_archive(d.path("p.zip"), {{"PHOTO.ANS", "\xFF\xD8\xFF\xE0 JFIF"}, {"PIC.XB", xb}});
     Tmux t(d.p.string(), program() + " -n p.zip");
     ASSERT_TRUE(t.wait_for("1/2", 10000)) << t.screen();
     ASSERT_TRUE(t.wait_for("not a picture")) << t.screen();
