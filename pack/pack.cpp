@@ -25,6 +25,11 @@
 // whole archive. Any other archive is walked by libarchive; an entry's key
 // then counts the headers before it, so two members of one name each open
 // their own.
+//
+// An archive inside an archive (a Place's chain) is read once, through the
+// reader of the one around it, into an anonymous memory file of at most
+// read_cap bytes, and then opened by its /proc/self/fd name in every way an
+// archive on disk is; the last few stay open (Nested, below).
 #include "pack.h"
 
 #include <archive.h>
