@@ -636,6 +636,18 @@ TEST(Pack, ArchivesInsideArchivesListAndRead) {
     }
 }
 
+// An inner archive held in memory is read again once the archive on disk
+// around it has changed.
+TEST(Pack, ArchivesInsideArchivesFollowTheArchiveOnDisk) {
+    th::TempDir d;
+    const std::string z = d.path("outer.zip");
+    std::string why;
+    for (const char* art : {"old", "the new one"}) {
+        th::write_archive(z, {{"IN.ZIP", th::archive_bytes({{"A.ANS", art}})}});
+        EXPECT_EQ(slurp(into(in(z), "IN.ZIP"), "A.ANS", &why), art) << why;
+    }
+}
+
 // Four archives inside the one on disk, each of another kind, open; the
 // fifth is listed and refused.
 TEST(Pack, ArchivesInsideArchivesFourDeepNotFive) {
