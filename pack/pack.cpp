@@ -433,6 +433,22 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
     }
 }
 
+// libarchive before 3.7.5 fails the 7-Zip member after one it skipped
+// whose size is a whole number of 64 KiB ("Truncated 7-Zip file body"):
+// a member passed on the way to another is read through instead.
+void pass(::archive* a, archive_entry* ae) {
+#if ARCHIVE_VERSION_NUMBER < 3007005
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP || !archive_entry_size_is_set(ae) ||
+        archive_entry_size(ae) <= 0 || archive_entry_size(ae) % 65536 != 0)
+        return;
+    static uint8_t sink[65536];
+    while (archive_read_data(a, sink, sizeof sink) > 0) {
+    }
+#else
+    (void)a, (void)ae;
+#endif
+}
+
 // Positions a (the archive named) at the file name in its folder inner:
 // the member key counts to when it is still that file, else the first of
 // that name.
@@ -441,7 +457,8 @@ bool find_member(::archive* a, int fd, const char* named, const char* inner, con
     int failures = 0;
     uint64_t headers = 0;
     char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first) pass(a, ae);
         int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {
@@ -476,7 +493,8 @@ bool link_target(archive_entry* ae, char* out) {
 bool find_path(::archive* a, int fd, const char* named, const char* path, archive_entry*& ae, char* why) {
     int failures = 0;
     char here[path_max + 1];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first) pass(a, ae);
         int r = next_header(a, fd, ae, failures, why);
         if (r <= 0) {
             if (r == 0) say(why, "a hard link to nothing in the archive");

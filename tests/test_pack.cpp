@@ -636,6 +636,18 @@ TEST(Pack, ArchivesInsideArchivesListAndRead) {
     }
 }
 
+// A 7z member after one of a whole number of 64 KiB, which libarchive
+// skips wrongly before 3.7.5, is read; and so is an archive there.
+TEST(Pack, SevenZipMemberAfterOneOfWhole64KiB) {
+    th::TempDir d;
+    const std::string z = d.path("s.7z");
+    th::write_archive(z, {{"FILLER.BIN", std::string(65536 * 3, 'f')}, {"ART.ANS", "after"},
+                          {"IN.ZIP", th::archive_bytes({{"A.ANS", "inner"}})}}, "7zip");
+    std::string why;
+    EXPECT_EQ(slurp(in(z), "ART.ANS", &why), "after") << why;
+    EXPECT_EQ(slurp(into(in(z), "IN.ZIP"), "A.ANS", &why), "inner") << why;
+}
+
 // An inner archive held in memory is read again once the archive on disk
 // around it has changed.
 TEST(Pack, ArchivesInsideArchivesFollowTheArchiveOnDisk) {
