@@ -47,7 +47,8 @@ struct Packs {
         // 16 MB before the inner zip in one solid block: every read of it
         // from the 7z would decompress them first.
         std::string filler;
-        for (uint32_t x = 1; filler.size() < (16u << 20); x = x * 1103515245u + 12345u) filler += char('A' + (x >> 24) % 26);
+        for (uint32_t x = 1; filler.size() < (16u << 20); x = x * 1103515245u + 12345u)
+            filler += char('A' + (x >> 24) % 26);
         std::vector<th::Member> inner(ms.begin(), ms.begin() + inner_members);
         solid = (dir / "solid.7z").string();
         th::write_archive(solid, {{"A-FILLER.BIN", filler}, {"PACK.ZIP", th::archive_bytes(inner)}}, "7zip",

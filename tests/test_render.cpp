@@ -844,7 +844,8 @@ TEST(Render, ArchivesInsideArchivesFourDeepNotFive) {
     TempDir d;
     std::string bytes = archive_bytes({{"L5.ANS", "five"}});
     for (int k = 4; k >= 1; --k)
-        bytes = archive_bytes({{"D" + std::to_string(k + 1) + ".ZIP", bytes}, {"L" + std::to_string(k) + ".ANS", "level"}});
+        bytes = archive_bytes({{"D" + std::to_string(k + 1) + ".ZIP", bytes},
+                               {"L" + std::to_string(k) + ".ANS", "level"}});
     write_archive(d.path("DEEP.ZIP"), {{"D1.ZIP", bytes}});
     const std::string z = d.path("DEEP.ZIP");
     Ran r = exec(render() + " --cells " + quote(z));
@@ -855,11 +856,13 @@ TEST(Render, ArchivesInsideArchivesFourDeepNotFive) {
     r = exec(render() + " --cells " + quote(z + "::D1.ZIP::D2.ZIP::D3.ZIP::D4.ZIP::L4.ANS"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(same(r.out, screen_of("level")));
-    for (const std::string five : {"::D1.ZIP::D2.ZIP::D3.ZIP::D4.ZIP::D5.ZIP::L5.ANS", "/D1.ZIP/D2.ZIP/D3.ZIP/D4.ZIP/D5.ZIP/L5.ANS"}) {
+    for (const std::string five :
+         {"::D1.ZIP::D2.ZIP::D3.ZIP::D4.ZIP::D5.ZIP::L5.ANS", "/D1.ZIP/D2.ZIP/D3.ZIP/D4.ZIP/D5.ZIP/L5.ANS"}) {
         r = exec(render() + " --cells " + quote(z + five));
         EXPECT_EQ(r.code, 1) << five;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "kyx-render: " + z + five + ": archives inside archives more than 4 deep: unpack it to open it\n");
+        EXPECT_EQ(r.err,
+                  "kyx-render: " + z + five + ": archives inside archives more than 4 deep: unpack it to open it\n");
     }
 }
 
