@@ -1,8 +1,10 @@
 // Reading packs: what the chooser needs from a zip of 1,000 members and
 // from a folder of 100,000 files (names and kinds), and the 1993 search
-// over the same folder. The packs are made once, before any timing, in a
-// temporary folder removed at exit. Budgets: 50 ms and 100 ms, the
-// fastest run; each benchmark's label says whether it holds.
+// over the same folder; and the SAUCE tail of a member of a zip inside a
+// solid 7z, which after the first reads the inner zip from memory. The
+// packs are made once, before any timing, in a temporary folder removed at
+// exit. Budgets: 50 ms and 100 ms, the fastest run; each benchmark's label
+// says whether it holds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,11 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int zip_members = 1000, folder_files = 100'000;
+constexpr int zip_members = 1000, folder_files = 100'000, inner_members = 100;
 
 struct Packs {
     fs::path dir;
-    std::string zip, folder;
+    std::string zip, folder, solid;
     Packs() {
         char tmpl[] = "/tmp/kyx-bench-pack-XXXXXX";
         dir = mkdtemp(tmpl);
@@ -42,6 +44,15 @@ struct Packs {
             ms.push_back({name, art});
         }
         th::write_archive(zip, ms);
+        // 16 MB before the inner zip in one solid block: every read of it
+        // from the 7z would decompress them first.
+        std::string filler;
+        for (uint32_t x = 1; filler.size() < (16u << 20); x = x * 1103515245u + 12345u)
+            filler += char('A' + (x >> 24) % 26);
+        std::vector<th::Member> inner(ms.begin(), ms.begin() + inner_members);
+        solid = (dir / "solid.7z").string();
+        th::write_archive(solid, {{"A-FILLER.BIN", filler}, {"PACK.ZIP", th::archive_bytes(inner)}}, "7zip",
+                          "7zip:compression-level=1");
         folder = (dir / "many").string();
         fs::create_directory(folder);
         for (int i = 0; i < folder_files; ++i) {
@@ -118,10 +129,40 @@ void find_folder(benchmark::State& st) {
     });
 }
 
+// A bar move in a zip inside a solid 7z: one member's SAUCE tail, the
+// next member each time.
+void inner_tail(benchmark::State& st) {
+    pack::Place p;
+    std::strcpy(p.disk, packs().solid.c_str());
+    p.in_archive = true;
+    pack::Entry e{};
+    std::strcpy(e.name, "PACK.ZIP");
+    e.kind = pack::Kind::archive;
+    char why[pack::why_max + 1];
+    if (!pack::enter(p, e, why)) {
+        st.SkipWithError(why);
+        return;
+    }
+    static uint8_t tail[8192];
+    int i = 0;
+    timed(st, 50, 1, [&] {
+        char name[32];
+        do ++i;
+        while (i % 10 == 0 || i >= inner_members);  // those are in extra/
+        std::snprintf(name, sizeof name, "GRP-%04d.ANS", i);
+        i %= inner_members - 1;
+        size_t n;
+        uint64_t size;
+        if (!pack::tail(p, name, tail, sizeof tail, n, size, why)) std::fprintf(stderr, "%s: %s\n", name, why);
+        return n > 0 ? 1 : 0;
+    });
+}
+
 double fastest_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
 BENCHMARK(list_zip)->Name("pack/list_zip_1000")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest_of);
 BENCHMARK(list_folder)->Name("pack/list_folder_100000")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest_of);
+BENCHMARK(inner_tail)->Name("pack/zip_in_solid_7z_bar_move")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest_of);
 BENCHMARK(find_folder)->Name("dos/findnext_100000")->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest_of);

@@ -293,6 +293,7 @@ void from_counters() {
     listing("pack/list_folder_100000", "folder of 100,000 files, listed", 100, "<= 100 ms");
     to_chooser("pack_chooser/folder_100000_files", "folder of 100,000, to the chooser", 100, "<= 100 ms");
     listing("dos/findnext_100000", "folder of 100,000, findfirst/findnext", 100, "<= 100 ms");
+    listing("pack/zip_in_solid_7z_bar_move", "a zip in a solid 7z, a bar move", 50, "<= 50 ms");
     zip_vs_folder("pack_4000/listed", "zip of 4,000 members, listed");
     zip_vs_folder("pack_4000/to_the_chooser", "zip of 4,000, to the chooser");
     zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");

@@ -63,10 +63,13 @@ void walk(const pack::Place& p, int depth) {
     pack::close(l);
     for (int i = 0; i < nfound; ++i) {
         const pack::Entry& f = found[depth][i];
-        if (f.kind == pack::Kind::folder && depth < 2) {
-            pack::Place in = p;
-            if (pack::enter(in, f, why)) walk(in, depth + 1);
-        } else if (f.kind != pack::Kind::folder) {
+        // Into folders, and archives inside archives (read into memory).
+        if ((f.kind == pack::Kind::folder || f.kind == pack::Kind::archive) && depth < 2) {
+            static pack::Place in[2];  // large: not on the stack
+            in[depth] = p;
+            if (pack::enter(in[depth], f, why)) walk(in[depth], depth + 1);
+        }
+        if (f.kind != pack::Kind::folder) {
             read_file(p, f.name, i == 0, f.key);
             if (f.key) read_file(p, f.name, false);
             size_t n;

@@ -25,6 +25,11 @@
 // whole archive. Any other archive is walked by libarchive; an entry's key
 // then counts the headers before it, so two members of one name each open
 // their own.
+//
+// An archive inside an archive (a Place's chain) is read once, through the
+// reader of the one around it, into an anonymous memory file of at most
+// read_cap bytes, and then opened by its /proc/self/fd name in every way an
+// archive on disk is; the last few stay open (Nested, below).
 #include "pack.h"
 
 #include <archive.h>
@@ -34,6 +39,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -85,6 +91,17 @@ const char* path_end(const char* s) {
 }
 
 bool same_ci(const char* a, const char* b) { return ascii::compare_nocase(a, b) == 0; }
+
+// The name the innermost archive of p goes by: the archive on disk, or
+// its path in the archive it is inside of.
+const char* archive_name(const Place& p) { return p.depth > 0 ? nested(p, p.depth - 1) : p.disk; }
+
+// Bytes of p's chain up to archive k's path's NUL (k from 1).
+size_t chain_len(const Place& p, int k) { return p.at[k - 1] + std::strlen(nested(p, k - 1)) + 1; }
+
+// The file the innermost archive of p is read from, in file: the archive
+// on disk, or an archive inside it held in memory (defined below).
+bool resolve(const Place& p, char* file, char* why);
 
 constexpr const char* archive_exts[] = {"zip", "rar", "7z",  "lha", "lzh",  "arj", "tar", "tgz",
                                         "gz",  "bz2", "tbz", "tbz2", "xz", "txz", "cab"};
@@ -224,10 +241,11 @@ void raw_name(const char* disk, char* out) {
 
 // A member's path: its Unicode name as code page 437 where it has one,
 // else its bytes as stored (an old zip's, in code page 437 already); see
-// normal_path. 1 done, 0 no name, -1 too long.
-int member_path(::archive* a, archive_entry* ae, const char* disk, char* out) {
+// normal_path; named is the archive's own name, for a single compressed
+// file's one member. 1 done, 0 no name, -1 too long.
+int member_path(::archive* a, archive_entry* ae, const char* named, char* out) {
     if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
-        raw_name(disk, out);
+        raw_name(named, out);
         return out[0] ? 1 : 0;
     }
     char raw[path_max + 1];
@@ -259,12 +277,12 @@ bool mac_extra(const char* name) {
 }
 
 // What the member at path (of kind own: folder, file, or none for links
-// and devices) is in place p: its name there (a folder it is inside of,
-// or itself) and kind; deep, every file below p, with its path below p in
-// rel. Kind::none when it is not in p or not listed.
-Kind in_place(const char* path, Kind own, const Place& p, bool deep, char* name, char* rel) {
-    size_t ilen = std::strlen(p.inner);
-    if (std::strncmp(path, p.inner, ilen) != 0 || path[ilen] == 0) return Kind::none;
+// and devices) is in the archive's folder inner: its name there (a folder
+// it is inside of, or itself) and kind; deep, every file below inner, with
+// its path below inner in rel. Kind::none when it is not there or not listed.
+Kind in_place(const char* path, Kind own, const char* inner, bool deep, char* name, char* rel) {
+    size_t ilen = std::strlen(inner);
+    if (std::strncmp(path, inner, ilen) != 0 || path[ilen] == 0) return Kind::none;
     const char* rest = path + ilen;
     if (deep) {
         if (own != Kind::file) return Kind::none;
@@ -369,7 +387,7 @@ int next_on_disk(Lister& l, Entry& e, char* why) {
 // An entry of an archive from its path and own kind; 1 given, 0 skipped.
 int give(Lister& l, const char* path, Kind own, Entry& e) {
     char name[name_max + 1];
-    Kind k = in_place(path, own, l.place, l.deep, name, l.path);
+    Kind k = in_place(path, own, l.place.inner, l.deep, name, l.path);
     if (k == Kind::none) return 0;
     if (k == Kind::folder && seen_before(l, name)) return 0;
     std::strcpy(e.name, name);
@@ -387,7 +405,7 @@ int next_in_archive(Lister& l, Entry& e, char* why) {
         if (r <= 0) return r;
         ++l.headers;
         char path[path_max + 1];
-        int got = member_path(l.ar, ae, l.place.disk, path);
+        int got = member_path(l.ar, ae, archive_name(l.place), path);
         if (got < 0) ++l.left_out;
         if (got <= 0 || !give(l, path, own_kind(ae), e)) continue;
         if (e.kind == Kind::folder) return 1;
@@ -415,13 +433,32 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
     }
 }
 
-// Positions a at the file name in place p: the member key counts to when
-// it is still that file, else the first of that name.
-bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
+// libarchive before 3.7.5 fails the 7-Zip member after one it skipped
+// whose size is a whole number of 64 KiB ("Truncated 7-Zip file body"):
+// a member passed on the way to another is read through instead.
+void pass(::archive* a, archive_entry* ae) {
+#if ARCHIVE_VERSION_NUMBER < 3007005
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP || !archive_entry_size_is_set(ae) ||
+        archive_entry_size(ae) <= 0 || archive_entry_size(ae) % 65536 != 0)
+        return;
+    static uint8_t sink[65536];
+    while (archive_read_data(a, sink, sizeof sink) > 0) {
+    }
+#else
+    (void)a, (void)ae;
+#endif
+}
+
+// Positions a (the archive named) at the file name in its folder inner:
+// the member key counts to when it is still that file, else the first of
+// that name.
+bool find_member(::archive* a, int fd, const char* named, const char* inner, const char* name, uint64_t key,
+                 archive_entry*& ae, char* why) {
     int failures = 0;
     uint64_t headers = 0;
     char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first) pass(a, ae);
         int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {
@@ -430,8 +467,8 @@ bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_
         }
         ++headers;
         if (key && headers < key) continue;
-        if (member_path(a, ae, p.disk, path) <= 0) continue;
-        Kind k = in_place(path, own_kind(ae), p, false, here, rel);
+        if (member_path(a, ae, named, path) <= 0) continue;
+        Kind k = in_place(path, own_kind(ae), inner, false, here, rel);
         if ((k == Kind::file || k == Kind::archive) && std::strcmp(here, name) == 0) return true;
         if (key && headers == key) return false;  // changed since it was listed
     }
@@ -453,16 +490,17 @@ bool link_target(archive_entry* ae, char* out) {
 }
 
 // Positions a at the first file whose whole path is path and holds its own data.
-bool find_path(::archive* a, int fd, const Place& p, const char* path, archive_entry*& ae, char* why) {
+bool find_path(::archive* a, int fd, const char* named, const char* path, archive_entry*& ae, char* why) {
     int failures = 0;
     char here[path_max + 1];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first) pass(a, ae);
         int r = next_header(a, fd, ae, failures, why);
         if (r <= 0) {
             if (r == 0) say(why, "a hard link to nothing in the archive");
             return false;
         }
-        if (own_kind(ae) == Kind::file && !archive_entry_hardlink(ae) && member_path(a, ae, p.disk, here) > 0 &&
+        if (own_kind(ae) == Kind::file && !archive_entry_hardlink(ae) && member_path(a, ae, named, here) > 0 &&
             std::strcmp(here, path) == 0)
             return true;
     }
@@ -676,8 +714,23 @@ bool enter(Place& p, const Entry& e, char* why) {
     }
     if (p.in_archive) {
         if (e.kind == Kind::archive) {
-            say(why, "an archive inside an archive: unpack it to open it");
-            return false;
+            if (p.depth == nest_max) {
+                say(why, "archives inside archives more than 4 deep: unpack it to open it");
+                return false;
+            }
+            const size_t il = std::strlen(p.inner);
+            const size_t from = p.depth > 0 ? chain_len(p, p.depth) : 0;
+            if (len == 0 || from + il + len + 1 > sizeof p.chain) {
+                say(why, "the path is too long");
+                return false;
+            }
+            std::memcpy(p.chain + from, p.inner, il);
+            std::memcpy(p.chain + from + il, e.name, len + 1);
+            p.at[p.depth] = uint16_t(from);
+            p.keys[p.depth] = e.key;
+            ++p.depth;
+            p.inner[0] = 0;
+            return true;
         }
         size_t n = std::strlen(p.inner);
         if (n + len + 1 > size_t(path_max)) {
@@ -714,6 +767,15 @@ bool up(Place& p) {
         p.inner[n] = 0;
         return true;
     }
+    if (p.in_archive && p.depth > 0) {  // to the folder the archive is listed in
+        const char* path = nested(p, --p.depth);
+        const char* slash = std::strrchr(path, '/');
+        const size_t n = slash ? size_t(slash + 1 - path) : 0;
+        std::memcpy(p.inner, path, n);
+        p.inner[n] = 0;
+        p.keys[p.depth] = 0;
+        return true;
+    }
     p.in_archive = false;
     size_t n = std::strlen(p.disk);
     while (n > 1 && p.disk[n - 1] == '/') --n;
@@ -746,7 +808,9 @@ bool open(Lister& l, const Place& p, char* why) {
     l.headers = 0;
     l.path[0] = 0;
     if (p.in_archive) {
-        l.fd = open_regular(AT_FDCWD, p.disk, why);
+        char file[path_max + 1];
+        if (!resolve(p, file, why)) return false;
+        l.fd = open_regular(AT_FDCWD, file, why);
         if (l.fd < 0) return false;
         zip::End end;
         if (!l.libarchive_only && zip::find_end(l.fd, end)) {
@@ -755,7 +819,7 @@ bool open(Lister& l, const Place& p, char* why) {
             return true;
         }
         ::close(l.fd);
-        l.ar = open_archive(p.disk, l.fd, why);
+        l.ar = open_archive(file, l.fd, why);
         return l.ar != nullptr;
     }
     l.fd = ::open(p.disk, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -845,34 +909,21 @@ int open_by_hand(Reader& r, const char* path, uint64_t key, archive_entry*& ae) 
 
 }  // namespace
 
-bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
-    Utf8Names names(p.in_archive || r.ar);
-    close(r);
-    r.why[0] = 0;
-    if (!p.in_archive) {
-        if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-            say(r.why, "not a name in this folder");
-            return false;
-        }
-        int dir = ::open(p.disk, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) {
-            say(r.why, "cannot read the folder: ", std::strerror(errno));
-            return false;
-        }
-        r.fd = open_regular(dir, name, r.why);
-        ::close(dir);
-        return r.fd >= 0;
-    }
+namespace {
+
+// r at the file name in the folder inner of the archive in file (which
+// goes by the name named); false with r.why when it cannot be opened.
+bool open_member(Reader& r, const char* file, const char* named, const char* inner, const char* name, uint64_t key) {
     char path[path_max + 1];
-    const size_t il = std::strlen(p.inner), nl = std::strlen(name);
+    const size_t il = std::strlen(inner), nl = std::strlen(name);
     if (il + nl > size_t(path_max) || nl == 0) {
         say(r.why, "not in the archive");
         return false;
     }
-    std::memcpy(path, p.inner, il);
+    std::memcpy(path, inner, il);
     std::memcpy(path + il, name, nl + 1);
 
-    r.fd = open_regular(AT_FDCWD, p.disk, r.why);
+    r.fd = open_regular(AT_FDCWD, file, r.why);
     if (r.fd < 0) return false;
     archive_entry* ae = nullptr;
     int by_hand = open_by_hand(r, path, key, ae);
@@ -883,13 +934,13 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
     if (by_hand == 0) {
         ::close(r.fd);
         r.fd = -1;
-        r.ar = open_archive(p.disk, r.fd, r.why);
+        r.ar = open_archive(file, r.fd, r.why);
         if (!r.ar) return false;
-        bool found = find_member(r.ar, r.fd, p, name, key, ae, r.why);
+        bool found = find_member(r.ar, r.fd, named, inner, name, key, ae, r.why);
         if (!found && key && !r.why[0]) {  // changed since it was listed: the first of that name
             close_archive(r.ar, r.fd);
-            r.ar = open_archive(p.disk, r.fd, r.why);
-            found = r.ar && find_member(r.ar, r.fd, p, name, 0, ae, r.why);
+            r.ar = open_archive(file, r.fd, r.why);
+            found = r.ar && find_member(r.ar, r.fd, named, inner, name, 0, ae, r.why);
         }
         if (!found) {
             close(r);
@@ -904,8 +955,8 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
                 return false;
             }
             close_archive(r.ar, r.fd);
-            r.ar = open_archive(p.disk, r.fd, r.why);
-            if (!r.ar || !find_path(r.ar, r.fd, p, target, ae, r.why)) {
+            r.ar = open_archive(file, r.fd, r.why);
+            if (!r.ar || !find_path(r.ar, r.fd, named, target, ae, r.why)) {
                 close(r);
                 return false;
             }
@@ -927,12 +978,198 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
     }
     std::strcpy(member, raw);
     close(r);
-    int n = picked(p.disk, member, r.why);
+    int n = picked(file, member, r.why);
     if (n != 1) {
         if (n >= 0) say(r.why, n > 1 ? "unzip cannot tell this name from another" : "not in the archive");
         return false;
     }
-    return spawn_unzip(r, p.disk, member);
+    return spawn_unzip(r, file, member);
+}
+
+// Archives inside archives, each read once into an anonymous memory file
+// (never the disk), up to read_cap, and opened from there by its
+// /proc/self/fd name as an archive on disk is: by libarchive, by the zip
+// directory read by hand, by unzip. A few are kept, so that moving the bar
+// inside one does not decompress the archives around it again; each is
+// known by the archive on disk as it is now and the chain of paths and
+// keys that leads to it.
+struct Nested {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t size = 0, mtime_s = 0, mtime_ns = 0;  // the archive on disk when it was read
+    int depth = 0;
+    size_t len = 0;  // bytes of chain, up to its own path's NUL
+    char chain[path_max + 1] = "";
+    uint64_t keys[nest_max] = {};
+    uint64_t bytes = 0;
+    uint64_t used = 0;  // when last asked for
+};
+constexpr int nested_kept = nest_max + 2;
+constexpr uint64_t nested_bytes = nest_max * read_cap;  // at most this much kept, but one whole chain always
+struct NestedCache {
+    Nested slots[nested_kept];
+    uint64_t clock = 0;
+    Reader filler;  // the member being read into memory
+    uint8_t buf[65536];
+};
+NestedCache& nested_cache() {
+    static NestedCache c;
+    return c;
+}
+
+void drop(Nested& n) {
+    if (n.fd >= 0) ::close(n.fd);
+    n.fd = -1;
+    n.bytes = 0;
+}
+
+bool same_disk(const Nested& n, const struct stat& st) {
+    return n.dev == st.st_dev && n.ino == st.st_ino && n.size == st.st_size && n.mtime_s == st.st_mtim.tv_sec &&
+           n.mtime_ns == st.st_mtim.tv_nsec;
+}
+
+Nested* kept(const Place& p, int k, const struct stat& st) {
+    const size_t len = chain_len(p, k);
+    for (Nested& n : nested_cache().slots)
+        if (n.fd >= 0 && n.depth == k && n.len == len && same_disk(n, st) && std::memcmp(n.chain, p.chain, len) == 0 &&
+            std::equal(p.keys, p.keys + k, n.keys))
+            return &n;
+    return nullptr;
+}
+
+// Archive k of p's chain read into memory from the archive before it, in
+// file (which goes by the name named); nullptr with why. Slots asked for
+// since since are the chain's own and stay.
+Nested* fill(const Place& p, int k, const struct stat& st, const char* file, const char* named, uint64_t since,
+             char* why) {
+    NestedCache& c = nested_cache();
+    Nested* slot = nullptr;
+    for (Nested& n : c.slots)
+        if (n.used < since && (!slot || n.fd < 0 || (slot->fd >= 0 && n.used < slot->used))) slot = &n;
+    drop(*slot);  // nested_kept > nest_max: there is always one
+    const char* path = nested(p, k - 1);
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    char inner[path_max + 1];
+    const size_t il = size_t(name - path);
+    std::memcpy(inner, path, il);
+    inner[il] = 0;
+    Reader& r = c.filler;
+    close(r);
+    r.why[0] = 0;
+    if (!open_member(r, file, named, inner, name, p.keys[k - 1])) {
+        say(why, name, ": ", r.why);
+        return nullptr;
+    }
+    const int fd = ::memfd_create("kyx-inner-archive", MFD_CLOEXEC);
+    if (fd < 0) {
+        say(why, name, ": cannot hold it in memory: ", std::strerror(errno));
+        close(r);
+        return nullptr;
+    }
+    uint64_t bytes = 0;
+    long got;
+    bool ok = true;
+    while (ok && (got = read(r, c.buf, sizeof c.buf)) > 0) {
+        for (long put = 0; put < got;) {
+            ssize_t w = ::write(fd, c.buf + put, size_t(got - put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                say(why, name, ": cannot hold it in memory: ", std::strerror(errno));
+                ok = false;
+                break;
+            }
+            put += w;
+        }
+        bytes += uint64_t(got);
+    }
+    if (ok && got < 0) {
+        say(why, name, ": ", r.why);
+        ok = false;
+    }
+    if (ok && r.capped) {
+        say(why, name, ": an archive inside over 64 MiB: unpack it to open it");
+        ok = false;
+    }
+    close(r);
+    if (!ok) {
+        ::close(fd);
+        return nullptr;
+    }
+    slot->fd = fd;
+    slot->dev = st.st_dev;
+    slot->ino = st.st_ino;
+    slot->size = st.st_size;
+    slot->mtime_s = st.st_mtim.tv_sec;
+    slot->mtime_ns = st.st_mtim.tv_nsec;
+    slot->depth = k;
+    slot->len = chain_len(p, k);
+    std::memcpy(slot->chain, p.chain, slot->len);
+    std::copy(p.keys, p.keys + k, slot->keys);
+    slot->bytes = bytes;
+    // Past the bound, the longest unused go first.
+    for (;;) {
+        uint64_t total = 0;
+        Nested* oldest = nullptr;
+        for (Nested& n : c.slots) {
+            total += n.bytes;
+            if (n.fd >= 0 && &n != slot && n.used < since && (!oldest || n.used < oldest->used)) oldest = &n;
+        }
+        if (total <= nested_bytes || !oldest) break;
+        drop(*oldest);
+    }
+    return slot;
+}
+
+bool resolve(const Place& p, char* file, char* why) {
+    std::snprintf(file, path_max + 1, "%s", p.disk);
+    if (p.depth == 0) return true;
+    struct stat st;
+    if (::stat(p.disk, &st) != 0) {
+        say(why, "cannot read the archive: ", std::strerror(errno));
+        return false;
+    }
+    NestedCache& c = nested_cache();
+    for (Nested& n : c.slots)  // changed on disk since
+        if (n.fd >= 0 && n.dev == st.st_dev && n.ino == st.st_ino && !same_disk(n, st)) drop(n);
+    const uint64_t since = ++c.clock;
+    char named[path_max + 1];
+    std::snprintf(named, sizeof named, "%s", p.disk);
+    for (int k = 1; k <= p.depth; ++k) {
+        Nested* n = kept(p, k, st);
+        if (!n) n = fill(p, k, st, file, named, since, why);
+        if (!n) return false;
+        n->used = ++c.clock;
+        std::snprintf(file, path_max + 1, "/proc/self/fd/%d", n->fd);
+        std::snprintf(named, sizeof named, "%s", nested(p, k - 1));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool open(Reader& r, const Place& p, const char* name, uint64_t key) {
+    Utf8Names names(p.in_archive || r.ar);
+    close(r);
+    r.why[0] = 0;
+    if (!p.in_archive) {
+        if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            say(r.why, "not a name in this folder");
+            return false;
+        }
+        int dir = ::open(p.disk, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            say(r.why, "cannot read the folder: ", std::strerror(errno));
+            return false;
+        }
+        r.fd = open_regular(dir, name, r.why);
+        ::close(dir);
+        return r.fd >= 0;
+    }
+    char file[path_max + 1];
+    if (!resolve(p, file, r.why)) return false;
+    return open_member(r, file, archive_name(p), p.inner, name, key);
 }
 
 long read(Reader& r, uint8_t* buf, size_t n) {

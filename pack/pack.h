@@ -1,7 +1,9 @@
 // A pack read in place, like a drive the DOS services look at: a folder on
-// disk, an archive (zip, rar, 7z, lha ... by content, through libarchive)
-// or a folder inside one. Entries are listed one at a time and a file is
-// opened as a stream of bytes; nothing is ever unpacked to disk. Members
+// disk, an archive (zip, rar, 7z, lha ... by content, through libarchive),
+// an archive inside one (up to nest_max deep), or a folder inside any of
+// them. Entries are listed one at a time and a file is opened as a stream
+// of bytes; nothing is ever unpacked to disk: an archive inside another is
+// read once into memory (up to read_cap) and kept there for a while. Members
 // in the old zip methods libarchive refuses (PKZIP 1.x shrink, reduce,
 // implode) are read through Info-ZIP's `unzip -p` when it is installed.
 #pragma once
@@ -19,12 +21,25 @@ namespace pack {
 
 enum class Kind : uint8_t { none, file, folder, archive };
 
-// Where a listing is: a folder on disk, or a folder inside an archive.
+inline constexpr int nest_max = 4;  // archives inside the one on disk, one in another
+
+// Where a listing is: a folder on disk, or a folder inside an archive,
+// which may be inside others.
 struct Place {
     char disk[path_max + 1] = "";   // the folder, or the archive, on disk
-    char inner[path_max + 1] = "";  // inside the archive: "" its top, else "DIR/SUB/"
+    char inner[path_max + 1] = "";  // inside the innermost archive: "" its top, else "DIR/SUB/"
     bool in_archive = false;
+    // The archives inside the one on disk that lead here, outermost first:
+    // each one's whole path in the archive before it, the paths one after
+    // another in chain, each ended by a NUL, starting at at[i]; and each
+    // one's key there.
+    int depth = 0;
+    char chain[path_max + 1] = "";
+    uint16_t at[nest_max] = {};
+    uint64_t keys[nest_max] = {};
 };
+// The path of archive i of p's chain in the one before it (0: in the archive on disk).
+inline const char* nested(const Place& p, int i) { return p.chain + p.at[i]; }
 
 struct Entry {
     char name[name_max + 1];  // the last part of its path, bytes as stored
@@ -46,10 +61,12 @@ bool art_name(const char* name);
 // What path on the command line names; Kind::none with why when it cannot be read.
 Kind kind_of(const char* path, char* why);
 
-// p moved into the folder or archive e listed there; false (why) when e is
-// neither, or an archive inside an archive, or the path would be too long.
+// p moved into the folder or archive e listed there (e.key picks which
+// of two members of its name); false (why) when e is neither, or an
+// archive past nest_max inside others, or the path would be too long.
 bool enter(Place& p, const Entry& e, char* why);
-// p moved to the place that lists it; false at the file system's root.
+// p moved to the place that lists it (out of an archive inside another,
+// to the folder that lists it); false at the file system's root.
 bool up(Place& p);
 
 // Lists the entries directly in a place, each once, in stored order; or,

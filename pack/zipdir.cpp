@@ -127,6 +127,9 @@ bool find_end(int fd, End& e) {
         const uint8_t* p = buf + i;
         const uint64_t at = uint64_t(st.st_size - tail + i);
         if (i >= 20 && std::memcmp(p - 20, "PK\6\7", 4) == 0) return false;  // zip64
+        // Bytes after the record and its comment: perhaps no zip at all,
+        // but one stored at the end of a tar (libarchive then decides).
+        if (i + int64_t(end_len) + u16(p + 20) != tail) return false;
         if (u16(p + 4) != 0 || u16(p + 6) != 0 || u16(p + 8) != u16(p + 10)) return false;
         e.count = u16(p + 10);
         e.cd_len = u32(p + 12);

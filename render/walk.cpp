@@ -39,8 +39,13 @@ void tell(const std::string& told, const char* what) {
     std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told.c_str()), what);
 }
 
-int where(Plan& plan, const std::string& disk, const std::string& inner, bool in_archive) {
-    plan.places.push_back({disk, inner, in_archive});
+// The place p with the folder inner in its innermost archive (on disk: p itself).
+int where(Plan& plan, const pack::Place& p, const std::string& inner) {
+    const size_t chain = p.depth > 0 ? p.at[p.depth - 1] + std::strlen(pack::nested(p, p.depth - 1)) + 1 : 0;
+    Where w{p.disk, inner, p.in_archive, std::string(p.chain, chain), p.depth, {}, {}};
+    std::copy(p.at, p.at + pack::nest_max, w.at.begin());
+    std::copy(p.keys, p.keys + pack::nest_max, w.keys.begin());
+    plan.places.push_back(std::move(w));
     return int(plan.places.size()) - 1;
 }
 
@@ -48,6 +53,11 @@ bool inside(const std::string& root, const char* real) {
     const size_t n = root.size();
     if (root == "/") return true;
     return std::strncmp(real, root.c_str(), n) == 0 && (real[n] == 0 || real[n] == '/');
+}
+
+std::string base_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string joined(const std::string& told, const char* name) {
@@ -105,12 +115,19 @@ void walk_archive(Plan& plan, const pack::Place& place, const std::string& told,
             continue;
         }
         if (f.e.kind == pack::Kind::archive) {
-            tell(t, "left out: an archive inside an archive: unpack it to open it");
+            auto sub = std::make_unique<pack::Place>(place);  // large: not on the stack
+            std::snprintf(sub->inner, sizeof sub->inner, "%s%s", place.inner, dir.c_str());
+            if (!pack::enter(*sub, f.e, why)) {
+                tell(t, (std::string("left out: ") + why).c_str());
+                continue;
+            }
+            walk_archive(plan, *sub, t, rel + f.path + "/",
+                         depth + int(std::count(f.path.begin(), f.path.end(), '/')) + 1);
             continue;
         }
         if (!pack::art_name(f.e.name)) continue;
         auto [it, fresh] = places.try_emplace(dir, -1);
-        if (fresh) it->second = where(plan, place.disk, place.inner + dir, true);
+        if (fresh) it->second = where(plan, place, place.inner + dir);
         plan.items.push_back({Item::From::pack, "", it->second, f.e.name, f.e.key, t, rel + f.path, true});
     }
 }
@@ -150,7 +167,7 @@ void walk_disk(Plan& plan, Tree& tree, const pack::Place& place, const std::stri
         }
         if (e.kind == pack::Kind::file) {
             if (!pack::art_name(e.name) && !display::picture_inside(place, e.name)) continue;
-            if (at < 0) at = where(plan, place.disk, "", false);
+            if (at < 0) at = where(plan, place, "");
             plan.items.push_back({Item::From::pack, "", at, e.name, 0, t, rel + e.name, true});
             continue;
         }
@@ -207,7 +224,32 @@ bool split_member(const char* arg, std::string& archive, std::string& member) {
     return false;
 }
 
-// One member, or a folder of members, of the archive on disk.
+// place moved into the archive at path in its innermost archive (a
+// member's whole path); false with why when there is none there, or it is
+// no archive, or one too deep.
+bool into(pack::Place& place, const std::string& path, char* why) {
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name.size() > size_t(pack::name_max) || path.size() > size_t(pack::path_max)) {
+        std::snprintf(why, pack::why_max + 1, "not in the archive");
+        return false;
+    }
+    auto sub = std::make_unique<pack::Place>(place);  // large: not on the stack
+    std::snprintf(sub->inner, sizeof sub->inner, "%s", path.substr(0, path.size() - name.size()).c_str());
+    pack::Entry e{};
+    std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
+    e.kind = pack::Kind::archive;
+    if (!pack::enter(*sub, e, why)) return false;
+    auto l = std::make_unique<pack::Lister>();
+    if (!pack::open(*l, *sub, why)) return false;
+    pack::close(*l);
+    place = *sub;
+    return true;
+}
+
+// One member, or a folder of members, of the archive on disk, or of an
+// archive inside it: INNER.ZIP::MEMBER, or INNER.ZIP/MEMBER where no
+// folder of that name holds it.
 void add_member(Plan& plan, const char* arg, const std::string& archive, std::string member) {
     char why[pack::why_max + 1] = "";
     if (archive.size() > size_t(pack::path_max) || member.size() + 1 > size_t(pack::path_max)) {
@@ -220,34 +262,78 @@ void add_member(Plan& plan, const char* arg, const std::string& archive, std::st
         ++plan.failed;
         return;
     }
-    while (!member.empty() && member.back() == '/') member.pop_back();
-    pack::Place place;
+    auto at = std::make_unique<pack::Place>();  // large: not on the stack
+    pack::Place& place = *at;
     std::strcpy(place.disk, archive.c_str());
     place.in_archive = true;
-    const size_t slash = member.rfind('/');
-    const std::string inner = slash == std::string::npos ? "" : member.substr(0, slash + 1);
-    const std::string name = member.substr(inner.size());
-    std::strcpy(place.inner, inner.c_str());
-    size_t n = 0;
-    uint64_t size = 0;
-    static uint8_t tail[16];
-    if (!name.empty() && pack::tail(place, name.c_str(), tail, sizeof tail, n, size, why)) {
-        if (pack::kind_by_name(name.c_str()) == pack::Kind::archive) {
-            tell(arg, "an archive inside an archive: unpack it to open it");
+    for (size_t colons; (colons = member.find("::")) != std::string::npos;) {
+        std::string head = member.substr(0, colons);
+        while (!head.empty() && head.back() == '/') head.pop_back();
+        if (!into(place, head, why)) {
+            tell(arg, why);
             ++plan.failed;
             return;
         }
-        plan.items.push_back({Item::From::pack, "", where(plan, place.disk, place.inner, true), name, 0, arg, name});
+        member = member.substr(colons + 2);
+    }
+    while (!member.empty() && member.back() == '/') member.pop_back();
+    for (size_t slash = member.find('/'); slash != std::string::npos;) {
+        const std::string head = member.substr(0, slash);
+        if (pack::kind_by_name(base_of(head).c_str()) == pack::Kind::archive) {
+            if (into(place, head, why)) {
+                member = member.substr(slash + 1);
+                slash = member.find('/');
+                continue;
+            }
+            if (place.depth == pack::nest_max) {
+                tell(arg, why);
+                ++plan.failed;
+                return;
+            }
+        }
+        slash = member.find('/', slash + 1);
+    }
+    const size_t slash = member.rfind('/');
+    const std::string inner = slash == std::string::npos ? "" : member.substr(0, slash + 1);
+    const std::string name = member.substr(inner.size());
+    size_t n = 0;
+    uint64_t size = 0;
+    static uint8_t tail[16];
+    if (!name.empty() && pack::kind_by_name(name.c_str()) == pack::Kind::archive) {
+        // An archive inside: all of it, as one named on disk.
+        auto sub = std::make_unique<pack::Place>(place);
+        if (into(*sub, member, why)) {
+            const size_t before = plan.items.size();
+            const int failed = plan.failed;
+            walk_archive(plan, *sub, arg, "", 0);
+            if (plan.items.size() == before && plan.failed == failed) {
+                tell(arg, "no art files in it");
+                ++plan.failed;
+            }
+            return;
+        }
+        char why_file[pack::why_max + 1];
+        std::strcpy(why_file, why);
+        std::strcpy(place.inner, inner.c_str());
+        if (place.depth == pack::nest_max || pack::tail(place, name.c_str(), tail, sizeof tail, n, size, why)) {
+            tell(arg, why_file);
+            ++plan.failed;
+            return;
+        }
+    }
+    std::strcpy(place.inner, inner.c_str());
+    if (!name.empty() && pack::tail(place, name.c_str(), tail, sizeof tail, n, size, why)) {
+        plan.items.push_back({Item::From::pack, "", where(plan, place, place.inner), name, 0, arg, name});
         return;
     }
     // Not a file in it: perhaps a folder.
-    pack::Place folder = place;
-    if (!member.empty()) std::strcpy(folder.inner, (member + "/").c_str());
+    auto folder = std::make_unique<pack::Place>(place);
+    if (!member.empty()) std::strcpy(folder->inner, (member + "/").c_str());
     const size_t before = plan.items.size();
     const int failed = plan.failed;
     char why_file[pack::why_max + 1];
     std::strcpy(why_file, why);
-    walk_archive(plan, folder, arg, "", 0);
+    walk_archive(plan, *folder, arg, "", 0);
     if (plan.items.size() == before && plan.failed == failed) {
         tell(arg, why_file[0] ? why_file : "no art files in it");
         ++plan.failed;
@@ -328,6 +414,10 @@ void place_of(const Plan& plan, const Item& it, pack::Place& out) {
     std::snprintf(out.disk, sizeof out.disk, "%s", w.disk.c_str());
     std::snprintf(out.inner, sizeof out.inner, "%s", w.inner.c_str());
     out.in_archive = w.in_archive;
+    std::memcpy(out.chain, w.chain.data(), std::min(w.chain.size(), sizeof out.chain));
+    out.depth = w.depth;
+    std::copy(w.at.begin(), w.at.end(), out.at);
+    std::copy(w.keys.begin(), w.keys.end(), out.keys);
 }
 
 }  // namespace render

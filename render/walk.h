@@ -2,8 +2,11 @@
 // every art file of a pack (a folder or an archive) in order, each folder
 // where its name falls. The walk stays inside what was named: a link out
 // of the tree is left out, and no folder is walked twice, so a link loop
-// ends. An archive is listed in one pass, however many folders it has.
+// ends. An archive is listed in one pass, however many folders it has; an
+// archive inside one is walked where its name falls, up to pack::nest_max
+// inside one another.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@ struct Item {
 struct Where {
     std::string disk, inner;
     bool in_archive = false;
+    std::string chain;  // the archives inside the one on disk, as pack::Place keeps them
+    int depth = 0;
+    std::array<uint16_t, pack::nest_max> at{};
+    std::array<uint64_t, pack::nest_max> keys{};
 };
 
 struct Plan {
@@ -40,7 +47,8 @@ struct Plan {
 inline constexpr int max_depth = 16;  // folders inside folders, as deep as a pack is walked
 
 // Adds what arg names: "-", a pipe, a file, a folder, an archive, or
-// ARCHIVE::MEMBER (or ARCHIVE/MEMBER), a member or a folder in it.
+// ARCHIVE::MEMBER (or ARCHIVE/MEMBER), a member or a folder in it, where
+// MEMBER may be INNER.ZIP::MEMBER again, an archive inside.
 void add(Plan& plan, const char* arg);
 
 // The place of a pack's item.

@@ -5,9 +5,12 @@
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +50,20 @@ inline void write_archive(const std::string& path, const std::vector<Member>& ms
     }
     archive_write_close(a);
     archive_write_free(a);
+}
+
+// The bytes of an archive as write_archive makes it, to put in another.
+inline std::string archive_bytes(const std::vector<Member>& ms, const std::string& format = "zip",
+                                 const std::string& options = "", const char* filter = nullptr) {
+    char path[] = "/tmp/kyx-archive-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) throw std::runtime_error("mkstemp");
+    close(fd);
+    write_archive(path, ms, format, options, nullptr, filter);
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    unlink(path);
+    return bytes;
 }
 
 inline uint32_t crc32(const std::string& s) {

@@ -528,9 +528,26 @@ TEST(Pack, EnterAndUp) {
     pack::Entry e{};
     std::strcpy(e.name, "inner.zip");
     e.kind = packed;
+    // An archive inside: its path and key join the chain, and up leaves it
+    // for the folder it is listed in; past four inside one another, refused.
     pack::Place p = in("/x.zip", "pics/");
+    e.key = 7;
+    for (int depth = 1; depth <= pack::nest_max; ++depth) {
+        ASSERT_TRUE(pack::enter(p, e, why)) << why;
+        EXPECT_EQ(p.depth, depth);
+        EXPECT_STREQ(p.inner, "");
+        EXPECT_STREQ(pack::nested(p, depth - 1), depth == 1 ? "pics/inner.zip" : "inner.zip");
+        EXPECT_EQ(p.keys[depth - 1], 7u);
+    }
     EXPECT_FALSE(pack::enter(p, e, why));
-    EXPECT_STREQ(why, "an archive inside an archive: unpack it to open it");
+    EXPECT_STREQ(why, "archives inside archives more than 4 deep: unpack it to open it");
+    for (int depth = pack::nest_max - 1; depth >= 0; --depth) {
+        ASSERT_TRUE(pack::up(p));
+        EXPECT_EQ(p.depth, depth);
+        EXPECT_STREQ(p.inner, depth == 0 ? "pics/" : "");
+        EXPECT_TRUE(p.in_archive);
+    }
+    EXPECT_STREQ(p.disk, "/x.zip");
     e.kind = file;
     EXPECT_FALSE(pack::enter(p, e, why));
     std::strcpy(e.name, "..");
@@ -538,6 +555,196 @@ TEST(Pack, EnterAndUp) {
     pack::Place q = disk("/art");
     EXPECT_FALSE(pack::enter(q, e, why));
     EXPECT_STREQ(q.disk, "/art");
+}
+
+// The place of the nth archive of that name listed in p, entered as the
+// viewer enters it (with its key).
+pack::Place into(pack::Place p, const std::string& name, int nth = 0) {
+    std::vector<pack::Entry> es;
+    std::string why;
+    list(p, &why, &es);
+    for (auto& e : es) {
+        if (e.name != name || e.kind != packed || nth-- > 0) continue;
+        char w[pack::why_max + 1];
+        EXPECT_TRUE(pack::enter(p, e, w)) << w;
+        return p;
+    }
+    ADD_FAILURE() << name << " is not listed: " << why;
+    return p;
+}
+pack::Place at(pack::Place p, const std::string& inner) {
+    std::strcpy(p.inner, inner.c_str());
+    return p;
+}
+
+// Archives inside archives of every kind are listed and read in place, and
+// their members' SAUCE found, as an archive on disk is.
+TEST(Pack, ArchivesInsideArchivesListAndRead) {
+    th::TempDir d;
+    const std::string rec = "SAUCE00" + std::string("Inner Title") + std::string(24, ' ') + std::string(86, '\0');
+    const std::string art = "\x1b[1;31mInner art\r\n\x1a" + rec;
+    const std::string tgz = th::archive_bytes({{"T/IN.ANS", "from a tar.gz"}}, "pax", "", "gzip");
+    const std::string zip = th::archive_bytes({{"GFX/", "", true}, {"GFX/ART.ANS", art}, {"X.TGZ", tgz}});
+    const std::string gz = th::archive_bytes({{"ART.ANS", "gzipped art"}}, "raw", "", "gzip");
+    const std::string z = d.path("outer.zip"), z7 = d.path("outer.7z");
+    th::write_archive(z, {{"IN/INNER.ZIP", zip}, {"TOP.ANS", "top"}, {"ART.ANS.gz", gz}});
+    th::write_archive(z7, {{"PACK.TAR.GZ", tgz}, {"ZIP.ZIP", zip}}, "7zip");
+
+    EXPECT_EQ(list(in(z, "IN/")), (std::vector<Listed>{{"INNER.ZIP", packed}}));
+    const pack::Place inner = into(in(z, "IN/"), "INNER.ZIP");
+    EXPECT_EQ(list(inner), (std::vector<Listed>{{"GFX", folder}, {"X.TGZ", packed}}));
+    std::string why;
+    EXPECT_EQ(slurp(at(inner, "GFX/"), "ART.ANS", &why), art) << why;
+    std::vector<uint8_t> buf(sauce::tail_max);
+    size_t n;
+    uint64_t size;
+    char w[pack::why_max + 1];
+    ASSERT_TRUE(pack::tail(at(inner, "GFX/"), "ART.ANS", buf.data(), buf.size(), n, size, w)) << w;
+    static sauce::Record r;
+    ASSERT_TRUE(sauce::parse(buf.data(), n, size, r));
+    EXPECT_STREQ(r.title, "Inner Title");
+
+    const pack::Place tar = into(inner, "X.TGZ");  // three archives, one in another
+    EXPECT_EQ(list(tar), (std::vector<Listed>{{"T", folder}}));
+    EXPECT_EQ(slurp(at(tar, "T/"), "IN.ANS", &why), "from a tar.gz") << why;
+    pack::Place back = tar;
+    ASSERT_TRUE(pack::up(back));
+    EXPECT_EQ(list(back), list(inner));
+    ASSERT_TRUE(pack::up(back));
+    EXPECT_EQ(back.depth, 0);
+    EXPECT_STREQ(back.inner, "IN/");
+
+    EXPECT_EQ(slurp(at(into(in(z7), "PACK.TAR.GZ"), "T/"), "IN.ANS", &why), "from a tar.gz") << why;
+    EXPECT_EQ(slurp(at(into(in(z7), "ZIP.ZIP"), "GFX/"), "ART.ANS", &why), art) << why;
+    // A single compressed file inside is a pack of its one file, named as on disk.
+    const pack::Place gzp = into(in(z), "ART.ANS.gz");
+    EXPECT_EQ(list(gzp), (std::vector<Listed>{{"ART.ANS", file}}));
+    EXPECT_EQ(slurp(gzp, "ART.ANS", &why), "gzipped art") << why;
+
+    // What is not there, or no archive, says so in one line.
+    pack::Entry e{};
+    e.kind = packed;
+    for (auto [name, said] : {std::pair{"NOPE.ZIP", "NOPE.ZIP: not in the archive"},
+                              {"TOP.ANS", "cannot read the archive: Unrecognized archive format"}}) {
+        std::strcpy(e.name, name);
+        pack::Place p = in(z);
+        ASSERT_TRUE(pack::enter(p, e, w));
+        list(p, &why);
+        EXPECT_EQ(why, said);
+        EXPECT_EQ(slurp(p, "ANY.ANS", &why), "<unopened>");
+        EXPECT_EQ(why, said);
+    }
+}
+
+// A 7z member after one of a whole number of 64 KiB, which libarchive
+// skips wrongly before 3.7.5, is read; and so is an archive there.
+TEST(Pack, SevenZipMemberAfterOneOfWhole64KiB) {
+    th::TempDir d;
+    const std::string z = d.path("s.7z");
+    th::write_archive(z, {{"FILLER.BIN", std::string(65536 * 3, 'f')}, {"ART.ANS", "after"},
+                          {"IN.ZIP", th::archive_bytes({{"A.ANS", "inner"}})}}, "7zip");
+    std::string why;
+    EXPECT_EQ(slurp(in(z), "ART.ANS", &why), "after") << why;
+    EXPECT_EQ(slurp(into(in(z), "IN.ZIP"), "A.ANS", &why), "inner") << why;
+}
+
+// An inner archive held in memory is read again once the archive on disk
+// around it has changed.
+TEST(Pack, ArchivesInsideArchivesFollowTheArchiveOnDisk) {
+    th::TempDir d;
+    const std::string z = d.path("outer.zip");
+    std::string why;
+    for (const char* art : {"old", "the new one"}) {
+        th::write_archive(z, {{"IN.ZIP", th::archive_bytes({{"A.ANS", art}})}});
+        EXPECT_EQ(slurp(into(in(z), "IN.ZIP"), "A.ANS", &why), art) << why;
+    }
+}
+
+// Four archives inside the one on disk, each of another kind, open; the
+// fifth is listed and refused.
+TEST(Pack, ArchivesInsideArchivesFourDeepNotFive) {
+    th::TempDir d;
+    std::string bytes = th::archive_bytes({{"L5.ANS", "five"}});
+    const char* formats[] = {"zip", "pax", "7zip", "zip"};  // D4 ... D1
+    for (int k = 4; k >= 1; --k) {
+        bytes = th::archive_bytes({{"D" + std::to_string(k + 1) + ".ZIP", bytes}, {"L" + std::to_string(k) + ".ANS",
+                                   "level " + std::to_string(k)}},
+                                  formats[4 - k]);
+    }
+    th::write_archive(d.path("deep.zip"), {{"D1.ZIP", bytes}});
+    pack::Place p = in(d.path("deep.zip"));
+    std::string why;
+    for (int k = 1; k <= 4; ++k) {
+        p = into(p, "D" + std::to_string(k) + ".ZIP");
+        EXPECT_EQ(p.depth, k);
+        EXPECT_EQ(slurp(p, "L" + std::to_string(k) + ".ANS", &why), "level " + std::to_string(k)) << why;
+    }
+    EXPECT_EQ(list(p), (std::vector<Listed>{{"D5.ZIP", packed}, {"L4.ANS", file}}));
+    std::vector<pack::Entry> es;
+    list(p, nullptr, &es);
+    char w[pack::why_max + 1];
+    EXPECT_FALSE(pack::enter(p, es[0], w));
+    EXPECT_STREQ(w, "archives inside archives more than 4 deep: unpack it to open it");
+}
+
+// The cap holds for each member of an inner archive and for the inner
+// archive's own bytes; only a few inner archives are held open at once.
+TEST(Pack, ArchivesInsideArchivesAreBoundedByTheCap) {
+    th::TempDir d;
+    const std::string zeros(size_t(pack::read_cap) + 4096, '\0');
+    const std::string bomb = th::archive_bytes({{"BOMB.ANS", zeros}, {"SMALL.ANS", "small"}});
+    const std::string big = th::archive_bytes({{"BIG.ANS", zeros}}, "zip", "zip:compression=store");
+    ASSERT_GT(big.size(), size_t(pack::read_cap));
+    std::vector<th::Member> ms = {{"BOMB.ZIP", bomb}, {"BIG.ZIP", big}};
+    for (int i = 0; i < 12; ++i) ms.push_back({"S" + std::to_string(i) + ".ZIP", th::archive_bytes({{"A.ANS", "a"}})});
+    const std::string z = d.path("bombs.zip");
+    th::write_archive(z, ms);
+    EXPECT_LT(fs::file_size(z), 1'000'000u);
+
+    bool capped = false;
+    std::string why;
+    const pack::Place b = into(in(z), "BOMB.ZIP");
+    EXPECT_EQ(slurp(b, "BOMB.ANS", &why, &capped).size(), size_t(pack::read_cap));
+    EXPECT_TRUE(capped);
+    EXPECT_EQ(slurp(b, "SMALL.ANS", &why, &capped), "small");
+    EXPECT_FALSE(capped);
+    const pack::Place g = into(in(z), "BIG.ZIP");
+    list(g, &why);
+    EXPECT_EQ(why, "BIG.ZIP: an archive inside over 64 MiB: unpack it to open it");
+
+    const int fds = open_fds();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(slurp(into(in(z), "S" + std::to_string(i) + ".ZIP"), "A.ANS", &why), "a") << why;
+    EXPECT_LE(open_fds(), fds + pack::nest_max + 2);
+}
+
+// Two inner archives of one name each open their own, in a zip (read by
+// its directory) and in a 7z (walked by libarchive).
+TEST(Pack, TwinInnerArchivesEachOpenTheirOwn) {
+    th::TempDir d;
+    const std::string one = th::archive_bytes({{"ONE.ANS", "1"}}), two = th::archive_bytes({{"TWO.ANS", "2"}});
+    for (const char* format : {"zip", "7zip"}) {
+        SCOPED_TRACE(format);
+        const std::string z = d.path(std::string("twins.") + format);
+        th::write_archive(z, {{"IN.ZIP", one}, {"IN.ZIP", two}}, format);
+        EXPECT_EQ(list(into(in(z), "IN.ZIP", 0)), (std::vector<Listed>{{"ONE.ANS", file}}));
+        EXPECT_EQ(list(into(in(z), "IN.ZIP", 1)), (std::vector<Listed>{{"TWO.ANS", file}}));
+        EXPECT_EQ(slurp(into(in(z), "IN.ZIP", 1), "TWO.ANS"), "2");
+    }
+}
+
+// The oldest zip methods inside another archive: unzip reads the inner
+// zip from memory.
+TEST(Pack, OldZipInsideAnArchiveThroughUnzip) {
+    if (!have_unzip()) GTEST_SKIP() << "unzip is not installed (apt-get install unzip)";
+    th::TempDir d;
+    const std::string old = th::old_zip({{"SHRUNK.ANS", "shrunk in 1990\r\n"}, {"IMPLODED.ANS", "imploded", 6}});
+    th::write_archive(d.path("o.7z"), {{"OLD.ZIP", old}}, "7zip");
+    const pack::Place p = into(in(d.path("o.7z")), "OLD.ZIP");
+    std::string why;
+    EXPECT_EQ(slurp(p, "SHRUNK.ANS", &why), "shrunk in 1990\r\n") << why;
+    EXPECT_EQ(slurp(p, "IMPLODED.ANS", &why), "imploded") << why;
 }
 
 // PKZIP 1.x methods: libarchive lists them, unzip reads them.

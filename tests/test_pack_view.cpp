@@ -448,3 +448,52 @@ TEST(PackView, TwinMembersEachShowTheirOwn) {
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"first twin  ", "second twin "}));
 }
+
+// An archive inside an archive opens as a level of its own, its members
+// with their SAUCE and shown as any; Esc and Backspace come back to the
+// bar on it; the fifth inside one another stays shut and says why.
+TEST(PackView, ArchivesInsideArchivesOpenAsLevels) {
+    TempDir d;
+    std::string chain = archive_bytes({{"L5.ANS", "five"}});
+    for (int k = 5; k >= 3; --k) chain = archive_bytes({{"D" + std::to_string(k) + ".ZIP", chain}});
+    const std::string logo = "inner logo\r\n" + sauce("Inner Title", "Someone", "Group", "19930101", 80, 0);
+    write_archive(d.path("PACK.ZIP"),
+                  {{"A.ANS", "a"}, {"IN.ZIP", archive_bytes({{"LOGO.ANS", logo}, {"D2.ZIP", chain}}, "7zip")}});
+    Paths p({d.path("PACK.ZIP")});
+    ASSERT_TRUE(p.ok) << p.why;
+    using keys::end, keys::enter, keys::esc;
+    const uint16_t back = 8;
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::vector<std::string> list;
+        std::string bar;
+        std::string status_has;
+    };
+    const std::vector<Case> cases = {
+        {"the archive inside", {end, enter}, {"D2.ZIP\\", "LOGO.ANS"}, "D2.ZIP\\", "1/2"},
+        {"its member's SAUCE", {end, enter, end}, {"D2.ZIP\\", "LOGO.ANS"}, "LOGO.ANS", "Inner Title"},
+        {"Backspace comes back", {end, enter, back}, {"A.ANS", "IN.ZIP\\"}, "IN.ZIP\\", "2/2"},
+        {"Esc comes back", {end, enter, esc}, {"A.ANS", "IN.ZIP\\"}, "IN.ZIP\\", "2/2"},
+        {"four inside", {end, enter, enter, enter, enter}, {"D5.ZIP\\"}, "D5.ZIP\\", "1/1"},
+        {"not five", {end, enter, enter, enter, enter, enter}, {"D5.ZIP\\"}, "D5.ZIP\\", "more than 4 deep"},
+        {"and all the way back", {end, enter, enter, enter, enter, back, back, back, back}, {"A.ANS", "IN.ZIP\\"},
+         "IN.ZIP\\", "2/2"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        const con::Screen s = choose(t.keys);
+        EXPECT_EQ(listed(s), t.list);
+        EXPECT_EQ(barred(s), t.bar);
+        EXPECT_NE(status(s).find(t.status_has), std::string::npos) << status(s);
+    }
+
+    kyx::options().instant = true;
+    auto& c = fresh();
+    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+    press(c, {end, enter, end, enter});
+    kyx::choose();
+    const auto& r = con::headless::record();
+    ASSERT_GE(r.waits, 3);  // the picture's prompt, then the two levels Esc leaves
+    EXPECT_EQ(row(r.snaps[r.waits - 3], 1, 1, 10), "inner logo");
+}

@@ -787,22 +787,83 @@ TEST(Render, PackWalkStaysInsideTheTreeNamed) {
     EXPECT_EQ(r.err.find("KEY"), std::string::npos) << r.err;
 }
 
-// Naming an archive inside an archive says so, rather than drawing its
-// bytes; two members of one name are each drawn.
+// An archive inside an archive is walked where its name falls, and named
+// by :: or / through the archives; two members of one name, archives or
+// not, are each drawn.
 TEST(Render, PackMembersThatAreArchivesOrTwins) {
     TempDir d;
-    write_archive(d.path("IN.ZIP"), {{"A.ANS", "inner"}});
-    std::ifstream f(d.path("IN.ZIP"), std::ios::binary);
-    const std::string inner((std::istreambuf_iterator<char>(f)), {});
-    write_archive(d.path("P.ZIP"), {{"IN.ZIP", inner}, {"T.ANS", "first"}, {"T.ANS", "second"}});
-    Ran r = exec(render() + " --cells " + quote(d.path("P.ZIP::IN.ZIP")));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kyx-render: " + d.path("P.ZIP::IN.ZIP") + ": an archive inside an archive: unpack it to open it\n");
-    r = exec(render() + " --cells " + quote(d.path("P.ZIP")));
+    const std::string inner = archive_bytes({{"A.ANS", "inner"}});
+    const std::string deeper = archive_bytes({{"D/C.ANS", "deep"}, {"IN.ZIP", inner}}, "7zip");
+    write_archive(d.path("P.ZIP"), {{"IN.ZIP", inner}, {"T.ANS", "first"}, {"T.ANS", "second"},
+                                    {"X/IN.7Z", deeper}, {"IN.ZIP", archive_bytes({{"B.ANS", "twin"}})}});
+    const std::string p = d.path("P.ZIP");
+    struct Case {
+        std::string arg;
+        std::vector<std::string> shows;
+    };
+    const std::vector<Case> cases = {
+        {p + "::IN.ZIP", {"inner"}},
+        {p + "::IN.ZIP::A.ANS", {"inner"}},
+        {p + "/IN.ZIP/A.ANS", {"inner"}},
+        {p + "::X/IN.7Z::IN.ZIP::A.ANS", {"inner"}},
+        {p + "/X/IN.7Z/D/C.ANS", {"deep"}},
+        {p + "::X/IN.7Z::D", {"deep"}},
+        {p, {"inner", "twin", "first", "second", "deep", "inner"}},
+    };
+    for (const auto& c : cases) {
+        Ran r = exec(render() + " --cells " + quote(c.arg));
+        EXPECT_EQ(r.code, 0) << c.arg << ": " << r.err;
+        std::string want;
+        for (const auto& s : c.shows) want += screen_of(s);
+        EXPECT_TRUE(same(r.out, want)) << c.arg;
+    }
+    Ran r = exec(render() + " --sauce " + quote(p));
+    EXPECT_NE(r.out.find("file: " + p + "/X/IN.7Z/IN.ZIP/A.ANS\n"), std::string::npos) << r.out;
+    for (auto [arg, said] : {std::pair{"::NOPE.ZIP::A.ANS", "NOPE.ZIP: not in the archive"},
+                             {"::T.ANS::A.ANS", "cannot read the archive: Unrecognized archive format"},
+                             {"::IN.ZIP::NOPE.ANS", "not in the archive"}}) {
+        r = exec(render() + " --cells " + quote(p + arg));
+        EXPECT_EQ(r.code, 1) << arg;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kyx-render: " + p + arg + ": " + said + "\n");
+    }
+
+    // The PNGs are named by the path through the archives.
+    std::filesystem::create_directory(d.p / "out");
+    r = exec(render() + " --png-dir " + quote(d.path("out")) + " " + quote(p));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(same(r.out, screen_of("first") + screen_of("second")));
-    EXPECT_NE(r.err.find("IN.ZIP: left out: an archive inside an archive"), std::string::npos) << r.err;
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(d.p / "out")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"IN.ZIP_A.ANS.png", "IN.ZIP_B.ANS.png", "T.ANS.png", "T.ANS~2.png",
+                                            "X_IN.7Z_D_C.ANS.png", "X_IN.7Z_IN.ZIP_A.ANS.png"}));
+}
+
+// Four archives inside the one named are walked; the fifth is left out
+// with one line, and naming it fails with the same.
+TEST(Render, ArchivesInsideArchivesFourDeepNotFive) {
+    TempDir d;
+    std::string bytes = archive_bytes({{"L5.ANS", "five"}});
+    for (int k = 4; k >= 1; --k)
+        bytes = archive_bytes({{"D" + std::to_string(k + 1) + ".ZIP", bytes},
+                               {"L" + std::to_string(k) + ".ANS", "level"}});
+    write_archive(d.path("DEEP.ZIP"), {{"D1.ZIP", bytes}});
+    const std::string z = d.path("DEEP.ZIP");
+    Ran r = exec(render() + " --cells " + quote(z));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(same(r.out, screen_of("level") + screen_of("level") + screen_of("level") + screen_of("level")));
+    EXPECT_EQ(r.err, "kyx-render: " + z + "/D1.ZIP/D2.ZIP/D3.ZIP/D4.ZIP/D5.ZIP: left out: archives inside archives more "
+                     "than 4 deep: unpack it to open it\n");
+    r = exec(render() + " --cells " + quote(z + "::D1.ZIP::D2.ZIP::D3.ZIP::D4.ZIP::L4.ANS"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(same(r.out, screen_of("level")));
+    for (const std::string five :
+         {"::D1.ZIP::D2.ZIP::D3.ZIP::D4.ZIP::D5.ZIP::L5.ANS", "/D1.ZIP/D2.ZIP/D3.ZIP/D4.ZIP/D5.ZIP/L5.ANS"}) {
+        r = exec(render() + " --cells " + quote(z + five));
+        EXPECT_EQ(r.code, 1) << five;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "kyx-render: " + z + five + ": archives inside archives more than 4 deep: unpack it to open it\n");
+    }
 }
 
 // Every byte of a name is mapped before it is printed: 0x9B, CSI to some

@@ -252,6 +252,7 @@ void open_entry(Bar& b) {
     pack::Entry pe;
     copy(pe.name, sizeof pe.name, e.name);
     pe.kind = e.kind;
+    pe.key = e.key;  // of two inner archives of one name, this one
     char why[pack::why_max + 1] = "";
     if (!pack::enter(p, pe, why)) {
         copy(e.why, sizeof e.why, why);
