@@ -19,14 +19,14 @@ formats::Hints hints(const sauce::Record& r) {
     return h;
 }
 
-bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why) {
+bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why, uint64_t key) {
     static pack::Reader r;
     r = pack::Reader{};
     f.n = 0;
     f.capped = false;
     if (cap > art_bytes_max) cap = art_bytes_max;
     const size_t want = limit < cap ? size_t(limit) : cap;
-    if (!pack::open(r, p, name)) {
+    if (!pack::open(r, p, name, key)) {
         std::snprintf(why, pack::why_max + 1, "%s", r.why);
         return false;
     }
@@ -71,16 +71,16 @@ bool picture_inside(const pack::Place& p, const char* name) {
 }
 
 formats::Kind kind_of(const pack::Place& p, const char* name, uint64_t limit, const formats::Hints& h, ArtFile& f,
-                      char* why) {
+                      char* why, uint64_t key) {
     why[0] = 0;
-    if (!read_bytes(p, name, limit, head_bytes, f, why)) return formats::Kind::none;
+    if (!read_bytes(p, name, limit, head_bytes, f, why, key)) return formats::Kind::none;
     return formats::detect(f.bytes, f.n, h, name);
 }
 
 bool read_picture(const pack::Place& p, const char* name, uint64_t limit, formats::Kind kind, const formats::Hints& h,
-                  ArtFile& f, formats::Picture& art, char* why) {
+                  ArtFile& f, formats::Picture& art, char* why, uint64_t key) {
     why[0] = 0;
-    if (!read_bytes(p, name, limit, art_bytes_max, f, why)) return false;
+    if (!read_bytes(p, name, limit, art_bytes_max, f, why, key)) return false;
     const size_t n = formats::art_end(kind, f.bytes, f.n, h);
     if (!formats::read(kind, f.bytes, n, h, art)) {
         std::snprintf(why, pack::why_max + 1, "%s: %s", formats::name_of(kind), art.why);

@@ -22,8 +22,10 @@ struct ArtFile {
 
 formats::Hints hints(const sauce::Record& r);
 
-// The first min(limit, cap) bytes of name in p; false with why.
-bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why);
+// The first min(limit, cap) bytes of name in p (the key-th member of that
+// name in an archive); false with why.
+bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why,
+                uint64_t key = 0);
 
 // For a list: a file on disk whose name says no picture format, yet whose
 // first bytes (an XBin, TundraDraw or iCE Draw header) or SAUCE DataType
@@ -34,11 +36,11 @@ bool picture_inside(const pack::Place& p, const char* name);
 // The kind of name in p from its first bytes (into f) and its SAUCE.
 // Kind::none with why when it cannot be read.
 formats::Kind kind_of(const pack::Place& p, const char* name, uint64_t limit, const formats::Hints& h, ArtFile& f,
-                      char* why);
+                      char* why, uint64_t key = 0);
 
 // The whole picture, read into art: false with why (a line) when nothing
 // can be drawn; true, with art.why saying what was wrong, when damaged.
 bool read_picture(const pack::Place& p, const char* name, uint64_t limit, formats::Kind kind, const formats::Hints& h,
-                  ArtFile& f, formats::Picture& art, char* why);
+                  ArtFile& f, formats::Picture& art, char* why, uint64_t key = 0);
 
 }  // namespace display

@@ -337,12 +337,13 @@ bool stdout_open() {
 // The formats other than ANSI and text are read whole and put on the
 // console as the viewer shows them; true when the file was one of them, or
 // no picture at all (then ok is false and the reason told).
-bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t art_len, const char* told, bool& ok) {
+bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t art_len, const char* told, bool& ok,
+             uint64_t key = 0) {
     Drawing& d = drawing();
     d.picture_shown = d.not_picture = false;
     char why[pack::why_max + 1] = "";
     const formats::Hints h = display::hints(d.record);
-    const formats::Kind kind = display::kind_of(place, name, art_len, h, d.art_file, why);
+    const formats::Kind kind = display::kind_of(place, name, art_len, h, d.art_file, why, key);
     if (kind == formats::Kind::none) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), why[0] ? why : "not a picture");
         d.not_picture = !why[0];
@@ -350,7 +351,7 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
         return true;
     }
     if (!formats::drawn_here(kind)) return false;
-    if (!display::read_picture(place, name, art_len, kind, h, d.art_file, d.picture, why)) {
+    if (!display::read_picture(place, name, art_len, kind, h, d.art_file, d.picture, why, key)) {
         std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(why));
         ok = false;
         return true;
@@ -418,7 +419,7 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
         bool ok;
-        if (try_art(a, place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, it.told.c_str(), ok))
+        if (try_art(a, place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, it.told.c_str(), ok, it.key))
             return ok;
         fresh(a);
         dos::FILE* fp = dos::fopen(place, it.name.c_str(), has ? drawing().record.art_len : dos::whole, why, it.key);

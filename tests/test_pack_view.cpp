@@ -428,25 +428,35 @@ TEST(PackView, AFilesSpeedAndIceEndWithIt) {
     EXPECT_TRUE(kyx::entries::at(0).ice) << "the file's SAUCE asked for iCE";
 }
 
-// Two members of one name are two entries, and each shows its own art.
+// Two members of one name are two entries, and each shows its own art:
+// ANSI through the DOS layer, XBin read whole by the picture formats.
 TEST(PackView, TwinMembersEachShowTheirOwn) {
     TempDir d;
+    auto xbin = [](const std::string& text) {
+        std::string x = std::string("XBIN\x1a", 5) + char(text.size()) + '\0' + '\1' + '\0' + char(16) + '\0';
+        for (char ch : text) x += ch, x += '\x07';
+        return x;
+    };
     write_archive(d.path("twins.zip"), {{"T.ANS", "first twin\r\n"}, {"T.ANS", "second twin\r\n"}});
-    Paths p({d.path("twins.zip")});
-    ASSERT_TRUE(p.ok) << p.why;
-    kyx::options().instant = true;
-    std::vector<std::string> shown;
-    for (bool second : {false, true}) {
-        auto& c = fresh();
-        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
-        if (second) press(c, {keys::down});
-        press(c, {keys::enter});
-        kyx::choose();
-        const auto& r = con::headless::record();
-        ASSERT_GE(r.waits, 2);
-        shown.push_back(row(r.snaps[r.waits - 2], 1, 1, 12));
+    write_archive(d.path("xb.zip"), {{"T.XB", xbin("first twin  ")}, {"T.XB", xbin("second twin ")}});
+    for (const char* zip : {"twins.zip", "xb.zip"}) {
+        SCOPED_TRACE(zip);
+        Paths p({d.path(zip)});
+        ASSERT_TRUE(p.ok) << p.why;
+        kyx::options().instant = true;
+        std::vector<std::string> shown;
+        for (bool second : {false, true}) {
+            auto& c = fresh();
+            con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+            if (second) press(c, {keys::down});
+            press(c, {keys::enter});
+            kyx::choose();
+            const auto& r = con::headless::record();
+            ASSERT_GE(r.waits, 2);
+            shown.push_back(row(r.snaps[r.waits - 2], 1, 1, 12));
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"first twin  ", "second twin "}));
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"first twin  ", "second twin "}));
 }
 
 // An archive inside an archive opens as a level of its own, its members

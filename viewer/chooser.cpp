@@ -167,7 +167,7 @@ void read_sauce(entries::Entry& e) {
     char why[pack::why_max + 1];
     const formats::Hints h = display::hints(ch.record);
     e.hints = h;
-    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why);
+    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why, e.key);
     if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
     const uint8_t* d = ch.art_file.bytes;
     const size_t n = ch.art_file.n;
@@ -214,7 +214,7 @@ void view(entries::Entry& e) {
     if (e.art == formats::Kind::none) return;  // row 25 says why
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&
-        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why)) {
+        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why, e.key)) {
         copy(e.why, sizeof e.why, why);
         return;
     }
