@@ -24,15 +24,23 @@ inline constexpr bool is_double(int scan) { return scan > double_click && scan <
 // Whether the scan code of an extended key moves the look-back view.
 bool scrolls(int scan);
 
+// Whether it moves the columns in sight (Left, Right): only on a console
+// wider than the host shows. pan moves them, kept inside the console.
+bool pans(const con::Console& c, int scan);
+void pan(con::Console& c, int scan);
+
 // Runs the look-back view from the key that opened it (Up, Down, PgUp,
-// PgDn, Home, End or the wheel) until a key that is not one of these, then
-// puts the screen back exactly and returns that key word (scan << 8 for an
-// extended key). Row 25 says which rows of the picture are in view.
+// PgDn, Home, End or the wheel) until a key that is not one of these (nor
+// Left or Right, which pan), then puts the screen back exactly and returns
+// that key word (scan << 8 for an extended key). Row 25 says which rows
+// and columns of the picture are in view.
 int look_back(con::Console& c, int scan);
 
 // "rows A-B of N" at the right end of screen row y, for the view whose top
 // is row top of the history (its count: the screen as the prompt left it);
-// nothing for a picture no taller than the screen.
+// nothing for a picture no taller than the screen. Before it, "columns
+// A-B of W" where the console is wider than the host shows; both at the
+// right end of the columns in sight.
 void where_line(con::Console& c, int top, int y);
 
 }  // namespace display

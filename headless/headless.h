@@ -22,16 +22,23 @@ struct Record {
 Record& record();
 void reset();  // clears the record
 
+// How many columns the host has in sight, as a terminal of that width
+// would: by default all of them. host::columns answers with it.
+void set_columns(int n);
+
 // An asciicast v2 recording of the screen as the viewer would draw it: a
 // frame wherever the viewer's host would show one (a paced slice, a delay,
 // a key wait), as an event of the terminal bytes paint gives for it.
 struct Cast {
     int fd = -1;  // -1: not recording
     int err = 0;  // errno of the first failed write
+    bool started = false;  // the header is written
     paint::Term term;
 };
 Cast& cast();
-bool cast_start(int fd);  // header line; false on a failed write
-void cast_frame(const Console& c, uint64_t at_us);  // the screen as shown at at_us
+bool cast_start(int fd);  // ready to record into fd
+// The screen as shown at at_us; the first frame writes the header line, as
+// wide as the console is then.
+void cast_frame(const Console& c, uint64_t at_us);
 
 }  // namespace con::headless

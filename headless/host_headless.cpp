@@ -14,6 +14,7 @@ namespace {
 struct Headless {
     Record rec;
     Cast recording;
+    int columns = max_cols;
     char frame[paint::frame_max]{};
 };
 Headless& self() {
@@ -71,23 +72,31 @@ void reset() {
     r.slept_ms = 0;
 }
 
+void set_columns(int n) { self().columns = n < 1 ? 1 : n; }
+
 Cast& cast() { return self().recording; }
 
 bool cast_start(int fd) {
     Cast& recording = self().recording;
     recording.fd = fd;
     recording.err = 0;
-    paint::init(recording.term, paint::Colors::rgb, cols, rows);
-    static constexpr char header[] =
-        "{\"version\": 2, \"width\": 80, \"height\": 25, "
-        "\"env\": {\"TERM\": \"xterm-256color\"}}\n";
-    out(header, sizeof header - 1);
-    return recording.err == 0;
+    recording.started = false;
+    return true;
 }
 
 void cast_frame(const Console& c, uint64_t at_us) {
     Cast& recording = self().recording;
     if (recording.fd < 0 || recording.err) return;
+    if (!recording.started) {
+        recording.started = true;
+        paint::init(recording.term, paint::Colors::rgb, c.width, rows);
+        char header[128];
+        const int n = std::snprintf(header, sizeof header,
+                                    "{\"version\": 2, \"width\": %d, \"height\": %d, "
+                                    "\"env\": {\"TERM\": \"xterm-256color\"}}\n",
+                                    c.width, rows);
+        out(header, size_t(n));
+    }
     char* frame = self().frame;
     recording.term.blink_off = paint::blink_phase_off(at_us / 1000);
     const int n = paint::paint(recording.term, c, frame, paint::frame_max);
@@ -131,6 +140,8 @@ void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 // this ends only a program that asked to end.
 void quit(Console&, int code) { std::exit(code); }
 
-const Host implementation{wait_key, sleep_ms, spend, quit};
+int columns(const Console& c) { return c.width < headless::self().columns ? c.width : headless::self().columns; }
+
+const Host implementation{wait_key, sleep_ms, spend, quit, columns};
 
 }  // namespace con::host

@@ -1,5 +1,6 @@
 // Modelled on the MS-DOS ANSI console driver, which the art of the time was
-// drawn for: writing in column 80 moves to the next row at once, a scroll
+// drawn for: writing in the last column (80, or the width the console is
+// set to) moves to the next row at once, a scroll
 // fills with the current attribute, parameters are kept modulo 256, "=" and
 // "?" are ignored (but ?33h and ?33l switch iCE when ice_codes is set), J and K ignore their parameter, SGR 4 shows blue and SGR
 // 7 and 8 keep the intensity and blink bits. Where we differ, and why:
@@ -28,13 +29,13 @@ void line_feed(Console& c, const State& s) {
     if (c.y < con::rows) {
         ++c.y;
     } else {
-        con::scroll(c, 1, 1, con::cols, con::rows, 1, s.attr);
+        con::scroll(c, 1, 1, c.width, con::rows, 1, s.attr);
     }
 }
 
 void glyph(Console& c, const State& s, uint8_t ch) {
     con::cell(c, c.x, c.y) = con::Cell{ch, s.attr};
-    if (c.x < con::cols) {
+    if (c.x < c.width) {
         ++c.x;
     } else if (s.wrap) {
         c.x = 1;
@@ -103,7 +104,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
     } else if (p == 7) {
         s.wrap = final == 'h';
     } else if (p <= 6 || (p >= 13 && p <= 19)) {
-        // A video mode change; we stay 80 x 25 and only clear, as a mode set does.
+        // A video mode change; we keep our size and only clear, as a mode set does.
         clear_screen(c, 0x07);
     }
 }
@@ -117,7 +118,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
         c.y = c.y + count(s) > con::rows ? con::rows : c.y + count(s);
         break;
     case 'C':  // CUF - cursor forward, never wrapping
-        c.x = c.x + count(s) > con::cols ? con::cols : c.x + count(s);
+        c.x = c.x + count(s) > c.width ? c.width : c.x + count(s);
         break;
     case 'D':  // CUB - cursor back
         c.x = c.x - count(s) < 1 ? 1 : c.x - count(s);
@@ -129,7 +130,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
         if (col == 0) col = 1;
         if (row > con::rows) break;
         c.y = row;
-        c.x = col > con::cols ? con::cols : col;
+        c.x = col > c.width ? c.width : col;
         break;
     }
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
@@ -137,7 +138,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
         break;
     case 'K': {  // EL - to the end of the row whatever the parameter
         con::Cell* r = con::row(c, c.y);
-        for (int x = c.x; x <= con::cols; ++x) r[x - 1] = con::Cell{' ', s.attr};
+        for (int x = c.x; x <= c.width; ++x) r[x - 1] = con::Cell{' ', s.attr};
         break;
     }
     case 'm':  // SGR
@@ -184,11 +185,11 @@ inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uin
     return true;
 }
 
-// The common bytes: a glyph short of column 80 and the start of a
+// The common bytes: a glyph short of the last column and the start of a
 // sequence. False when the byte needs the full treatment.
 inline bool quick(Console& c, State& s, uint8_t b) {
     if (s.mode != State::ground) return false;
-    if (b >= 0x20 && c.x < con::cols) {
+    if (b >= 0x20 && c.x < c.width) {
         con::cell(c, c.x, c.y) = con::Cell{b, s.attr};
         ++c.x;
         return true;
@@ -343,10 +344,10 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
 inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B; }
 
 // The ground state's loop, with the cursor, its row and the colour held
-// in registers: runs of glyphs short of column 80 stored in a tight loop,
+// in registers: runs of glyphs short of the last column stored in a tight loop,
 // and a whole sequence read from its ESC to its final byte without leaving
 // it; an SGR changes only the colour, so the loop goes straight on after
-// one. Whatever else comes (column 80, a control byte, a sequence cut off
+// one. Whatever else comes (the last column, a control byte, a sequence cut off
 // by the end of the buffer or holding "?"), put takes it a byte at a time.
 // A sequence whose ESC comes before guard ends before the buffer does: the
 // byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
@@ -361,7 +362,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* r = con::row(c, c.y);
-            con::Cell* last = r + con::cols - 1;  // column 80: a glyph there may wrap
+            con::Cell* last = r + c.width - 1;  // the last column: a glyph there may wrap
             con::Cell* w = r + c.x - 1;           // the cursor's cell
             unsigned attr8 = unsigned(s.attr) << 8;
             for (;;) {  // q < end here
@@ -393,7 +394,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         dispatch(c, s, b);
                         // The cursor may have moved, and a clear starts the ring afresh.
                         r = con::row(c, c.y);
-                        last = r + con::cols - 1;
+                        last = r + c.width - 1;
                         w = r + c.x - 1;
                     }
                 } else if (w < last && !stops[q[0]]) {
@@ -409,7 +410,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     k.uncounted = 0;
                     k.line_from = size_t(q - p);
                     r = con::row(c, c.y);
-                    last = r + con::cols - 1;
+                    last = r + c.width - 1;
                     w = r;
                 } else {
                     break;
