@@ -14,6 +14,9 @@ inline constexpr int max_snaps = 16;
 struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
+    // Of a console of any width: the cursor's row whole, and the pan.
+    std::array<WideRow, max_snaps> cursor_row{};
+    std::array<int, max_snaps> pan{}, width{};
     Screen last{};   // the screen at the latest key wait
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls

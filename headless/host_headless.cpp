@@ -120,6 +120,10 @@ bool wait_key(Console& c) {
         r.snaps[r.waits] = screen(c);
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
+        const int y = c.y < 1 ? 1 : c.y > rows ? rows : c.y;
+        std::memcpy(r.cursor_row[r.waits].data(), row(c, y), size_t(c.width) * sizeof(Cell));
+        r.pan[r.waits] = c.pan;
+        r.width[r.waits] = c.width;
     }
     r.last = screen(c);
     ++r.waits;

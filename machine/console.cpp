@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "host.h"
 
@@ -35,6 +36,11 @@ Console make_console() {
     Console c;
     fill(c, blank(0x07));
     return c;
+}
+
+void reset(Console& c) {
+    std::construct_at(&c);
+    fill(c, blank(0x07));
 }
 
 Screen screen(const Console& c) {

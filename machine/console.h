@@ -86,6 +86,7 @@ struct Console {
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
+void reset(Console& c);  // c made so in place, with no copy of its cells on the stack
 
 // Screen row y (1-based) of c: c.width cells, left to right.
 inline Cell* row(Console& c, int y) {

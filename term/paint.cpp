@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "cp437.h"
 
@@ -495,7 +496,7 @@ bool truecolor(const char* colorterm) {
 }
 
 void init(Term& t, Colors colors, int cols, int rows) {
-    t = Term{};
+    std::construct_at(&t);  // in place: a Term holds two screens' worth of cells, too much for a stack
     t.colors = colors;
     resize(t, cols, rows);
 }

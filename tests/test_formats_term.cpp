@@ -1,6 +1,6 @@
 // The whole program in tmux on a zip of pictures of the formats beside
-// ANSI: row 25 names each, Enter shows an XBin's first 80 columns in its
-// palette's nearest colours, the look-back reaches its top, and Esc goes
+// ANSI: row 25 names each, Enter shows an XBin 120 columns wide on 80
+// (its first 80, and the prompt's row says so) in its palette's nearest colours, the look-back reaches its top, and Esc goes
 // back to the list.
 #include <gtest/gtest.h>
 
