@@ -18,7 +18,7 @@ bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, c
            sa.nparams == sb.nparams && sa.question == sb.question && sa.saved_x == sb.saved_x &&
            sa.saved_y == sb.saved_y &&
            std::memcmp(sa.params.data(), sb.params.data(),
-                       sizeof(uint8_t) * size_t(sa.nparams < ansi::max_params ? sa.nparams : ansi::max_params)) == 0;
+                       sizeof(uint16_t) * size_t(sa.nparams < ansi::max_params ? sa.nparams : ansi::max_params)) == 0;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Modelled on the MS-DOS ANSI console driver, which the art of the time was
 // drawn for: writing in the last column (80, or the width the console is
 // set to) moves to the next row at once, a scroll
-// fills with the current attribute, parameters are kept modulo 256, "=" and
+// fills with the current attribute, parameters are kept modulo 256 (in
+// full on a console wider than 255 columns, for its far columns), "=" and
 // "?" are ignored (but ?33h and ?33l switch iCE when ice_codes is set), J and K ignore their parameter, SGR 4 shows blue and SGR
 // 7 and 8 keep the intensity and blink bits. Where we differ, and why:
 //  - n (device status) is ignored: the driver typed its answer into the
@@ -49,10 +50,14 @@ void clear_screen(Console& c, uint8_t attr) {
     c.y = 1;
 }
 
-// Parameter i, with a missing one read as 0.
-int param(const State& s, int i) { return i < s.nparams ? s.params[i] : 0; }
-int count(const State& s) {
-    int n = param(s, 0);
+// Parameter i, with a missing one read as 0: modulo 256 as the driver kept
+// it, but in full on a console whose columns reach past 255.
+int param(const Console& c, const State& s, int i) {
+    const int v = i < s.nparams ? s.params[size_t(i)] : 0;
+    return c.width > 255 ? v : v & 0xFF;
+}
+int count(const Console& c, const State& s) {
+    int n = param(c, s, 0);
     return n == 0 ? 1 : n;
 }
 
@@ -81,9 +86,9 @@ constexpr std::array<Sgr, 256> make_sgr() {
 constexpr std::array<Sgr, 256> sgr_table = make_sgr();
 
 // The colour n (at least one) SGR parameters make of a.
-inline uint8_t sgr_of(uint8_t a, const uint8_t* params, int n) {
+inline uint8_t sgr_of(uint8_t a, const uint16_t* params, int n) {
     for (int i = 0; i < n; ++i) {
-        const Sgr e = sgr_table[params[i]];
+        const Sgr e = sgr_table[uint8_t(params[i])];
         a = uint8_t((a & e.keep) | e.set);
     }
     return a;
@@ -98,7 +103,7 @@ void sgr(State& s) {
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
-    int p = param(s, 0);
+    int p = param(c, s, 0);
     if (s.question && p == 33) {
         if (s.ice_codes) c.ice = final == 'h';
     } else if (p == 7) {
@@ -112,20 +117,20 @@ void set_mode(Console& c, State& s, uint8_t final) {
 [[gnu::always_inline]] inline void dispatch(Console& c, State& s, uint8_t final) {
     switch (final) {
     case 'A':  // CUU - cursor up
-        c.y = c.y - count(s) < 1 ? 1 : c.y - count(s);
+        c.y = c.y - count(c, s) < 1 ? 1 : c.y - count(c, s);
         break;
     case 'B':  // CUD - cursor down
-        c.y = c.y + count(s) > con::rows ? con::rows : c.y + count(s);
+        c.y = c.y + count(c, s) > con::rows ? con::rows : c.y + count(c, s);
         break;
     case 'C':  // CUF - cursor forward, never wrapping
-        c.x = c.x + count(s) > c.width ? c.width : c.x + count(s);
+        c.x = c.x + count(c, s) > c.width ? c.width : c.x + count(c, s);
         break;
     case 'D':  // CUB - cursor back
-        c.x = c.x - count(s) < 1 ? 1 : c.x - count(s);
+        c.x = c.x - count(c, s) < 1 ? 1 : c.x - count(c, s);
         break;
     case 'H':  // CUP - cursor position
     case 'f': {  // HVP
-        int row = param(s, 0), col = param(s, 1);
+        int row = param(c, s, 0), col = param(c, s, 1);
         if (row == 0) row = 1;
         if (col == 0) col = 1;
         if (row > con::rows) break;
@@ -171,11 +176,11 @@ void start_csi(State& s) {
 // A ";" ends the parameter before it (0 if empty) and begins the next, so
 // "nparams > 0" is "a parameter is being read". One past max_params marks
 // "too many": the rest are read and dropped. False for any other byte.
-inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uint8_t b) {
+inline bool param_byte(std::array<uint16_t, max_params + 1>& params, int& np, uint8_t b) {
     const unsigned d = unsigned(b) - '0';
     if (d < 10) {
         if (np == 0) params[np++] = 0;
-        if (np <= max_params) params[size_t(np - 1)] = uint8_t(params[size_t(np - 1)] * 10 + d);
+        if (np <= max_params) params[size_t(np - 1)] = uint16_t(params[size_t(np - 1)] * 10 + d);
         return true;
     }
     if (b != ';') return false;
@@ -328,14 +333,14 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
         if (d < 10) {
             cur = cur * 10 + d;
         } else if (b == ';') {
-            s.params[size_t(f)] = uint8_t(cur);
+            s.params[size_t(f)] = uint16_t(cur);
             f += f < max_params;
             cur = 0;
         } else {
             break;
         }
     }
-    s.params[size_t(f)] = uint8_t(cur);
+    s.params[size_t(f)] = uint16_t(cur);
     fields = f;
     stop = b;
     return q;
