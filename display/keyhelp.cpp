@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host.h"
+#include "scrollback.h"
 
 namespace display {
 
@@ -46,7 +47,8 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     for (int i = 0; i < tl && i < w; ++i) put(c, x0 + 2 + i, y0, uint8_t(title[i]), title_attr);
     for (int i = 0; i < n; ++i)
         for (int j = 0; lines[i][j] && j < w; ++j) put(c, x0 + 2 + j, y0 + 2 + i, uint8_t(lines[i][j]), text_attr);
-    if (con::getch(c) == 0) con::getch(c);
+    while (key_word(c) == mouse::resized << 8) {
+    }
     con::set_screen(c, saved);
     c.cursortype = cursor;
 }

@@ -92,7 +92,8 @@ int look_back(con::Console& c, int scan) {
             if ((key & 0xFF) == 0 && pans(c, key >> 8)) pan(c, key >> 8);
             break;
         }
-        if ((key & 0xFF) != 0 || !(scrolls(key >> 8) || pans(c, key >> 8))) break;
+        const bool stays = scrolls(key >> 8) || pans(c, key >> 8) || key >> 8 == mouse::resized;
+        if ((key & 0xFF) != 0 || !stays) break;
         draw(c, saved, top);
         where_line(c, top, con::rows);
         key = key_word(c);

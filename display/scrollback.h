@@ -13,6 +13,7 @@ int key_word(con::Console& c);
 namespace mouse {
 inline constexpr int wheel_up = 0xFA, wheel_down = 0xFB;
 inline constexpr int click = 0xC0, double_click = 0xE0, max_row = 25;
+inline constexpr int resized = 0xFC;  // no key: the host's columns changed under a wide console
 inline constexpr int row_of(int scan) {
     return scan > click && scan <= click + max_row                 ? scan - click
            : scan > double_click && scan <= double_click + max_row ? scan - double_click

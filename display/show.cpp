@@ -28,8 +28,7 @@ void out(State& s, const uint8_t* p, int n) {
         dos::write(c, dos::out(), p, piece);
         p += piece;
         n -= piece;
-        if (c.byte_cost_us && con::kbhit(c)) {
-            key_word(c);
+        if (c.byte_cost_us && con::kbhit(c) && key_word(c) != mouse::resized << 8) {
             s.skipping = true;
             s.skipped_cost_us = c.byte_cost_us;
             c.byte_cost_us = 0;
@@ -144,6 +143,7 @@ void pause(State& s) {
                 pan(c, key >> 8);
                 continue;
             }
+            if (key == mouse::resized << 8) continue;
             if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
             if (key != '?' && key != 59 << 8) break;
             const char* shown[sizeof keys / sizeof *keys];
