@@ -211,6 +211,11 @@ TEST(Wide, ATenTwentyFourColumnPictureThroughKyxRender) {
     }
     const Ran png = exec(render() + " --canvas --png - " + quote(d.path("HUGE.ANS")) + " | head -c 24 | tail -c 8 | od -An -tx1");
     EXPECT_EQ(png.out, " 00 00 20 00 00 00 02 80\n");  // 8192 x 640
+    // A recording as wide as the console.
+    const std::string cast = d.path("huge.cast");
+    ASSERT_EQ(exec(render() + " --cast " + quote(cast) + " " + quote(d.path("HUGE.ANS"))).code, 0);
+    const Ran head = exec("head -1 " + quote(cast));
+    EXPECT_NE(head.out.find("\"width\": 1024, \"height\": 25"), std::string::npos) << head.out;
     // Past the bound: drawn at 1,024.
     d.file("HUGER.ANS", std::string(2000, 'x') + sauce("", "", "", "", 2000, 0));
     const Ran huger = exec(render() + " --cells " + quote(d.path("HUGER.ANS")));
