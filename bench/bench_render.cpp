@@ -474,7 +474,7 @@ void memory(benchmark::State& state) {
     std::string record = "\x1aSAUCE00" + std::string(83, ' ') + std::string(4, '\0') + "\x01\x01" +
                          std::string("\x00\x04\x19\x00", 4) + std::string(6, '\0') + std::string(22, '\0');
     long wide_rss[2] = {0, 0};
-    for (auto _ : state) {
+    {
         for (int i = 0; i < 2; ++i) {
             const fs::path p = s.dir / "WIDE.ANS";
             {

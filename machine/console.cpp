@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "host.h"
 
@@ -38,8 +37,24 @@ Console make_console() {
     return c;
 }
 
+// Field by field: a whole fresh Console would clear all its max_cells of
+// ring first, where only the cells in use need blanking.
 void reset(Console& c) {
-    std::construct_at(&c);
+    c.width = cols;
+    c.first = 0;
+    c.left = 1, c.top = 1, c.right = cols, c.bottom = rows;
+    c.x = 1, c.y = 1;
+    c.attr = 0x07;
+    c.cursortype = 2;
+    c.keys = KeyBuf{};
+    c.pending_scan = -1;
+    c.clock_us = 0;
+    c.unpaced_us = 0;
+    c.bell = false;
+    c.ice = false;
+    c.byte_cost_us = ansi_byte_cost_us;
+    c.history = nullptr;
+    c.pan = 0;
     fill(c, blank(0x07));
 }
 
@@ -76,7 +91,9 @@ void set_screen(Console& c, const Page& from) {
 }
 
 void fill(Console& c, Cell with) {
-    std::fill_n(c.ring.data(), size_t(c.width) * rows, with);
+    // At 80 columns with a constant count, which the compiler makes a few wide stores.
+    if (c.width == cols) std::fill_n(c.ring.data(), cells_n, with);
+    else std::fill_n(c.ring.data(), size_t(c.width) * rows, with);
     c.first = 0;
 }
 
@@ -188,7 +205,9 @@ void keep_row(History& h, const Cell* top, int width) {
     } else {
         ++h.count;
     }
-    std::memcpy(h.cells.data() + size_t(slot) * size_t(width), top, size_t(width) * sizeof(Cell));
+    Cell* to = h.cells.data() + size_t(slot) * size_t(width);
+    if (width == cols) std::memcpy(to, top, cols * sizeof(Cell));
+    else std::memcpy(to, top, size_t(width) * sizeof(Cell));
 }
 }  // namespace
 
@@ -205,7 +224,8 @@ void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8
         for (int y = bottom; y > top; --y) std::memcpy(row(c, y) + left - 1, row(c, y - 1) + left - 1, w);
     }
     Cell* r = row(c, dir > 0 ? bottom : top);
-    for (int x = left; x <= right; ++x) r[x - 1] = blank(attr);
+    if (left == 1 && right == cols) std::fill_n(r, cols, blank(attr));  // the 80-column row: constant, so fast
+    else std::fill_n(r + left - 1, size_t(right - left + 1), blank(attr));
 }
 
 namespace {

@@ -83,6 +83,7 @@ struct Console {
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
     int pan = 0;  // the first column shown (0-based) where a host shows fewer than width
+    // A new field gets its start in reset() too.
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
