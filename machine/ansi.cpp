@@ -396,6 +396,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         attr8 = unsigned(a) << 8;
                     } else {
                         c.x = int(w - r) + 1;
+                        s.question = false;  // a "?" of an earlier sequence is not this one's
                         dispatch(c, s, b);
                         // The cursor may have moved, and a clear starts the ring afresh.
                         r = con::row(c, c.y);
