@@ -713,11 +713,12 @@ void quit(Console& c, int code) {
     std::exit(code);
 }
 
-// The terminal's columns, or in pixels the 80 of the picture.
+// The terminal's columns, or in pixels the 80 of the picture. One narrower
+// than 80 shows the notice of the size needed instead: it counts as 80.
 int columns(const Console& c) {
     int cols, rows;
     term::size(cols, rows);
-    return term::terminal().px_fits ? con::cols : paint::columns_shown(c.width, cols);
+    return term::terminal().px_fits ? con::cols : paint::columns_shown(c.width, cols < con::cols ? con::cols : cols);
 }
 
 const Host implementation{wait_key, sleep_ms, spend, quit, columns};
