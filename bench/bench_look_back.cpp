@@ -35,7 +35,11 @@ std::vector<con::Row> picture() {
     }
     dos::write(c, dos::out(), reinterpret_cast<const uint8_t*>(art.data()), int(art.size()));
     std::vector<con::Row> rows;
-    for (int i = 0; i < h.count; ++i) rows.push_back(con::row(h, i));
+    for (int i = 0; i < h.count; ++i) {
+        con::Row r;
+        std::memcpy(r.data(), con::row(h, i), sizeof r);
+        rows.push_back(r);
+    }
     for (int y = 0; y < con::rows; ++y) {
         con::Row r;
         std::memcpy(r.data(), con::row(c, y + 1), sizeof r);

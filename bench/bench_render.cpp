@@ -463,6 +463,37 @@ void memory(benchmark::State& state) {
             rss[i] = least;
         }
     }
+    // The same for a picture 1,024 columns wide (its SAUCE says so): the
+    // console's rows are wider, the rows kept fewer, the memory the same.
+    std::string wide;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 1024; x += 8)
+            wide += "\x1b[" + std::to_string((x / 8 + y) % 2) + ";3" + std::to_string((x / 8 + y) % 8) + ";4" +
+                    std::to_string((y + x / 64) % 8) + "m" + std::string(8, char(0xB0 + (x / 8 + y) % 4));
+    }
+    std::string record = "\x1aSAUCE00" + std::string(83, ' ') + std::string(4, '\0') + "\x01\x01" +
+                         std::string("\x00\x04\x19\x00", 4) + std::string(6, '\0') + std::string(22, '\0');
+    long wide_rss[2] = {0, 0};
+    {
+        for (int i = 0; i < 2; ++i) {
+            const fs::path p = s.dir / "WIDE.ANS";
+            {
+                std::ofstream out(p, std::ios::binary);
+                for (size_t w = 0; w < sizes[i]; w += wide.size()) out.write(wide.data(), std::streamsize(wide.size()));
+                out.write(record.data(), std::streamsize(record.size()));
+            }
+            long least = -1;
+            for (int run = 0; run < 5; ++run) {
+                const long kb =
+                    std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
+                if (least < 0 || (kb > 0 && kb < least)) least = kb;
+            }
+            wide_rss[i] = least;
+        }
+    }
+    state.counters["rss_wide_10MB_kB"] = double(wide_rss[0]);
+    state.counters["rss_wide_100MB_kB"] = double(wide_rss[1]);
+    std::printf("render/memory: 1,024 columns: peak %ld kB for 10 MB, %ld kB for 100 MB\n", wide_rss[0], wide_rss[1]);
     state.counters["rss_10MB_kB"] = double(rss[0]);
     state.counters["rss_100MB_kB"] = double(rss[1]);
     state.counters["rss_most_kB"] = double(std::max(most[0], most[1]));
@@ -472,6 +503,9 @@ void memory(benchmark::State& state) {
                 rss[0], rss[1], most[0], most[1]);
     if (rss[0] <= 0 || rss[1] > rss[0] + memory_slack_pages * page_kb)
         state.SkipWithError("budget FAILS: memory grows with the input");
+    else if (wide_rss[0] <= 0 || wide_rss[1] > wide_rss[0] + memory_slack_pages * page_kb ||
+             wide_rss[1] > rss[1] + memory_slack_pages * page_kb)
+        state.SkipWithError("budget FAILS: a 1,024-column picture takes more memory");
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);

@@ -249,6 +249,18 @@ void render() {
             else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (least of 5 runs)", small, big);
         }
     }
+    {
+        const char *name = "kyx-render memory, 1,024 columns", *held_to = "constant, within 64 pages of 80";
+        auto rs = good_runs("render/memory", name, held_to);
+        if (!rs.empty()) {
+            const double small = most(rs, "rss_wide_10MB_kB"), big = most(rs, "rss_wide_100MB_kB");
+            const double narrow = most(rs, "rss_100MB_kB"), slack = least(rs, "slack_kB");
+            if (small <= 0 || big <= 0 || narrow <= 0 || slack <= 0) unmeasured(name, held_to, "no peak counted");
+            else
+                row(name, held_to, held(big <= small + slack && big <= narrow + slack),
+                    "peak %.0f kB, then %.0f kB; %.0f kB at 80 columns", small, big, narrow);
+        }
+    }
 }
 
 // bench_pixels.cpp: the pixel encoders, at 720 x 400.

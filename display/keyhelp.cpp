@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "host.h"
+#include "scrollback.h"
+
 namespace display {
 
 namespace {
@@ -10,7 +13,7 @@ constexpr uint8_t frame_attr = 0x1F, text_attr = 0x17, title_attr = 0x1E;
 constexpr int max_w = 60, max_lines = 20;
 
 void put(con::Console& c, int x, int y, uint8_t ch, uint8_t attr) {
-    if (x >= 1 && x <= con::cols && y >= 1 && y <= con::rows) con::cell(c, x, y) = con::Cell{ch, attr};
+    if (x >= 1 && x <= c.width && y >= 1 && y <= con::rows) con::cell(c, x, y) = con::Cell{ch, attr};
 }
 
 }  // namespace
@@ -24,8 +27,10 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     }
     if (w > max_w) w = max_w;
     const int bw = w + 4, bh = n + 4;  // a blank column and the frame each side
-    const int x0 = (con::cols - bw) / 2 + 1, y0 = (con::rows - bh) / 2 + 1;
-    const con::Screen saved = con::screen(c);
+    // In the middle of the columns in sight.
+    const int x0 = c.pan + (con::host::columns(c) - bw) / 2 + 1, y0 = (con::rows - bh) / 2 + 1;
+    static con::Page saved;
+    con::screen(c, saved);
     const int cursor = c.cursortype;
     c.cursortype = 0;
     for (int y = 0; y < bh; ++y)
@@ -42,7 +47,8 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     for (int i = 0; i < tl && i < w; ++i) put(c, x0 + 2 + i, y0, uint8_t(title[i]), title_attr);
     for (int i = 0; i < n; ++i)
         for (int j = 0; lines[i][j] && j < w; ++j) put(c, x0 + 2 + j, y0 + 2 + i, uint8_t(lines[i][j]), text_attr);
-    if (con::getch(c) == 0) con::getch(c);
+    while (key_word(c) == mouse::resized << 8) {
+    }
     con::set_screen(c, saved);
     c.cursortype = cursor;
 }

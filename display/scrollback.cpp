@@ -3,23 +3,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host.h"
+
 namespace display {
 
 namespace {
 
-constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79;
+constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79, left = 75, right = 77;
+constexpr int pan_step = 8;  // columns a Left or Right moves
 constexpr int page = con::rows - 1;  // a page keeps one row of the last in sight
 constexpr int wheel_rows = 3;
 constexpr uint8_t where_attr = 0x70;
 
 // Draws the picture from row top (0: the oldest row kept) down; saved is
 // the screen as the prompt left it.
-void draw(con::Console& c, const con::Screen& saved, int top) {
-    const int kept = c.history ? c.history->count : 0;
+void draw(con::Console& c, const con::Page& saved, int top) {
+    const int kept = con::history_kept(c);
     for (int y = 0; y < con::rows; ++y) {
         int i = top + y;
-        const con::Cell* from = i < kept ? con::row(*c.history, i).data() : saved.data() + (i - kept) * con::cols;
-        std::memcpy(con::row(c, y + 1), from, sizeof(con::Row));
+        const con::Cell* from = i < kept ? con::row(*c.history, i) : saved.data() + (i - kept) * c.width;
+        std::memcpy(con::row(c, y + 1), from, size_t(c.width) * sizeof(con::Cell));
     }
 }
 
@@ -35,23 +38,43 @@ bool scrolls(int scan) {
            scan == mouse::wheel_up || scan == mouse::wheel_down;
 }
 
+bool pans(const con::Console& c, int scan) {
+    return (scan == left || scan == right) && con::host::columns(c) < c.width;
+}
+
+void pan(con::Console& c, int scan) {
+    const int most = c.width - con::host::columns(c);
+    int p = c.pan + (scan == right ? pan_step : -pan_step);
+    c.pan = p < 0 ? 0 : p > most ? most : p;
+}
+
 void where_line(con::Console& c, int top, int y) {
-    if (!c.history || c.history->count == 0 || y < 1 || y > con::rows) return;
-    const uint64_t first = c.history->dropped + uint64_t(top) + 1;
-    const uint64_t total = c.history->dropped + uint64_t(c.history->count) + con::rows;
-    char s[64];
-    int n = std::snprintf(s, sizeof s, " rows %llu-%llu of %llu ", static_cast<unsigned long long>(first),
-                          static_cast<unsigned long long>(first + con::rows - 1),
-                          static_cast<unsigned long long>(total));
-    if (n < 0 || n > con::cols) return;
+    if (y < 1 || y > con::rows) return;
+    const int shown = con::host::columns(c), kept = con::history_kept(c);
+    if (c.pan > c.width - shown) c.pan = c.width - shown;  // the host may have grown since
+    if (c.pan < 0) c.pan = 0;
+    char cols_part[48] = "", rows_part[80] = "";
+    if (shown < c.width) std::snprintf(cols_part, sizeof cols_part, "columns %d-%d of %d", c.pan + 1, c.pan + shown, c.width);
+    if (kept > 0) {
+        const uint64_t first = c.history->dropped + uint64_t(top) + 1;
+        const uint64_t total = c.history->dropped + uint64_t(kept) + con::rows;
+        std::snprintf(rows_part, sizeof rows_part, "rows %llu-%llu of %llu", static_cast<unsigned long long>(first),
+                      static_cast<unsigned long long>(first + con::rows - 1), static_cast<unsigned long long>(total));
+    }
+    if (!cols_part[0] && !rows_part[0]) return;
+    char s[140];
+    int n = std::snprintf(s, sizeof s, " %s%s%s ", cols_part, cols_part[0] && rows_part[0] ? "  " : "", rows_part);
+    if (n < 0 || n > shown) return;
+    const int end = c.pan + shown;  // the last column in sight, 1-based
     con::Cell* row = con::row(c, y);
-    for (int i = 0; i < n; ++i) row[con::cols - n + i] = con::Cell{uint8_t(s[i]), where_attr};
+    for (int i = 0; i < n; ++i) row[end - n + i] = con::Cell{uint8_t(s[i]), where_attr};
 }
 
 int look_back(con::Console& c, int scan) {
-    const con::Screen saved = con::screen(c);
+    static con::Page saved;
+    con::screen(c, saved);
     const int x = c.x, y = c.y, cursor = c.cursortype;
-    const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
+    const int bottom = con::history_kept(c);  // the top row when the screen is as it was
     int top = bottom;
     c.cursortype = 0;
     int key = scan << 8;
@@ -65,9 +88,12 @@ int look_back(con::Console& c, int scan) {
         case end: top = bottom; break;
         case mouse::wheel_up: top = top > wheel_rows ? top - wheel_rows : 0; break;
         case mouse::wheel_down: top = top + wheel_rows < bottom ? top + wheel_rows : bottom; break;
-        default: break;
+        default:
+            if ((key & 0xFF) == 0 && pans(c, key >> 8)) pan(c, key >> 8);
+            break;
         }
-        if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
+        const bool stays = scrolls(key >> 8) || pans(c, key >> 8) || key >> 8 == mouse::resized;
+        if ((key & 0xFF) != 0 || !stays) break;
         draw(c, saved, top);
         where_line(c, top, con::rows);
         key = key_word(c);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "host.h"
 #include "keyhelp.h"
 #include "on_console.h"
 #include "scrollback.h"
@@ -27,8 +28,7 @@ void out(State& s, const uint8_t* p, int n) {
         dos::write(c, dos::out(), p, piece);
         p += piece;
         n -= piece;
-        if (c.byte_cost_us && con::kbhit(c)) {
-            key_word(c);
+        if (c.byte_cost_us && con::kbhit(c) && key_word(c) != mouse::resized << 8) {
             s.skipping = true;
             s.skipped_cost_us = c.byte_cost_us;
             c.byte_cost_us = 0;
@@ -49,8 +49,12 @@ bool kyx_name(const char* name) {
 
 }  // namespace
 
-void look_for(const Options& o, const char* name, bool ice) {
+void look_for(const Options& o, const char* name, bool ice, int width) {
     con::Console& c = con::active();
+    if (o.modern) {
+        const int w = con::clamp_width(o.columns ? o.columns : width);
+        if (w != c.width) con::set_width(c, w);
+    }
     const bool kyx = kyx_name(name);
     c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
     dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
@@ -117,25 +121,38 @@ void pause(State& s) {
             "Up Down PgUp PgDn  look back through the picture",
             "Home End           its first and its last screen",
             "mouse wheel        three rows back or on",
+            "Left Right         the columns out of sight",
             "Esc                back to the list",
             "any other key      on with the picture",
             "? F1               these keys",
         };
+        constexpr int sideways = 3;  // the line of Left and Right, for a picture that fits
         con::Console& c = con::active();
         end_skip(s);
         // Where the view is goes on the prompt's row, and goes again with it.
         const int y = c.y;
-        con::Row row;
-        std::memcpy(row.data(), con::row(c, y), sizeof row);
+        static con::WideRow row;
+        const size_t row_bytes = size_t(c.width) * sizeof(con::Cell);
+        std::memcpy(row.data(), con::row(c, y), row_bytes);
         int key;
         for (;;) {
-            where_line(c, c.history ? c.history->count : 0, y);
+            std::memcpy(con::row(c, y), row.data(), row_bytes);  // the line moves when the view pans
+            where_line(c, con::history_kept(c), y);
             key = key_word(c);
+            if ((key & 0xFF) == 0 && pans(c, key >> 8)) {
+                pan(c, key >> 8);
+                continue;
+            }
+            if (key == mouse::resized << 8) continue;
             if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
             if (key != '?' && key != 59 << 8) break;
-            key_help(c, "Keys at the prompt", keys, int(sizeof keys / sizeof *keys));
+            const char* shown[sizeof keys / sizeof *keys];
+            int n = 0;
+            for (int i = 0; i < int(sizeof keys / sizeof *keys); ++i)
+                if (i != sideways || con::host::columns(c) < c.width) shown[n++] = keys[i];
+            key_help(c, "Keys at the prompt", shown, n);
         }
-        std::memcpy(con::row(c, y), row.data(), sizeof row);
+        std::memcpy(con::row(c, y), row.data(), row_bytes);
         s.left = key == 27;
     }
     for (int i = 0; i < 33; ++i) dos::printf("\b");

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "art.h"
+#include "console.h"
 #include "dos.h"
 
 namespace display {
@@ -19,7 +20,11 @@ struct Options {
     Ice ice = Ice::by_file;
     bool instant = false;       // each file shown at once
     unsigned byte_cost_us = 0;  // emulated line speed; 0 keeps the console's own
+    int columns = 0;            // with modern, the console's width for every file; 0: each its own
 };
+
+// The widths a user may give (the console's bounds).
+inline constexpr long min_columns = con::cols, max_columns = con::max_cols;
 
 // Line speeds a user may ask for, and a byte's time at one: ten bits on
 // the line, a start bit, eight data bits and a stop bit.
@@ -35,9 +40,11 @@ struct State {
 };
 
 // With modern, how the next file shows: the blink bit is a bright
-// background when its SAUCE says so (ice; never in .KYX files), and the
-// line speed from the options.
-void look_for(const Options& o, const char* name, bool ice);
+// background when its SAUCE says so (ice; never in .KYX files), the line
+// speed from the options, and the console as wide as the options say, else
+// as the file's width (its SAUCE's, 0 for none), else 80 columns; a new
+// width clears the screen.
+void look_for(const Options& o, const char* name, bool ice, int width);
 
 // Shows a stream (nullptr: one that could not be opened, shown as empty),
 // which it closes, then with wait a closing prompt; name is what "%" goes
@@ -50,8 +57,9 @@ bool show(State& s, const Options& o, dos::FILE* fp, const char* name, int wait,
 bool printfile(State& s, const Options& o, const char* name, int wait);
 
 // A picture of a format beside ANSI, from the chooser with modern: put on
-// the console (its first 80 columns, the rest of its rows in the look-back),
-// then the closing prompt. False when Esc was pressed there.
+// the console as look_for made it (best at the picture's width), the rest
+// of its rows in the look-back, then the closing prompt. False when Esc
+// was pressed there.
 bool show_art(State& s, const Options& o, const formats::Picture& p);
 
 // The [PAUSE] prompt: a key, or while browsing the look-back and Esc.

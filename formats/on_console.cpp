@@ -8,15 +8,15 @@ void draw_on(con::Console& c, const Picture& p) {
     const std::array<uint8_t, 16> vga = nearest_vga(p);
     const bool wide = p.font.height > 0 && p.font.count == 512;  // bit 3 picks a glyph bank, not a colour
     c.ice = p.ice;
-    con::window(c, 1, 1, con::cols, con::rows);
+    con::window(c, 1, 1, c.width, con::rows);
     con::textattr(c, 0x07);
     con::clrscr(c);
     if (c.history) con::clear(*c.history);
-    const int w = p.width < con::cols ? p.width : con::cols;
+    const int w = p.width < c.width ? p.width : c.width;
     for (int y = 0; y < p.rows; ++y) {
         int line = y + 1;
         if (y >= con::rows) {
-            con::scroll(c, 1, 1, con::cols, con::rows, 1, 0x07);
+            con::scroll(c, 1, 1, c.width, con::rows, 1, 0x07);
             line = con::rows;
         }
         const con::Cell* from = row(p, y);
@@ -33,7 +33,7 @@ void draw_on(con::Console& c, const Picture& p) {
     // Past a screen the look-back is in use anyway: the prompt gets a row of
     // its own, as after an ANSI file's last line feed. A screen's worth is
     // kept whole, under the prompt.
-    if (p.rows > con::rows) con::scroll(c, 1, 1, con::cols, con::rows, 1, 0x07);
+    if (p.rows > con::rows) con::scroll(c, 1, 1, c.width, con::rows, 1, 0x07);
     con::gotoxy(c, 1, p.rows < con::rows ? p.rows + 1 : con::rows);
 }
 

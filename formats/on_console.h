@@ -1,5 +1,5 @@
-// A picture put on the 80 x 25 console as the viewer shows it: its first 80
-// columns, row by row, the rows past the 25th scrolling the first ones into
+// A picture put on the console as the viewer shows it: as many of its
+// columns as the console is wide, row by row, the rows past the 25th scrolling the first ones into
 // the console's look-back rows, and the cursor left below the last row
 // (on the 25th for a picture of 25). Its own palette becomes the nearest VGA colours and its own font
 // the console's code page 437.

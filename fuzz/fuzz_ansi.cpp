@@ -21,7 +21,8 @@ int effective(const ansi::State& s) { return s.nparams == 1 && s.params[0] == 0 
 bool same_params(const ansi::State& sa, const ansi::State& sb) {
     const int n = effective(sa);
     return n == effective(sb) && sa.question == sb.question &&
-           std::memcmp(sa.params.data(), sb.params.data(), size_t(n < ansi::max_params ? n : ansi::max_params)) == 0;
+           std::memcmp(sa.params.data(), sb.params.data(),
+                       sizeof sa.params[0] * size_t(n < ansi::max_params ? n : ansi::max_params)) == 0;
 }
 
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         console = con::make_console();
         console.history = &history;
         formats::draw_on(console, p);
-        if (history.count > con::history_rows) std::abort();
+        if (history.count > history.capacity || history.width != console.width) std::abort();
     }
     return 0;
 }

@@ -14,6 +14,9 @@ inline constexpr int max_snaps = 16;
 struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
+    // Of a console of any width: the cursor's row whole, and the pan.
+    std::array<WideRow, max_snaps> cursor_row{};
+    std::array<int, max_snaps> pan{}, width{};
     Screen last{};   // the screen at the latest key wait
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
@@ -22,16 +25,23 @@ struct Record {
 Record& record();
 void reset();  // clears the record
 
+// How many columns the host has in sight, as a terminal of that width
+// would: by default all of them. host::columns answers with it.
+void set_columns(int n);
+
 // An asciicast v2 recording of the screen as the viewer would draw it: a
 // frame wherever the viewer's host would show one (a paced slice, a delay,
 // a key wait), as an event of the terminal bytes paint gives for it.
 struct Cast {
     int fd = -1;  // -1: not recording
     int err = 0;  // errno of the first failed write
+    bool started = false;  // the header is written
     paint::Term term;
 };
 Cast& cast();
-bool cast_start(int fd);  // header line; false on a failed write
-void cast_frame(const Console& c, uint64_t at_us);  // the screen as shown at at_us
+bool cast_start(int fd);  // ready to record into fd
+// The screen as shown at at_us; the first frame writes the header line, as
+// wide as the console is then.
+void cast_frame(const Console& c, uint64_t at_us);
 
 }  // namespace con::headless

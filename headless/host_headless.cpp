@@ -14,6 +14,7 @@ namespace {
 struct Headless {
     Record rec;
     Cast recording;
+    int columns = max_cols;
     char frame[paint::frame_max]{};
 };
 Headless& self() {
@@ -71,23 +72,31 @@ void reset() {
     r.slept_ms = 0;
 }
 
+void set_columns(int n) { self().columns = n < 1 ? 1 : n; }
+
 Cast& cast() { return self().recording; }
 
 bool cast_start(int fd) {
     Cast& recording = self().recording;
     recording.fd = fd;
     recording.err = 0;
-    paint::init(recording.term, paint::Colors::rgb, cols, rows);
-    static constexpr char header[] =
-        "{\"version\": 2, \"width\": 80, \"height\": 25, "
-        "\"env\": {\"TERM\": \"xterm-256color\"}}\n";
-    out(header, sizeof header - 1);
-    return recording.err == 0;
+    recording.started = false;
+    return true;
 }
 
 void cast_frame(const Console& c, uint64_t at_us) {
     Cast& recording = self().recording;
     if (recording.fd < 0 || recording.err) return;
+    if (!recording.started) {
+        recording.started = true;
+        paint::init(recording.term, paint::Colors::rgb, c.width, rows);
+        char header[128];
+        const int n = std::snprintf(header, sizeof header,
+                                    "{\"version\": 2, \"width\": %d, \"height\": %d, "
+                                    "\"env\": {\"TERM\": \"xterm-256color\"}}\n",
+                                    c.width, rows);
+        out(header, size_t(n));
+    }
     char* frame = self().frame;
     recording.term.blink_off = paint::blink_phase_off(at_us / 1000);
     const int n = paint::paint(recording.term, c, frame, paint::frame_max);
@@ -111,6 +120,10 @@ bool wait_key(Console& c) {
         r.snaps[r.waits] = screen(c);
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
+        const int y = c.y < 1 ? 1 : c.y > rows ? rows : c.y;
+        std::memcpy(r.cursor_row[r.waits].data(), row(c, y), size_t(c.width) * sizeof(Cell));
+        r.pan[r.waits] = c.pan;
+        r.width[r.waits] = c.width;
     }
     r.last = screen(c);
     ++r.waits;
@@ -131,6 +144,8 @@ void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 // this ends only a program that asked to end.
 void quit(Console&, int code) { std::exit(code); }
 
-const Host implementation{wait_key, sleep_ms, spend, quit};
+int columns(const Console& c) { return c.width < headless::self().columns ? c.width : headless::self().columns; }
+
+const Host implementation{wait_key, sleep_ms, spend, quit, columns};
 
 }  // namespace con::host

@@ -1,6 +1,8 @@
 // Modelled on the MS-DOS ANSI console driver, which the art of the time was
-// drawn for: writing in column 80 moves to the next row at once, a scroll
-// fills with the current attribute, parameters are kept modulo 256, "=" and
+// drawn for: writing in the last column (80, or the width the console is
+// set to) moves to the next row at once, a scroll
+// fills with the current attribute, parameters are kept modulo 256 (in
+// full on a console wider than 255 columns, for its far columns), "=" and
 // "?" are ignored (but ?33h and ?33l switch iCE when ice_codes is set), J and K ignore their parameter, SGR 4 shows blue and SGR
 // 7 and 8 keep the intensity and blink bits. Where we differ, and why:
 //  - n (device status) is ignored: the driver typed its answer into the
@@ -28,13 +30,13 @@ void line_feed(Console& c, const State& s) {
     if (c.y < con::rows) {
         ++c.y;
     } else {
-        con::scroll(c, 1, 1, con::cols, con::rows, 1, s.attr);
+        con::scroll(c, 1, 1, c.width, con::rows, 1, s.attr);
     }
 }
 
 void glyph(Console& c, const State& s, uint8_t ch) {
     con::cell(c, c.x, c.y) = con::Cell{ch, s.attr};
-    if (c.x < con::cols) {
+    if (c.x < c.width) {
         ++c.x;
     } else if (s.wrap) {
         c.x = 1;
@@ -48,10 +50,14 @@ void clear_screen(Console& c, uint8_t attr) {
     c.y = 1;
 }
 
-// Parameter i, with a missing one read as 0.
-int param(const State& s, int i) { return i < s.nparams ? s.params[i] : 0; }
-int count(const State& s) {
-    int n = param(s, 0);
+// Parameter i, with a missing one read as 0: modulo 256 as the driver kept
+// it, but in full on a console whose columns reach past 255.
+int param(const Console& c, const State& s, int i) {
+    const int v = i < s.nparams ? s.params[size_t(i)] : 0;
+    return c.width > 255 ? v : v & 0xFF;
+}
+int count(const Console& c, const State& s) {
+    int n = param(c, s, 0);
     return n == 0 ? 1 : n;
 }
 
@@ -80,9 +86,9 @@ constexpr std::array<Sgr, 256> make_sgr() {
 constexpr std::array<Sgr, 256> sgr_table = make_sgr();
 
 // The colour n (at least one) SGR parameters make of a.
-inline uint8_t sgr_of(uint8_t a, const uint8_t* params, int n) {
+inline uint8_t sgr_of(uint8_t a, const uint16_t* params, int n) {
     for (int i = 0; i < n; ++i) {
-        const Sgr e = sgr_table[params[i]];
+        const Sgr e = sgr_table[uint8_t(params[i])];
         a = uint8_t((a & e.keep) | e.set);
     }
     return a;
@@ -97,13 +103,13 @@ void sgr(State& s) {
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
-    int p = param(s, 0);
+    int p = param(c, s, 0);
     if (s.question && p == 33) {
         if (s.ice_codes) c.ice = final == 'h';
     } else if (p == 7) {
         s.wrap = final == 'h';
     } else if (p <= 6 || (p >= 13 && p <= 19)) {
-        // A video mode change; we stay 80 x 25 and only clear, as a mode set does.
+        // A video mode change; we keep our size and only clear, as a mode set does.
         clear_screen(c, 0x07);
     }
 }
@@ -111,25 +117,25 @@ void set_mode(Console& c, State& s, uint8_t final) {
 [[gnu::always_inline]] inline void dispatch(Console& c, State& s, uint8_t final) {
     switch (final) {
     case 'A':  // CUU - cursor up
-        c.y = c.y - count(s) < 1 ? 1 : c.y - count(s);
+        c.y = c.y - count(c, s) < 1 ? 1 : c.y - count(c, s);
         break;
     case 'B':  // CUD - cursor down
-        c.y = c.y + count(s) > con::rows ? con::rows : c.y + count(s);
+        c.y = c.y + count(c, s) > con::rows ? con::rows : c.y + count(c, s);
         break;
     case 'C':  // CUF - cursor forward, never wrapping
-        c.x = c.x + count(s) > con::cols ? con::cols : c.x + count(s);
+        c.x = c.x + count(c, s) > c.width ? c.width : c.x + count(c, s);
         break;
     case 'D':  // CUB - cursor back
-        c.x = c.x - count(s) < 1 ? 1 : c.x - count(s);
+        c.x = c.x - count(c, s) < 1 ? 1 : c.x - count(c, s);
         break;
     case 'H':  // CUP - cursor position
     case 'f': {  // HVP
-        int row = param(s, 0), col = param(s, 1);
+        int row = param(c, s, 0), col = param(c, s, 1);
         if (row == 0) row = 1;
         if (col == 0) col = 1;
         if (row > con::rows) break;
         c.y = row;
-        c.x = col > con::cols ? con::cols : col;
+        c.x = col > c.width ? c.width : col;
         break;
     }
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
@@ -137,7 +143,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
         break;
     case 'K': {  // EL - to the end of the row whatever the parameter
         con::Cell* r = con::row(c, c.y);
-        for (int x = c.x; x <= con::cols; ++x) r[x - 1] = con::Cell{' ', s.attr};
+        for (int x = c.x; x <= c.width; ++x) r[x - 1] = con::Cell{' ', s.attr};
         break;
     }
     case 'm':  // SGR
@@ -170,11 +176,11 @@ void start_csi(State& s) {
 // A ";" ends the parameter before it (0 if empty) and begins the next, so
 // "nparams > 0" is "a parameter is being read". One past max_params marks
 // "too many": the rest are read and dropped. False for any other byte.
-inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uint8_t b) {
+inline bool param_byte(std::array<uint16_t, max_params + 1>& params, int& np, uint8_t b) {
     const unsigned d = unsigned(b) - '0';
     if (d < 10) {
         if (np == 0) params[np++] = 0;
-        if (np <= max_params) params[size_t(np - 1)] = uint8_t(params[size_t(np - 1)] * 10 + d);
+        if (np <= max_params) params[size_t(np - 1)] = uint16_t(params[size_t(np - 1)] * 10 + d);
         return true;
     }
     if (b != ';') return false;
@@ -184,11 +190,11 @@ inline bool param_byte(std::array<uint8_t, max_params + 1>& params, int& np, uin
     return true;
 }
 
-// The common bytes: a glyph short of column 80 and the start of a
+// The common bytes: a glyph short of the last column and the start of a
 // sequence. False when the byte needs the full treatment.
 inline bool quick(Console& c, State& s, uint8_t b) {
     if (s.mode != State::ground) return false;
-    if (b >= 0x20 && c.x < con::cols) {
+    if (b >= 0x20 && c.x < c.width) {
         con::cell(c, c.x, c.y) = con::Cell{b, s.attr};
         ++c.x;
         return true;
@@ -327,14 +333,14 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
         if (d < 10) {
             cur = cur * 10 + d;
         } else if (b == ';') {
-            s.params[size_t(f)] = uint8_t(cur);
+            s.params[size_t(f)] = uint16_t(cur);
             f += f < max_params;
             cur = 0;
         } else {
             break;
         }
     }
-    s.params[size_t(f)] = uint8_t(cur);
+    s.params[size_t(f)] = uint16_t(cur);
     fields = f;
     stop = b;
     return q;
@@ -343,10 +349,10 @@ inline const uint8_t* read_params(const uint8_t* q, const uint8_t* end, State& s
 inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' || b == '[' || b == 0x1B; }
 
 // The ground state's loop, with the cursor, its row and the colour held
-// in registers: runs of glyphs short of column 80 stored in a tight loop,
+// in registers: runs of glyphs short of the last column stored in a tight loop,
 // and a whole sequence read from its ESC to its final byte without leaving
 // it; an SGR changes only the colour, so the loop goes straight on after
-// one. Whatever else comes (column 80, a control byte, a sequence cut off
+// one. Whatever else comes (the last column, a control byte, a sequence cut off
 // by the end of the buffer or holding "?"), put takes it a byte at a time.
 // A sequence whose ESC comes before guard ends before the buffer does: the
 // byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
@@ -361,7 +367,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* r = con::row(c, c.y);
-            con::Cell* last = r + con::cols - 1;  // column 80: a glyph there may wrap
+            con::Cell* last = r + c.width - 1;  // the last column: a glyph there may wrap
             con::Cell* w = r + c.x - 1;           // the cursor's cell
             unsigned attr8 = unsigned(s.attr) << 8;
             for (;;) {  // q < end here
@@ -394,7 +400,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         dispatch(c, s, b);
                         // The cursor may have moved, and a clear starts the ring afresh.
                         r = con::row(c, c.y);
-                        last = r + con::cols - 1;
+                        last = r + c.width - 1;
                         w = r + c.x - 1;
                     }
                 } else if (w < last && !stops[q[0]]) {
@@ -410,7 +416,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     k.uncounted = 0;
                     k.line_from = size_t(q - p);
                     r = con::row(c, c.y);
-                    last = r + con::cols - 1;
+                    last = r + c.width - 1;
                     w = r;
                 } else {
                     break;

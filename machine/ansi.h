@@ -15,7 +15,7 @@ struct State {
     enum Mode : uint8_t { ground, escape, csi } mode = ground;
     uint8_t attr = 0x07;
     bool wrap = true;
-    std::array<uint8_t, max_params + 1> params{};  // the last takes those past max_params, dropped
+    std::array<uint16_t, max_params + 1> params{};  // modulo 65536; the last takes those past max_params, dropped
     int nparams = 0;        // parameters begun so far (max_params + 1: too many)
     bool question = false;  // the sequence has a "?" (DEC private) marker
     bool ice_codes = false;  // ?33h / ?33l switch the console's iCE; the 1993 driver knew neither

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "host.h"
@@ -32,33 +33,95 @@ void advance(Console& c) {
 
 Console make_console() {
     Console c;
-    c.ring.fill(blank(0x07));
+    fill(c, blank(0x07));
     return c;
+}
+
+// Field by field: a whole fresh Console would clear all its max_cells of
+// ring first, where only the cells in use need blanking.
+void reset(Console& c) {
+    c.width = cols;
+    c.first = 0;
+    c.left = 1, c.top = 1, c.right = cols, c.bottom = rows;
+    c.x = 1, c.y = 1;
+    c.attr = 0x07;
+    c.cursortype = 2;
+    c.keys = KeyBuf{};
+    c.pending_scan = -1;
+    c.clock_us = 0;
+    c.unpaced_us = 0;
+    c.bell = false;
+    c.ice = false;
+    c.byte_cost_us = ansi_byte_cost_us;
+    c.history = nullptr;
+    c.pan = 0;
+    fill(c, blank(0x07));
 }
 
 Screen screen(const Console& c) {
     Screen s;
-    const size_t head = size_t(c.first) * cols;
-    std::memcpy(s.data(), c.ring.data() + head, (cells_n - head) * sizeof(Cell));
-    std::memcpy(s.data() + (cells_n - head), c.ring.data(), head * sizeof(Cell));
+    if (c.width == cols) {
+        const size_t head = size_t(c.first) * cols;
+        std::memcpy(s.data(), c.ring.data() + head, (cells_n - head) * sizeof(Cell));
+        std::memcpy(s.data() + (cells_n - head), c.ring.data(), head * sizeof(Cell));
+        return s;
+    }
+    for (int y = 1; y <= rows; ++y) std::memcpy(s.data() + (y - 1) * cols, row(c, y), cols * sizeof(Cell));
     return s;
 }
 
 void set_screen(Console& c, const Screen& s) {
-    c.ring = s;
+    if (c.width == cols) {
+        std::memcpy(c.ring.data(), s.data(), sizeof s);
+        c.first = 0;
+        return;
+    }
+    for (int y = 1; y <= rows; ++y) std::memcpy(row(c, y), s.data() + (y - 1) * cols, cols * sizeof(Cell));
+}
+
+void screen(const Console& c, Page& to) {
+    const size_t n = size_t(c.width) * rows, head = size_t(c.first) * size_t(c.width);
+    std::memcpy(to.data(), c.ring.data() + head, (n - head) * sizeof(Cell));
+    std::memcpy(to.data() + (n - head), c.ring.data(), head * sizeof(Cell));
+}
+
+void set_screen(Console& c, const Page& from) {
+    std::memcpy(c.ring.data(), from.data(), size_t(c.width) * rows * sizeof(Cell));
     c.first = 0;
 }
 
 void fill(Console& c, Cell with) {
-    c.ring.fill(with);
+    // At 80 columns with a constant count, which the compiler makes a few wide stores.
+    if (c.width == cols) std::fill_n(c.ring.data(), cells_n, with);
+    else std::fill_n(c.ring.data(), size_t(c.width) * rows, with);
     c.first = 0;
+}
+
+void set_width(Console& c, int width, int from) {
+    width = clamp_width(width);
+    if (from < 1) from = 1;
+    static Page was;  // the rows as they were, in screen order
+    const int old = c.width;
+    screen(c, was);
+    const int keep = from > old ? 0 : (old - from + 1 < width ? old - from + 1 : width);
+    c.width = width;
+    c.first = 0;
+    for (int y = 0; y < rows; ++y) {
+        Cell* r = c.ring.data() + size_t(y) * size_t(width);
+        if (keep > 0) std::memcpy(r, was.data() + size_t(y) * size_t(old) + size_t(from - 1), size_t(keep) * sizeof(Cell));
+        std::fill_n(r + keep, size_t(width - keep), blank(0x07));
+    }
+    c.left = 1, c.top = 1, c.right = width, c.bottom = rows;
+    if (c.x > width) c.x = width;
+    c.pan = 0;
+    if (c.history) clear(*c.history, width);
 }
 
 void bind(Console& c) { bound = &c; }
 Console& active() { return *bound; }
 
 bool window(Console& c, int left, int top, int right, int bottom) {
-    if (left < 1 || top < 1 || right > cols || bottom > rows || right < left || bottom < top)
+    if (left < 1 || top < 1 || right > c.width || bottom > rows || right < left || bottom < top)
         return false;
     c.left = left;
     c.top = top;
@@ -122,24 +185,35 @@ void clear(History& h) {
     h.dropped = 0;
 }
 
-const Row& row(const History& h, int i) { return h.rows[size_t((h.head + i) % history_rows)]; }
+void clear(History& h, int width) {
+    clear(h);
+    h.width = clamp_width(width);
+    h.capacity = history_cells / h.width;
+}
+
+const Cell* row(const History& h, int i) {
+    return h.cells.data() + size_t((h.head + i) % h.capacity) * size_t(h.width);
+}
 
 namespace {
-void keep_row(History& h, const Cell* top) {
-    int slot = (h.head + h.count) % history_rows;
-    if (h.count == history_rows) {
-        h.head = (h.head + 1) % history_rows;
+void keep_row(History& h, const Cell* top, int width) {
+    if (h.width != width) clear(h, width);  // rows of two widths do not make one picture
+    int slot = (h.head + h.count) % h.capacity;
+    if (h.count == h.capacity) {
+        h.head = (h.head + 1) % h.capacity;
         ++h.dropped;
     } else {
         ++h.count;
     }
-    std::memcpy(h.rows[size_t(slot)].data(), top, sizeof(Row));
+    Cell* to = h.cells.data() + size_t(slot) * size_t(width);
+    if (width == cols) std::memcpy(to, top, cols * sizeof(Cell));
+    else std::memcpy(to, top, size_t(width) * sizeof(Cell));
 }
 }  // namespace
 
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
-    const bool whole = left == 1 && right == cols && top == 1 && bottom == rows;
-    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1));
+    const bool whole = left == 1 && right == c.width && top == 1 && bottom == rows;
+    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1), c.width);
     if (whole) {  // the ring turns: no row moves
         c.first = dir > 0 ? (c.first + 1 == rows ? 0 : c.first + 1) : (c.first == 0 ? rows - 1 : c.first - 1);
     } else if (dir > 0) {  // narrow windows, the fade's columns above all: row by row
@@ -150,7 +224,8 @@ void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8
         for (int y = bottom; y > top; --y) std::memcpy(row(c, y) + left - 1, row(c, y - 1) + left - 1, w);
     }
     Cell* r = row(c, dir > 0 ? bottom : top);
-    for (int x = left; x <= right; ++x) r[x - 1] = blank(attr);
+    if (left == 1 && right == cols) std::fill_n(r, cols, blank(attr));  // the 80-column row: constant, so fast
+    else std::fill_n(r + left - 1, size_t(right - left + 1), blank(attr));
 }
 
 namespace {
@@ -178,20 +253,20 @@ void delline(Console& c) {
 }
 
 namespace {
-bool rect_ok(int left, int top, int right, int bottom) {
-    return left >= 1 && top >= 1 && right <= cols && bottom <= rows && left <= right && top <= bottom;
+bool rect_ok(const Console& c, int left, int top, int right, int bottom) {
+    return left >= 1 && top >= 1 && right <= c.width && bottom <= rows && left <= right && top <= bottom;
 }
 }  // namespace
 
 void gettext(const Console& c, int left, int top, int right, int bottom, void* buf) {
-    if (!rect_ok(left, top, right, bottom)) return;
+    if (!rect_ok(c, left, top, right, bottom)) return;
     auto* out = static_cast<Cell*>(buf);
     const size_t w = size_t(right - left + 1);
     for (int y = top; y <= bottom; ++y, out += w) std::memcpy(out, row(c, y) + left - 1, w * sizeof(Cell));
 }
 
 void puttext(Console& c, int left, int top, int right, int bottom, const void* buf) {
-    if (!rect_ok(left, top, right, bottom)) return;
+    if (!rect_ok(c, left, top, right, bottom)) return;
     const auto* in = static_cast<const Cell*>(buf);
     const size_t w = size_t(right - left + 1);
     for (int y = top; y <= bottom; ++y, in += w) std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
@@ -264,11 +339,11 @@ void insline() { insline(active()); }
 void delline() { delline(active()); }
 int gettext(int left, int top, int right, int bottom, void* buf) {
     gettext(active(), left, top, right, bottom, buf);
-    return rect_ok(left, top, right, bottom) ? 1 : 0;
+    return rect_ok(active(), left, top, right, bottom) ? 1 : 0;
 }
 int puttext(int left, int top, int right, int bottom, const void* buf) {
     puttext(active(), left, top, right, bottom, buf);
-    return rect_ok(left, top, right, bottom) ? 1 : 0;
+    return rect_ok(active(), left, top, right, bottom) ? 1 : 0;
 }
 void _setcursortype(int t) { setcursortype(active(), t); }
 int getch() { return getch(active()); }

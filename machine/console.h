@@ -1,6 +1,6 @@
 // The text console: an 80 x 25 screen of 2-byte cells with a text window,
 // a cursor and a current attribute, as the PC run time's console library
-// gave it. Positions given to gotoxy are relative to the window; window,
+// gave it; for art drawn wider, the same screen up to max_cols wide. Positions given to gotoxy are relative to the window; window,
 // gettext and puttext take absolute coordinates.
 #pragma once
 #include <array>
@@ -9,9 +9,11 @@
 
 namespace con {
 
-inline constexpr int cols = 80;
+inline constexpr int cols = 80;        // the DOS screen's width, and the console's unless set
+inline constexpr int max_cols = 1024;  // the widest a console is set to: its memory is sized on it
 inline constexpr int rows = 25;
 inline constexpr int cells_n = cols * rows;
+inline constexpr int max_cells = max_cols * rows;
 
 struct Cell {
     uint8_t ch;
@@ -19,7 +21,10 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2);
 
-using Screen = std::array<Cell, cells_n>;
+using Screen = std::array<Cell, cells_n>;  // the 80 x 25 screen
+using Page = std::array<Cell, max_cells>;  // a screen of any width, its rows end to end
+using Row = std::array<Cell, cols>;          // a row of the 80-column screen
+using WideRow = std::array<Cell, max_cols>;  // room for a row of any width
 
 // Modelled console speeds: the build-up of a picture and the fade are meant
 // to be seen, so output through the ANSI path and line scrolls cost time.
@@ -40,23 +45,30 @@ struct KeyBuf {
 
 // Rows that scrolled off the top of the whole screen, oldest first, in a
 // ring of fixed size: a picture far taller than the screen can be looked
-// back through. Once full, the oldest rows are dropped.
+// back through. Once full, the oldest rows are dropped. The store is of
+// cells: 10,000 rows of 80, fewer of a wider console (781 of 1,024).
 inline constexpr int history_rows = 10'000;
-using Row = std::array<Cell, cols>;
+inline constexpr int history_cells = history_rows * cols;
 struct History {
-    std::array<Row, history_rows> rows{};
+    std::array<Cell, history_cells> cells{};
+    int width = cols;               // of every row kept
+    int capacity = history_rows;    // rows of that width the store holds
     int head = 0;        // ring index of the oldest row kept
     int count = 0;       // rows kept
     uint64_t dropped = 0;  // rows lost off the front since the last clear
 };
 void clear(History& h);
-const Row& row(const History& h, int i);  // i from 0, the oldest kept
+void clear(History& h, int width);  // and its rows of width cells from now on
+const Cell* row(const History& h, int i);  // i from 0, the oldest kept; h.width cells
 
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
-// row() and cell(); screen() gives them in screen order.
+// row() and cell(); screen() gives them in screen order. Ring slot s holds
+// width cells from ring[s * width]: at 80 columns the ring is the 80 x 25
+// screen it always was.
 struct Console {
-    Screen ring{};
+    Page ring{};
+    int width = cols;  // columns of every row; set through set_width
     int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
     int x = 1, y = 1;                                    // cursor, absolute
@@ -70,23 +82,41 @@ struct Console {
     bool ice = false;       // blink bit means a bright background (the VGA's blink disabled)
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
+    int pan = 0;  // the first column shown (0-based) where a host shows fewer than width
+    // A new field gets its start in reset() too.
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
+void reset(Console& c);  // c made so in place, with no copy of its cells on the stack
 
-// Screen row y (1-based) of c: cols cells, left to right.
+// Screen row y (1-based) of c: c.width cells, left to right.
 inline Cell* row(Console& c, int y) {
     int slot = c.first + y - 1;
     if (slot >= rows) slot -= rows;
-    return c.ring.data() + slot * cols;
+    return c.ring.data() + slot * c.width;
 }
 inline const Cell* row(const Console& c, int y) { return row(const_cast<Console&>(c), y); }
+// The history rows that go above c's screen: none of another width.
+inline int history_kept(const Console& c) {
+    return c.history && c.history->width == c.width ? c.history->count : 0;
+}
 inline Cell& cell(Console& c, int x, int y) { return row(c, y)[x - 1]; }
 inline Cell cell(const Console& c, int x, int y) { return row(c, y)[x - 1]; }
-// The whole screen in screen order, row 1 first (the --cells layout), and back.
+// The whole screen in screen order, row 1 first (the --cells layout), and
+// back; of a wider console its first 80 columns.
 Screen screen(const Console& c);
 void set_screen(Console& c, const Screen& s);
+// The same at the console's width: width * rows cells.
+void screen(const Console& c, Page& to);
+void set_screen(Console& c, const Page& from);
 void fill(Console& c, Cell with);
+
+// Makes the console width columns wide (cols to max_cols, clamped): each
+// screen row keeps its cells from column from (1-based) on, blank past
+// them; the window becomes the whole screen, the cursor stays where it
+// fits, the view pans back to column 1 and the history starts afresh.
+void set_width(Console& c, int width, int from = 1);
+inline constexpr int clamp_width(int w) { return w < cols ? cols : w > max_cols ? max_cols : w; }
 
 // The console the viewer's plain calls below act on.
 void bind(Console& c);

@@ -57,8 +57,12 @@ constexpr char usage_text[] =
     "a pipe is read to its end. XBin, BinaryText, ADF, IDF, TundraDraw, PCBoard\n"
     "and Avatar files are drawn too: a PNG at their own width, font and palette,\n"
     "the other forms as the viewer shows them.\n"
+    "The console is as wide as the file: its SAUCE width (ANSI and text), its\n"
+    "own (the other formats), else 80 columns; at most 1024.\n"
     "\n"
-    "  --cells         the raw cells instead: 160 bytes a row, character and attribute\n"
+    "  --cells         the raw cells instead: 2 bytes a column (160 a row of 80),\n"
+    "                  character and attribute\n"
+    "  --columns N     the console N columns wide for every FILE, 80 to 1024\n"
     "  --canvas        the whole picture: the rows that scrolled off the top, then the\n"
     "                  screen, without trailing blank rows (not only the last screen)\n"
     "  --screen        the last screen only (the default but for --png-dir)\n"
@@ -96,6 +100,7 @@ struct Args {
     display::Ice ice = display::Ice::by_file;
     unsigned byte_cost_us = con::ansi_byte_cost_us;
     int jobs = 0;  // 0: one a processor
+    int columns = 0;  // 0: each file's own width
     int nfiles = 0;
     char** files = nullptr;
 };
@@ -113,7 +118,7 @@ bool set_form(Args& a, Form f) {
 }
 
 enum Opt { cells, canvas, screen, png, png_dir, font, nine, ice, no_ice, pause, no_pause, baud, sauce, cast, jobs,
-           help, version, n_opts };
+           columns, help, version, n_opts };
 constexpr cli::Option table[n_opts] = {
     {"cells", 0},
     {"canvas", 0},
@@ -130,6 +135,7 @@ constexpr cli::Option table[n_opts] = {
     {"sauce", 0},
     {"cast", 0, cli::Takes::text},
     {"jobs", 'j', cli::Takes::number, 1, render::jobs::max_jobs},
+    {"columns", 0, cli::Takes::number, display::min_columns, display::max_columns},
     {"help", 'h'},
     {"version", 'V'},
 };
@@ -181,6 +187,7 @@ int parse(int argc, char** argv, Args& a, bool& done) {
         case no_pause: a.pause = display::Pause::never; break;
         case baud: a.byte_cost_us = display::cost_of_baud(p.number); break;
         case jobs: a.jobs = int(p.number); break;
+        case columns: a.columns = int(p.number); break;
         default: break;
         }
         if (form && !set_form(a, f)) {
@@ -306,7 +313,7 @@ Drawing& drawing() {
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
-    drawing().console = con::make_console();
+    con::reset(drawing().console);
     drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
     con::bind(drawing().console);
     con::textattr(drawing().console, 0x0F);
@@ -321,6 +328,7 @@ display::Options art_options(const Args& a, bool cast) {
     o.ice = a.ice;
     o.instant = !cast;  // the line speed only shows in a recording
     o.byte_cost_us = a.byte_cost_us;
+    o.columns = a.columns;
     return o;
 }
 
@@ -359,6 +367,7 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
     if (d.picture.why[0]) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(d.picture.why));
     if (a.ice != display::Ice::by_file) d.picture.ice = a.ice == display::Ice::on;
     fresh(a);
+    con::set_width(d.console, a.columns ? a.columns : d.picture.width);
     formats::draw_on(d.console, d.picture);
     d.picture_shown = true;
     ok = true;
@@ -393,7 +402,7 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     if (::stat(path, &st) == 0 && uint64_t(st.st_size) > pack::read_cap)
         std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(told));
     const display::Options o = art_options(a, cast);
-    display::look_for(o, name, sauce::ice(drawing().record));
+    display::look_for(o, name, sauce::ice(drawing().record), sauce::width(drawing().record));
     display::show(drawing().art, o, fp, name, 0, false);
     return true;
 }
@@ -428,7 +437,7 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             return false;
         }
         const display::Options o = art_options(a, cast);
-        display::look_for(o, it.name.c_str(), sauce::ice(drawing().record));
+        display::look_for(o, it.name.c_str(), sauce::ice(drawing().record), sauce::width(drawing().record));
         display::show(drawing().art, o, fp, it.name.c_str(), 0, false);
         return true;
     }
@@ -528,13 +537,13 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
         return Outcome::done;
     }
     if (a.form == Form::cells) {
-        for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), sizeof(con::Row));
+        for (int r = 0; r < pic.rows; ++r) render::put(sink, render::row(pic, r), size_t(pic.width) * sizeof(con::Cell));
     } else {
         const paint::Colors colors =
             paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
         static char line[paint::text_row_max + 8];
         for (int r = 0; r < pic.rows; ++r) {
-            int n = paint::text_row(colors, pic.ice, render::row(pic, r), con::cols, line);
+            int n = paint::text_row(colors, pic.ice, render::row(pic, r), pic.width, line);
             std::memcpy(line + n, "\x1b[0m\n", 5);
             render::put(sink, line, size_t(n + 5));
         }

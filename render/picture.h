@@ -9,6 +9,7 @@ struct Picture {
     const con::History* history = nullptr;  // null: the screen alone
     const con::Console* console = nullptr;
     int rows = 0;  // history rows + screen rows, trailing blank ones left out
+    int width = con::cols;  // cells a row
     bool ice = false;
 };
 

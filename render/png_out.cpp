@@ -239,10 +239,12 @@ bool open_target(const char* path, Target& t, const char*& why) {
 
 }  // namespace
 
+static_assert(con::max_cols <= formats::max_width, "a console's row is drawn as a picture's");
+
 Sheet sheet(const Picture& console) {
     Sheet s;
     s.console = &console;
-    s.width = con::cols;
+    s.width = console.width;
     s.rows = console.rows;
     s.ice = console.ice;
     for (int i = 0; i < 16; ++i) s.palette[size_t(i)] = cp437::vga_rgb[size_t(i)];

@@ -61,6 +61,9 @@ inline constexpr int max_click_row = 25;
 inline constexpr uint16_t click(int row) { return ext(0xC0 + row); }
 inline constexpr uint16_t double_click(int row) { return ext(0xE0 + row); }
 inline constexpr uint16_t wheel_up = ext(0xFA), wheel_down = ext(0xFB);
+// Not a key: the terminal changed its size while a console wider than 80
+// columns was shown, so whatever says which columns are in sight is redrawn.
+inline constexpr uint16_t resized = ext(0xFC);
 // The row a click's (or double click's) scan code is on; 0 for any other.
 inline constexpr int click_row(int scan) {
     return scan > 0xC0 && scan <= 0xC0 + max_click_row ? scan - 0xC0

@@ -7,7 +7,9 @@
 // - blink is drawn by us (the foreground turns to the background in the off
 //   half), since many terminals ignore SGR 5; with iCE the blink bit is a
 //   bright background instead, as on a VGA with blinking turned off;
-// - a scroll of the whole 80 x 25 screen is sent as a terminal scroll;
+// - a scroll of the whole screen is sent as a terminal scroll;
+// - a console wider than the terminal shows as many columns as fit, from
+//   its pan column on;
 // - a terminal of 24 rows shows 24 of the 25 (the view): the bottom 24
 //   while the cursor is on row 25 or row 25 was the edge written last, the
 //   top 24 likewise for row 1; a line on the bottom row says for a while
@@ -22,7 +24,9 @@
 //   glyph (drawn at the start of the row below) leave it.
 #include "paint.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "cp437.h"
 
@@ -94,7 +98,7 @@ Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
     return Drawn{c.ch, mono_of(p)};
 }
 
-bool row_same(const Drawn* a, const Drawn* b) { return std::memcmp(a, b, sizeof(Drawn) * con::cols) == 0; }
+bool row_same(const Drawn* a, const Drawn* b, int w) { return std::memcmp(a, b, sizeof(Drawn) * size_t(w)) == 0; }
 
 void colour_part(Seq& q, Colors colors, int vga, bool bg) {
     char t[sgr_colour_max];
@@ -167,7 +171,7 @@ void move(Term& t, Out& o, int x, int y, const Drawn* row) {
     if (t.cx == x && t.cy == y && !t.wrap) return;
     // Past the last column of a screen as wide as the terminal, the next
     // glyph wraps to the start of the row below by itself.
-    if (row && t.wrap && x == 0 && y == t.cy + 1 && t.cols == con::cols && t.cy >= 0) {
+    if (row && t.wrap && x == 0 && y == t.cy + 1 && t.cols == t.w && t.cy >= 0) {
         t.cx = x;
         t.cy = y;
         t.wrap = false;
@@ -211,7 +215,7 @@ void move(Term& t, Out& o, int x, int y, const Drawn* row) {
 }
 
 void forget_cells(Term& t) {
-    for (auto& c : t.shown) c = Drawn{0, unknown};
+    std::fill_n(t.shown.data(), size_t(t.w) * con::rows, Drawn{0, unknown});
 }
 
 // "\e[0m" leaves the terminal's own default colours, which are no VGA colour.
@@ -246,7 +250,7 @@ bool in_view(const Term& t, int y) {
 int term_row(const Term& t, int y) { return t.oy + y - t.top; }
 
 void forget_row(Term& t, int y) {
-    for (int x = 0; x < con::cols; ++x) t.shown[y * con::cols + x] = Drawn{0, unknown};
+    std::fill_n(t.shown.data() + size_t(y) * size_t(t.w), size_t(t.w), Drawn{0, unknown});
 }
 
 int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y) - 1; }
@@ -256,10 +260,11 @@ int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? 
 void choose_view(Term& t, const con::Console& c) {
     constexpr int last = con::rows - 1;
     const con::Cell *top_row = con::row(c, 1), *bottom_row = con::row(c, con::rows);
-    bool first = std::memcmp(top_row, t.edges[0].data(), sizeof(con::Row)) != 0;
-    bool bottom = std::memcmp(bottom_row, t.edges[1].data(), sizeof(con::Row)) != 0;
-    std::memcpy(t.edges[0].data(), top_row, sizeof(con::Row));
-    std::memcpy(t.edges[1].data(), bottom_row, sizeof(con::Row));
+    const size_t n = size_t(c.width) * sizeof(con::Cell);
+    bool first = std::memcmp(top_row, t.edges[0].data(), n) != 0;
+    bool bottom = std::memcmp(bottom_row, t.edges[1].data(), n) != 0;
+    std::memcpy(t.edges[0].data(), top_row, n);
+    std::memcpy(t.edges[1].data(), bottom_row, n);
     if (t.view == con::rows) return;
     int y = cursor_row(c), top = t.top;
     if (y == last) top = con::rows - t.view;
@@ -280,11 +285,11 @@ Pen pen_of(const Term& t, uint8_t attr) {
 void draw_hint(Term& t, Out& o, int row) {
     move(t, o, t.ox, t.oy + row, nullptr);
     set_pen(t, o, pen_of(t, 0x70));
-    char line[con::cols];
-    std::memset(line, ' ', sizeof line);
+    char line[con::max_cols];
+    std::memset(line, ' ', size_t(t.w));
     std::memcpy(line, hint_text, sizeof hint_text - 1);
-    put(o, line, con::cols);
-    t.cx += con::cols;
+    put(o, line, t.w);
+    t.cx += t.w;
     if (t.cx >= t.cols) {
         t.cx = t.cols - 1;
         t.wrap = true;
@@ -328,16 +333,16 @@ void draw_notice(Term& t, Out& o) {
 // The shift k (rows up) that would leave most rows already right, and how
 // many rows it saves over drawing without it.
 int best_scroll(const Term& t, const Shown& eff, int& gain) {
-    constexpr int C = con::cols;
+    const int C = t.w;
     const int lo = t.top, hi = t.top + t.view;
     std::array<bool, con::rows> now{};
-    for (int y = lo; y < hi; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
+    for (int y = lo; y < hi; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C], C);
     int best = 0;
     gain = 0;
     for (int k = 1; k < t.view; ++k) {
         int g = 0;
         for (int y = lo; y < hi; ++y) {
-            bool then = y + k < hi && row_same(&eff[y * C], &t.shown[(y + k) * C]);
+            bool then = y + k < hi && row_same(&eff[y * C], &t.shown[(y + k) * C], C);
             g += int(then) - int(now[y]);
         }
         if (g > gain) {
@@ -353,7 +358,7 @@ void scroll_up(Term& t, Out& o, int k) {
     Seq q;
     // The rows scrolled in take the current background across the whole
     // terminal width; around the screen that must stay the terminal's own.
-    bool margins = t.cols > con::cols || !whole;
+    bool margins = t.cols > t.w || !whole;
     if (margins) {
         q.add("\x1b[49m");
         t.pen = unknown;
@@ -377,7 +382,7 @@ void scroll_up(Term& t, Out& o, int k) {
     t.cy = whole ? t.oy + t.view - 1 : 0;
     t.wrap = false;
 
-    constexpr int C = con::cols;
+    const int C = t.w;
     const int lo = t.top, hi = t.top + t.view;
     std::memmove(&t.shown[lo * C], &t.shown[(lo + k) * C], sizeof(Drawn) * C * (t.view - k));
     for (int y = hi - k; y < hi; ++y) forget_row(t, y);
@@ -385,9 +390,9 @@ void scroll_up(Term& t, Out& o, int k) {
 
 void draw_row(Term& t, Out& o, const Shown& eff, int y) {
     if (!in_view(t, y)) return;
-    const Drawn* row = &eff[y * con::cols];
-    for (int x = 0; x < con::cols; ++x) {
-        int i = y * con::cols + x;
+    const Drawn* row = &eff[y * t.w];
+    for (int x = 0; x < t.w; ++x) {
+        int i = y * t.w + x;
         if (same(eff[i], t.shown[i])) continue;
         move(t, o, t.ox + x, term_row(t, y), row);
         set_pen(t, o, eff[i].pen);
@@ -405,8 +410,8 @@ void draw_row(Term& t, Out& o, const Shown& eff, int y) {
 // a list costs one colour change instead of two this way.
 int first_row(const Term& t, const Shown& eff) {
     for (int y = 0; y < con::rows; ++y)
-        for (int x = 0; x < con::cols && in_view(t, y); ++x) {
-            int i = y * con::cols + x;
+        for (int x = 0; x < t.w && in_view(t, y); ++x) {
+            int i = y * t.w + x;
             if (same(eff[i], t.shown[i])) continue;
             if (eff[i].pen == t.pen) return y;
             break;
@@ -414,9 +419,26 @@ int first_row(const Term& t, const Shown& eff) {
     return -1;
 }
 
+// The console's columns in view: as many as the terminal has, from its pan
+// on. A new view width moves the view in the terminal: cleared and drawn
+// afresh; a new pan draws every cell again.
+void choose_columns(Term& t, const con::Console& c, Out& o) {
+    const int w = columns_shown(c.width, t.cols);
+    const int pan = c.pan < 0 ? 0 : c.pan > c.width - w ? c.width - w : c.pan;
+    if (w != t.w) {
+        t.w = w;
+        t.ox = t.cols > w ? (t.cols - w) / 2 : 0;
+        clear(t, o);
+        t.hint_row = -1;
+    } else if (pan != t.pan) {
+        forget_cells(t);
+    }
+    t.pan = pan;
+}
+
 void place_cursor(Term& t, Out& o, const con::Console& c) {
-    if (c.cursortype != 0 && in_view(t, cursor_row(c))) {
-        int x = c.x < 1 ? 1 : c.x > con::cols ? con::cols : c.x;
+    const int x = (c.x < 1 ? 1 : c.x > c.width ? c.width : c.x) - t.pan;
+    if (c.cursortype != 0 && in_view(t, cursor_row(c)) && x >= 1 && x <= t.w) {
         move(t, o, t.ox + x - 1, term_row(t, cursor_row(c)), nullptr);
         if (t.cursor_on != 1) put(o, "\x1b[?25h");
         t.cursor_on = 1;
@@ -474,7 +496,7 @@ bool truecolor(const char* colorterm) {
 }
 
 void init(Term& t, Colors colors, int cols, int rows) {
-    t = Term{};
+    std::construct_at(&t);  // in place: a Term holds two screens' worth of cells, too much for a stack
     t.colors = colors;
     resize(t, cols, rows);
 }
@@ -482,7 +504,7 @@ void init(Term& t, Colors colors, int cols, int rows) {
 void resize(Term& t, int cols, int rows) {
     t.cols = cols < 1 ? 1 : cols > 9999 ? 9999 : cols;
     t.rows = rows < 1 ? 1 : rows > 9999 ? 9999 : rows;
-    t.ox = t.cols > con::cols ? (t.cols - con::cols) / 2 : 0;
+    t.ox = t.cols > t.w ? (t.cols - t.w) / 2 : 0;
     t.oy = t.rows > con::rows ? (t.rows - con::rows) / 2 : 0;
     t.view = t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
     t.top = 0;
@@ -504,7 +526,7 @@ bool fits(const Term& t) { return t.cols >= con::cols && t.rows >= t.view; }
 
 bool has_blink(const con::Console& c) {
     if (c.ice) return false;
-    for (int i = 0; i < con::cells_n; ++i)  // the rows in any order
+    for (int i = 0; i < c.width * con::rows; ++i)  // the rows in any order
         if (c.ring[size_t(i)].attr & 0x80) return true;
     return false;
 }
@@ -530,16 +552,18 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             t.notice = false;
             t.hint_row = -1;
         }
+        choose_columns(t, c, o);
         choose_view(t, c);
         int hint = hint_wanted(t, c);
         if (t.hint_row >= 0 && t.hint_row != hint) {  // the row under it comes back
             forget_row(t, t.top + t.hint_row);
             t.hint_row = -1;
         }
-        Shown eff;
+        Shown& eff = t.eff;
         for (int y = 0; y < con::rows; ++y) {
-            const con::Cell* r = con::row(c, y + 1);
-            for (int x = 0; x < con::cols; ++x) eff[y * con::cols + x] = drawn(r[x], t.blink_off, c.ice, t.colors);
+            const con::Cell* r = con::row(c, y + 1) + t.pan;
+            Drawn* to = eff.data() + y * t.w;
+            for (int x = 0; x < t.w; ++x) to[x] = drawn(r[x], t.blink_off, c.ice, t.colors);
         }
 
         // A terminal scroll would carry the hint along with the rows.

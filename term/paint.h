@@ -28,18 +28,21 @@ struct Drawn {
     Pen pen;
 };
 static_assert(sizeof(Drawn) == 4);
-using Shown = std::array<Drawn, con::cells_n>;
+using Shown = std::array<Drawn, con::max_cells>;  // rows of w cells end to end
 
 struct Term {
     Shown shown{};             // what each cell of the screen shows
     Colors colors = Colors::c16;
     int cols = con::cols, rows = con::rows;  // the terminal's size
-    int ox = 0, oy = 0;        // where the 80 x 25 screen starts in it, 0-based
+    int w = con::cols;         // console columns shown: as many as fit, at most its width
+    int pan = 0;               // the first of them, 0-based
+    int ox = 0, oy = 0;        // where the w x 25 view starts in it, 0-based
     int view = con::rows;      // console rows shown: 24 on a terminal of 24 rows
     int top = 0;               // the first of them, 0-based
     bool hint = false;         // wanted, with view 24: how to get the full view
     int hint_row = -1;         // the view's row the hint is drawn on, -1 none
-    std::array<con::Row, 2> edges{};  // rows 1 and 25 as last painted
+    std::array<con::WideRow, 2> edges{};  // rows 1 and 25 as last painted
+    Shown eff{};               // the frame being made: a scratch buffer of paint's
     int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
     bool wrap = false;         // cursor sits past the last column, wrap pending
     Pen pen = unknown;         // colours of the current SGR
@@ -52,7 +55,10 @@ struct Term {
 
 // Worst case of one paint: every cell with a move and a full 24-bit colour
 // change, and the hint's line.
-inline constexpr int frame_max = con::cells_n * 56 + 768;
+inline constexpr int frame_max = con::max_cells * 56 + 768;
+
+// How many of c's columns a terminal of cols columns shows at once.
+inline int columns_shown(int width, int cols) { return width < cols ? width : cols; }
 
 inline constexpr char hint_text[] = "80x24: rows scroll to follow; make the terminal 25 rows tall for the full view";
 static_assert(sizeof hint_text - 1 <= con::cols);
@@ -61,6 +67,8 @@ void init(Term& t, Colors colors, int cols, int rows);
 void resize(Term& t, int cols, int rows);  // also asks for a full repaint
 void invalidate(Term& t);                  // the terminal's contents are lost
 bool fits(const Term& t);                  // large enough for 80 x 25, or 80 x 24 with a view
+// A wider console shows as many of its columns as the terminal has, from
+// c.pan on (kept inside the console).
 
 // Cells that blink: with iCE there are none, bit 7 being a bright background.
 bool has_blink(const con::Console& c);
@@ -96,7 +104,7 @@ namespace paint {
 // both. The blink bit is SGR 5 (turned off again with 25), or with ice a
 // bright background. Returns the length; text_row_max bytes always suffice
 // for a whole row. No reset at the end: the caller ends the line.
-inline constexpr int text_row_max = con::cols * 48 + 16;
+inline constexpr int text_row_max = con::max_cols * 48 + 16;
 int text_row(Colors colors, bool ice, const con::Cell* cells, int n, char* out);
 
 }  // namespace paint

@@ -99,9 +99,13 @@ void invalidate(State& s) {
 Changes take_changes(State& s, const con::Console& c, bool blink_off) {
     Changes ch;
     int changed = 0;
+    // Of a wider console, the 80 columns from its pan on.
+    const int pan = c.pan < 0 ? 0 : c.pan > c.width - con::cols ? c.width - con::cols : c.pan;
+    if (pan != s.pan) s.full = true;
+    s.pan = pan;
     for (int y = 0; y < con::rows; ++y) {
         int first = -1, last = -1;
-        const con::Cell* line = con::row(c, y + 1);
+        const con::Cell* line = con::row(c, y + 1) + pan;
         for (int x = 0; x < con::cols; ++x) {
             const int i = y * con::cols + x;
             const Look l = look(line[x], c.ice, blink_off);

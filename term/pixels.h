@@ -67,6 +67,7 @@ struct State {
     Geometry g;
     Font font;
     std::array<Look, con::cells_n> shown{};
+    int pan = 0;  // the first console column of those shown
     bool full = true;               // everything is sent next time
     std::array<Image, max_images> live{};
     int nlive = 0;

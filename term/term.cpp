@@ -437,6 +437,7 @@ void present(con::Console& c) {
         size(cols, rows);
         paint::resize(self.shown, cols, rows);
         self.px_fits = refit_pixels(cols, rows);
+        if (c.width > con::cols) con::push_key(c.keys, keys::resized);
         if (self.px_showing) {
             // Images from before the change go; text or pixels start afresh.
             if (self.px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);
@@ -474,7 +475,7 @@ uint16_t mouse_key(const keys::Pointer& m) {
     if (m.what == Mouse::wheel_down) return keys::wheel_down;
     const paint::Term& shown = terminal().shown;
     const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
-    if (x < 0 || x >= con::cols || y < 0 || y >= shown.view) return 0;
+    if (x < 0 || x >= shown.w || y < 0 || y >= shown.view) return 0;
     const int row = y + shown.top + 1;
     return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
 }
@@ -712,6 +713,14 @@ void quit(Console& c, int code) {
     std::exit(code);
 }
 
-const Host implementation{wait_key, sleep_ms, spend, quit};
+// The terminal's columns, or in pixels the 80 of the picture. One narrower
+// than 80 shows the notice of the size needed instead: it counts as 80.
+int columns(const Console& c) {
+    int cols, rows;
+    term::size(cols, rows);
+    return term::terminal().px_fits ? con::cols : paint::columns_shown(c.width, cols < con::cols ? con::cols : cols);
+}
+
+const Host implementation{wait_key, sleep_ms, spend, quit, columns};
 
 }  // namespace con::host

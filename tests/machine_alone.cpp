@@ -17,7 +17,8 @@ bool wait_key(Console&) { return false; }
 void sleep_ms(Console&, unsigned) {}
 void spend(Console&, unsigned) {}
 void quit(Console&, int code) { std::exit(code); }
-const Host implementation{wait_key, sleep_ms, spend, quit};
+int columns(const Console& c) { return c.width; }
+const Host implementation{wait_key, sleep_ms, spend, quit, columns};
 }  // namespace con::host
 
 int main(int argc, char** argv) {

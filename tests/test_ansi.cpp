@@ -226,6 +226,7 @@ TEST(Ansi, IceModeOnlyWhenAsked) {
         {"\x1b[?33h", true, false, true},   {"\x1b[?33l", true, true, false},
         {"\x1b[?33h", false, false, false}, {"\x1b[?33l", false, true, true},
         {"\x1b[33h", true, false, false},  // not private: not the iCE mode
+        {"\x1b[?7h\x1b[33h", true, false, false},  // nor after a private one, in one write
         {"\x1b[?33;1h", true, false, true},
         {"\x1b[?33h\x1b[33l", true, false, true},  // the "?" of one sequence is not the next one's
     };

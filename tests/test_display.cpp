@@ -31,7 +31,7 @@ std::string tall(int n) {
     return s;
 }
 
-std::string text(const con::Row& r, int n) {
+std::string text(const con::Cell* r, int n) {
     std::string s;
     for (int x = 0; x < n; ++x) s += char(r[size_t(x)].ch);
     return s;
@@ -143,7 +143,11 @@ TEST(Display, EachLookBackStepShowsItsRowsAndTheScreenComesBackExactly) {
     browse(c0, d.path("TALL.ANS"));
     const con::Screen at_prompt = con::screen(c0);
     std::vector<con::Row> picture;  // every row, the first at [0]
-    for (int i = 0; i < c0.history->count; ++i) picture.push_back(con::row(*c0.history, i));
+    for (int i = 0; i < c0.history->count; ++i) {
+        con::Row r;
+        std::memcpy(r.data(), con::row(*c0.history, i), sizeof r);
+        picture.push_back(r);
+    }
     for (int y = 0; y < con::rows; ++y) {
         con::Row r;
         std::memcpy(r.data(), at_prompt.data() + y * con::cols, sizeof r);

@@ -531,11 +531,15 @@ TEST(Formats, KyxRenderDrawsAnXBinInItsOwnFontAndPalette) {
     EXPECT_EQ(img.at(0, 0), 0x000000u);
     EXPECT_EQ(img.at(50 * 8, 0), 0xFF0000u);
     EXPECT_EQ(img.at(50 * 8 + 5, 0), 0x000000u);
-    // --cells gives the console's first 80 columns.
+    // --cells gives the console at the picture's 100 columns, and --columns its first 80.
     const Ran cells = exec(render() + " --cells " + q(xb), d.p);
     ASSERT_EQ(cells.code, 0) << cells.err;
-    ASSERT_EQ(cells.out.size(), 4000u);
+    ASSERT_EQ(cells.out.size(), 5000u);
     EXPECT_EQ(cells.out[0], 'A');
+    const Ran narrow = exec(render() + " --cells --columns 80 " + q(xb), d.p);
+    ASSERT_EQ(narrow.code, 0) << narrow.err;
+    ASSERT_EQ(narrow.out.size(), 4000u);
+    EXPECT_EQ(narrow.out.substr(0, 160), cells.out.substr(0, 160));
 }
 
 TEST(Formats, KyxRenderSaysWhatIsNoPictureAndWhatIsDamaged) {

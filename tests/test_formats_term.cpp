@@ -1,6 +1,6 @@
 // The whole program in tmux on a zip of pictures of the formats beside
-// ANSI: row 25 names each, Enter shows an XBin's first 80 columns in its
-// palette's nearest colours, the look-back reaches its top, and Esc goes
+// ANSI: row 25 names each, Enter shows an XBin 120 columns wide on 80
+// (its first 80, and the prompt's row says so) in its palette's nearest colours, the look-back reaches its top, and Esc goes
 // back to the list.
 #include <gtest/gtest.h>
 
@@ -34,13 +34,14 @@ TEST(FormatsTerm, AnXBinInAZipThroughTheWholeProgram) {
     ASSERT_TRUE(t.wait_for("1/2", 10000)) << t.screen();
     ASSERT_TRUE(t.wait_for("not a picture")) << t.screen();
     t.keys("Down");
-    ASSERT_TRUE(t.wait_for("PIC.XB  XBin 120 columns, the first 80 shown")) << t.screen();
+    ASSERT_TRUE(t.wait_for("PIC.XB  XBin 120 columns")) << t.screen();
     t.keys("Enter");
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     const std::string s = t.screen();
     EXPECT_EQ(s.find("row 39" + std::string(74, '.')), s.rfind('\n', s.find("row 39")) + 1) << s;
     EXPECT_EQ(s.find("row 0."), std::string::npos) << s;
     EXPECT_NE(t.screen(true).find("row 39"), std::string::npos);
+    EXPECT_NE(s.find("columns 1-80 of 120  rows 17-41 of 41"), std::string::npos) << s;
     t.keys("Home");
     ASSERT_TRUE(t.wait_for("row 0.")) << t.screen();
     EXPECT_EQ(t.screen().find("row 0."), 0u);

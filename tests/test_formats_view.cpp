@@ -67,7 +67,7 @@ TEST(FormatsView, RowTwentyFiveNamesTheFormatAndRefusesNoPicture) {
     Paths p(d.p.string());
     ASSERT_TRUE(p.ok);
     const con::Screen first = choose({});
-    EXPECT_NE(status(first).find("A.XB  XBin 100 columns, the first 80 shown, own font drawn as CP437"),
+    EXPECT_NE(status(first).find("A.XB  XBin 100 columns, own font drawn as CP437"),
               std::string::npos)
         << status(first);
     EXPECT_NE(status(first).find("1/3"), std::string::npos) << status(first);

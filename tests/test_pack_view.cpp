@@ -188,7 +188,7 @@ TEST(PackView, RowTwentyFiveTellsOfTheHighlightedFile) {
     const std::vector<Case> cases = {
         {'A', "A-PLAIN.ANS", false},
         {'B', "B-SAUCE.ANS  Blonde by Wizard/Group  1996-01-02", false},
-        {'C', "C-WIDE.ANS  160 columns, shown wrapped at 80  Wide one", true},
+        {'C', "C-WIDE.ANS  160 columns  Wide one", true},
         {'D', "D-ICE.ANS", true},
     };
     for (const auto& t : cases) {

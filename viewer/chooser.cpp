@@ -224,14 +224,16 @@ void view(entries::Entry& e) {
     c.history = &ch.history;
     if (formats::drawn_here(e.art)) {
         if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
-        look_for(e.name, ch.art.ice);
+        look_for(e.name, ch.art.ice, ch.art.width);
         show_art(ch.art);
     } else {
         FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
         if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
-        look_for(e.name, e.ice);
+        look_for(e.name, e.ice, e.width);
         show(fp, e.name, 1, true);
     }
+    // The list is 80 columns: a wider picture fades from the 80 in sight at the left.
+    if (c.width != con::cols) con::set_width(c, con::cols, c.pan + 1);
     fade();
     puttext(1, 1, 80, 25, ch.screen);
     c.byte_cost_us = cost;

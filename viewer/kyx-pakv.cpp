@@ -104,10 +104,10 @@ void color(char letter, int color, int x) {
 
 display::Options art_options() {
     const Options& o = options();
-    return display::Options{o.modern, o.pause, o.ice, o.instant, o.byte_cost_us};
+    return display::Options{o.modern, o.pause, o.ice, o.instant, o.byte_cost_us, o.columns};
 }
 
-void look_for(const char* name, bool ice) { display::look_for(art_options(), name, ice); }
+void look_for(const char* name, bool ice, int width) { display::look_for(art_options(), name, ice, width); }
 
 bool printfile(const char* filename, int wait) {
     return display::printfile(frame().art, art_options(), filename, wait);

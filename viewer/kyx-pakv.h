@@ -26,7 +26,7 @@ display::Options art_options();
 bool printfile(const char* filename, int wait);
 bool show(dos::FILE* fp, const char* filename, int wait, bool from_chooser);
 bool show_art(const formats::Picture& p);  // a picture of a format beside ANSI
-void look_for(const char* name, bool ice);
+void look_for(const char* name, bool ice, int width = 0);
 void pause();
 using display::fade;
 

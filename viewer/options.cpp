@@ -16,13 +16,14 @@ Options& options() {
 
 namespace {
 
-enum Opt { all, no_intro, baud, instant, pixels, help, version, n_opts };
+enum Opt { all, no_intro, baud, instant, pixels, columns, help, version, n_opts };
 constexpr cli::Option table[n_opts] = {
     {"all", 'a'},
     {"no-intro", 'n'},
     {"baud", 0, cli::Takes::number, min_baud, max_baud},
     {"instant", 0},
     {"pixels", 0, cli::Takes::text},
+    {"columns", 0, cli::Takes::number, min_columns, max_columns},
     {"help", 'h'},
     {"version", 'V'},
 };
@@ -66,6 +67,7 @@ Parsed parse(int argc, char** argv, Options& o, char* why, int cap) {
         case no_intro: o.no_intro = true; break;
         case baud: o.byte_cost_us = display::cost_of_baud(p.number); break;
         case instant: o.instant = true; break;
+        case columns: o.columns = int(p.number); break;
         case pixels:
             if (!pixels_mode(p.text, o.pixels)) {
                 std::snprintf(why, size_t(cap), "option '--pixels' takes auto, kitty, sixel or off (see --help)");
@@ -99,6 +101,8 @@ void print_help(std::FILE* f) {
                  "      --baud N     draw at N bits a second, 2400 to 115200 (default: the\n"
                  "                   modelled speed of the 1993 screen)\n"
                  "      --instant    show each file at once\n"
+                 "      --columns N  with PATH, show every file N columns wide, 80 to 1024\n"
+                 "                   (default: the width its SAUCE gives, else 80)\n"
                  "      --pixels M   auto, kitty, sixel or off (default auto): the screen as\n"
                  "                   pixels in the VGA's own font where the terminal draws them\n"
                  "  -h, --help       this text\n"
@@ -114,6 +118,7 @@ void print_help(std::FILE* f) {
                  "  Backspace          back up\n"
                  "  a key while a file is drawn  the rest at once, up to the next prompt\n"
                  "  Up Down PgUp PgDn Home End at a prompt  scroll back through the picture\n"
+                 "  Left Right at a prompt  the columns of a wide picture out of sight\n"
                  "  Esc at a prompt    back to the list\n"
                  "With PATH, \"%%\" pauses only in .KYX files; elsewhere it is a glyph.\n"
                  "\n"
@@ -126,7 +131,8 @@ void print_help(std::FILE* f) {
                  "row 25 says once which was chosen and why.\n"
                  "\n"
                  "limits: a list holds at most %d entries (the rest is left out, and the last\n"
-                 "row says so); at most %d paths; one file is read up to 64 MiB.\n"
+                 "row says so); at most %d paths; one file is read up to 64 MiB; a picture is\n"
+                 "shown at most 1024 columns wide.\n"
                  "\n"
                  "exit status: 0 done; 1 no terminal, or a read or write failed; 2 a bad option\n"
                  "or an unreadable PATH; 128+n ended by signal n.\n",

@@ -26,12 +26,13 @@ struct Options {
     Pause pause = Pause::by_name;
     Ice ice = Ice::by_file;
     Pixels pixels = Pixels::automatic;
+    int columns = 0;       // --columns: every file at this width; 0: each at its own
     const char* drawn_note = nullptr;  // text or pixels and why, from the terminal host, for row 25
 };
 
 Options& options();
 
-using display::min_baud, display::max_baud;
+using display::min_baud, display::max_baud, display::min_columns, display::max_columns;
 
 enum class Parsed : uint8_t { run, help, version, bad };
 // Fills o from the command line; with Parsed::bad, why holds one line.

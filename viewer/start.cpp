@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    static con::Console c = con::make_console();
+    static con::Console c;
+    con::reset(c);
     term::Pixels px;
     constexpr probe::Want wants[] = {probe::Want::automatic, probe::Want::kitty, probe::Want::sixel, probe::Want::off};
     px.want = wants[int(kyx::options().pixels)];

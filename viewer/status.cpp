@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "formats.h"
+#include "options.h"
 #include "sauce.h"
 
 namespace kyx {
@@ -73,17 +74,23 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
         char f[64];
         gap(l);
         put(l, formats::name_of(e->art), dim_attr);
-        if (e->art_width > con::cols) {
-            std::snprintf(f, sizeof f, " %d columns, the first %d shown", e->art_width, con::cols);
+        const int shown = con::clamp_width(options().columns ? options().columns : e->art_width);
+        if (e->art_width > shown) {
+            std::snprintf(f, sizeof f, " %d columns, the first %d shown", e->art_width, shown);
             put(l, f, warn_attr);
+        } else if (e->art_width > con::cols) {
+            std::snprintf(f, sizeof f, " %d columns", e->art_width);
+            put(l, f, dim_attr);
         }
         if (e->own_font) put(l, ", own font drawn as CP437", warn_attr);
     }
-    if (e->width > con::cols) {
+    const int at = con::clamp_width(options().columns ? options().columns : e->width);
+    if (e->width > con::cols || (e->width > 0 && options().columns && at != e->width)) {
         char w[48];
-        std::snprintf(w, sizeof w, "%d columns, shown wrapped at %d", e->width, con::cols);
+        if (at == e->width) std::snprintf(w, sizeof w, "%d columns", e->width);
+        else std::snprintf(w, sizeof w, "%d columns, shown at %d", e->width, at);
         gap(l);
-        put(l, w, warn_attr);
+        put(l, w, at == e->width ? dim_attr : warn_attr);
     }
     if (e->title[0]) {
         gap(l);
