@@ -15,6 +15,10 @@ struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
     Screen last{};   // the screen at the latest key wait
+    // The picture shown instead of the screen at each of those key waits
+    // (w and h 0 for none), and at the latest.
+    std::array<Graphics, max_snaps> graphics{};
+    Graphics last_graphics;
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
     uint64_t slept_ms = 0;

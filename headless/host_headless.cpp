@@ -111,8 +111,10 @@ bool wait_key(Console& c) {
         r.snaps[r.waits] = screen(c);
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
+        r.graphics[r.waits] = c.graphics.rgba ? c.graphics : Graphics{};
     }
     r.last = screen(c);
+    r.last_graphics = c.graphics.rgba ? c.graphics : Graphics{};
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;

@@ -52,6 +52,17 @@ struct History {
 void clear(History& h);
 const Row& row(const History& h, int i);  // i from 0, the oldest kept
 
+// The screen switched to graphics, as a viewer of 1993 switched the VGA to
+// show a GIF: a picture of w x h pixels (R, G, B, A each) that the host
+// shows in place of the cells, fitted to what it draws on, until rgba is
+// null again. The cells stay as they were beneath. serial tells one
+// picture from the next.
+struct Graphics {
+    const uint8_t* rgba = nullptr;
+    uint32_t w = 0, h = 0;
+    uint32_t serial = 0;
+};
+
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order.
@@ -70,6 +81,7 @@ struct Console {
     bool ice = false;       // blink bit means a bright background (the VGA's blink disabled)
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
+    Graphics graphics;           // rgba set: a picture is shown instead of the cells
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
