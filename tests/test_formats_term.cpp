@@ -29,7 +29,7 @@ TEST(FormatsTerm, AnXBinInAZipThroughTheWholeProgram) {
         for (char c : line) xb += c, xb += '\x01';
     }
     src.file("PIC.XB", xb);
-    src.file("PHOTO.ANS", "\xFF\xD8\xFF\xE0 JFIF");
+    src.file("PHOTO.ANS", "%PDF-1.4 not art");
     ASSERT_EQ(run("cd " + quote(src.p.string()) + " && zip -q " + quote(d.path("p.zip")) + " * && echo ok"), "ok\n");
     Tmux t(d.p.string(), program() + " -n p.zip");
     ASSERT_TRUE(t.wait_for("1/2", 10000)) << t.screen();

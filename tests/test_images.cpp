@@ -13,6 +13,7 @@
 #include "images.h"
 #include "make_images.h"
 #include "scale.h"
+#include "shell.h"
 #include "tempdir.h"
 
 using namespace th;
@@ -301,4 +302,23 @@ TEST(ImagesView, WithAllAnImageUnderAnotherNameIsKnownByItsBytes) {
     const auto& r = con::headless::record();
     EXPECT_EQ(r.graphics[0].w, 7u);
     EXPECT_NE(status(r.snaps[1]).find("BMP image, 7 x 5"), std::string::npos) << status(r.snaps[1]);
+}
+
+// kyx-render draws art, not images: a pack's images are left out of
+// --png-dir as every file that is not art is, and one named alone is no picture.
+TEST(ImagesRender, KyxRenderLeavesImagesOutOfPacksAndRefusesOneNamedAlone) {
+    TempDir d;
+    std::filesystem::create_directories(d.p / "pack");
+    std::filesystem::create_directories(d.p / "out");
+    d.file("pack/photo.png", made()[0].bytes);
+    d.file("pack/art.ans", "\x1b[1;31mred\r\n");
+    const std::string render = std::string(KYX_BINARY_DIR) + "/kyx-render";
+    const Ran dir = exec(render + " --png-dir " + quote(d.path("out")) + " " + quote(d.path("pack")));
+    EXPECT_EQ(dir.code, 0) << dir.err;
+    EXPECT_EQ(dir.err.find("photo.png"), std::string::npos) << dir.err;
+    EXPECT_TRUE(std::filesystem::exists(d.p / "out" / "art.ans.png"));
+    EXPECT_FALSE(std::filesystem::exists(d.p / "out" / "photo.png.png"));
+    const Ran alone = exec(render + " --cells " + quote(d.path("pack/photo.png")));
+    EXPECT_EQ(alone.code, 1);
+    EXPECT_EQ(alone.err, "kyx-render: " + d.path("pack/photo.png") + ": not a picture\n");
 }
