@@ -176,8 +176,13 @@ GString* print(ChafaCanvas* cv) {
 bool send_sixel(const images::Size& s, int col, int row, int px, int py, const Target& t, pixels::Sink& out) {
     // Whole cells, the picture moved into them by the part of a cell that
     // centres it; the rest transparent.
-    const int cw = (px + int(s.w) + t.cell_w - 1) / t.cell_w, ch = (py + int(s.h) + t.cell_h - 1) / t.cell_h;
-    const size_t W = size_t(cw) * size_t(t.cell_w), H = size_t(ch) * size_t(t.cell_h);
+    // chafa's sixel is a whole number of six-pixel bands, the canvas's
+    // height rounded down: what it is given is that high, so that nothing
+    // is scaled on the way.
+    const int cw = (px + int(s.w) + t.cell_w - 1) / t.cell_w;
+    int ch = (py + int(s.h) + t.cell_h - 1) / t.cell_h;
+    while (ch * t.cell_h / 6 * 6 < py + int(s.h)) ++ch;
+    const size_t W = size_t(cw) * size_t(t.cell_w), H = size_t(ch * t.cell_h / 6 * 6);
     if (W * H * 4 > sizeof canvas.rgba) return false;
     // The picture was drawn at the canvas's start: moved into place from the last row up.
     for (size_t y = s.h; y-- > 0;) {

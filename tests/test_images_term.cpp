@@ -1,7 +1,7 @@
 // Images of a pack through the whole program: in tmux as chafa's symbols
-// in the terminal's colours, and in kitty on a private X server as a
-// picture fitted to the window, its aspect kept; in both, a key goes back
-// to the list and the terminal is left as it was found.
+// in the terminal's colours; on a private X server, in kitty as a picture
+// fitted to the window, its aspect kept, and in xterm likewise as sixel.
+// In each a key goes back to the list, and nothing of the picture stays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +40,14 @@ bool has_symbols(const std::string& s) {
     return false;
 }
 
+// A screen pixel of colour c: exactly, or each channel within tol (xterm
+// keeps sixel colours in percent).
+bool is(uint32_t px, uint32_t c, int tol) {
+    for (int sh = 0; sh <= 16; sh += 8)
+        if (std::abs(int((px >> sh) & 0xFF) - int((c >> sh) & 0xFF)) > tol) return false;
+    return true;
+}
+
 // The box that holds every pixel of colour c, and whether all of it is c.
 struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
@@ -47,17 +55,17 @@ struct Box {
     int w() const { return x1 - x0 + 1; }
     int h() const { return y1 - y0 + 1; }
 };
-Box box_of(const Shot& s, uint32_t c) {
+Box box_of(const Shot& s, uint32_t c, int tol = 0) {
     Box b;
     for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x)
-            if (s.at(x, y) == c) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
+            if (is(s.at(x, y), c, tol)) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
                                  b.y1 = std::max(b.y1, y);
     if (b.x1 < 0) return b;
     b.whole = true;
     for (int y = b.y0; y <= b.y1 && b.whole; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
-            if (s.at(x, y) != c) {
+            if (!is(s.at(x, y), c, tol)) {
                 b.whole = false;
                 break;
             }
@@ -111,18 +119,24 @@ TEST(ImagesTerm, InTmuxAPictureIsChafasSymbolsAndTheListComesBack) {
     EXPECT_TRUE(t.modes_restored());
 }
 
-TEST(ImagesTerm, InKittyAPictureIsPixelsFittedToTheWindowAndGoesWithAKey) {
+namespace {
+
+struct Run {
+    const char* terminal;
+    std::string command;
+    int tol;
+};
+
+void pixels_fitted_then_gone(const Run& r) {
     Xvfb x(1280, 800);
-    REQUIRE_X(x, "kitty");
+    REQUIRE_X(x, r.terminal);
     TempDir d;
     const int w = 60, h = 40;
     d.file("A.ANS", "\x1b[1;33mart\r\n");
     d.file("PHOTO.PNG", png(quarters(w, h, false)));
-    Child term(x.cmd("LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=1000 -o "
-                     "initial_window_height=700 -o window_padding_width=0 -o remember_window_size=no -o "
-                     "background=#000000 bash --norc --noprofile -i"));
-    const std::string win = x.window("kitty");
-    ASSERT_FALSE(win.empty()) << "kitty did not open a window";
+    Child term(x.cmd(r.command));
+    const std::string win = x.window(r.terminal);
+    ASSERT_FALSE(win.empty()) << r.terminal << " did not open a window";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     x.type(win, "cd " + d.p.string() + " && " + bin + "/kyx-pakv -n . ; echo done $?\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -133,7 +147,7 @@ TEST(ImagesTerm, InKittyAPictureIsPixelsFittedToTheWindowAndGoesWithAKey) {
     for (int t = 0; t < 20000 && !seen; t += 500) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!x.shot(s, d.path("shot.png"))) continue;
-        for (int q = 0; q < 4; ++q) b[q] = box_of(s, quarter[q]);
+        for (int q = 0; q < 4; ++q) b[q] = box_of(s, quarter[q], r.tol);
         seen = b[0].whole && b[3].whole;
     }
     if (!seen) std::filesystem::copy_file(d.path("shot.png"), bin + "/images-x-failed.png",
@@ -156,9 +170,27 @@ TEST(ImagesTerm, InKittyAPictureIsPixelsFittedToTheWindowAndGoesWithAKey) {
     x.keys(win, "space");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(x.shot(s, d.path("shot.png")));
-    EXPECT_LT(box_of(s, quarter[0]).x1, 0) << "the picture stayed over the list";
+    EXPECT_LT(box_of(s, quarter[0], r.tol).x1, 0) << "the picture stayed over the list";
     x.keys(win, "Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(x.shot(s, d.path("shot.png")));
-    for (uint32_t c : quarter) EXPECT_LT(box_of(s, c).x1, 0) << std::hex << c;
+    for (uint32_t c : quarter) EXPECT_LT(box_of(s, c, r.tol).x1, 0) << std::hex << c;
+}
+
+}  // namespace
+
+TEST(ImagesTerm, InKittyAPictureIsPixelsFittedToTheWindowAndGoesWithAKey) {
+    pixels_fitted_then_gone({"kitty",
+                             "LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=1000 -o "
+                             "initial_window_height=700 -o window_padding_width=0 -o remember_window_size=no -o "
+                             "background=#000000 bash --norc --noprofile -i",
+                             0});
+}
+
+TEST(ImagesTerm, InXtermAPictureIsSixelFittedToTheWindowAndGoesWithAKey) {
+    pixels_fitted_then_gone({"xterm",
+                             "xterm -ti vt340 -geometry 130x36+0+0 -fn fixed -bg black -fg white -xrm "
+                             "'XTerm*numColorRegisters: 256' -xrm 'XTerm*allowSendEvents: true' -e bash --norc "
+                             "--noprofile -i",
+                             8});
 }
