@@ -1,7 +1,7 @@
 // JPEG through libjpeg-turbo, straight into RGBA rows; CMYK (Adobe's
 // inverted kind and the plain one) is made RGB here. A file that ends
-// early ends in a made-up end marker, as libjpeg's own readers do, and the
-// rows it did not reach are left transparent.
+// early ends in a made-up end marker, as libjpeg's own readers do: the rows
+// past the cut come out grey, and the line on row 25 says it was cut.
 #include <cstdio>
 
 #include <jpeglib.h>
