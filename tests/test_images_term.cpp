@@ -134,7 +134,7 @@ void pixels_fitted_then_gone(const Run& r) {
     const int w = 60, h = 40;
     d.file("A.ANS", "\x1b[1;33mart\r\n");
     d.file("PHOTO.PNG", png(quarters(w, h, false)));
-    Child term(x.cmd(r.command));
+    Child term(x.cmd("HISTFILE= " + r.command));  // the shell's history written nowhere
     const std::string win = x.window(r.terminal);
     ASSERT_FALSE(win.empty()) << r.terminal << " did not open a window";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
