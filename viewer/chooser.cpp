@@ -186,10 +186,10 @@ void read_sauce(entries::Entry& e) {
     const formats::Hints h = display::hints(ch.record);
     e.hints = h;
     e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why);
-    // Listed with --all under another name, yet an image by its first bytes.
+    // An image under another name (a JPEG called .ANS, any name with
+    // --all), known by its first bytes.
     if (e.art == formats::Kind::none && !why[0]) {
         if (const images::Format f = images::sniff(ch.art_file.bytes, ch.art_file.n); f != images::Format::none) {
-            e.sauce = entries::Sauce::unread;
             read_image(e, f);
             return;
         }
