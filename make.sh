@@ -7,6 +7,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 # Debian packages the build and the tests need.
+# Images in packs: libjpeg-dev (libjpeg-turbo) and libgif-dev decode them,
+# libchafa-dev draws them as symbols (its headers need libglib2.0-dev,
+# which Debian's libchafa-dev does not pull in; CMake finds it through pkg-config).
+images="libjpeg-dev libgif-dev libchafa-dev libglib2.0-dev pkg-config"
 need() {
     local missing=()
     for p in "$@"; do
@@ -48,7 +52,7 @@ need)
     need "${@:2}"
     ;;
 run)
-    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libpng-dev zlib1g-dev libncurses-dev
+    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libpng-dev zlib1g-dev libncurses-dev $images
     quiet_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF
     cd "$here/demo" && exec "$here/build/release/kyx-pakv"
     ;;
@@ -58,14 +62,14 @@ test)
     # come with every Debian. The tests make their archives themselves;
     # ansilove draws the picture formats the tests hold ours against;
     # kitty and xterm under Xvfb (with import, xwininfo and xdotool) show pixels.
-    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev ansilove kitty xterm xvfb imagemagick x11-utils xdotool
+    need cmake ninja-build g++ libarchive-dev libzstd-dev liblz4-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev unzip libpng-dev zlib1g-dev libncurses-dev man-db dpkg-dev ansilove kitty xterm xvfb imagemagick x11-utils xdotool $images
     build "$here/build/test" -DCMAKE_BUILD_TYPE=Debug -DKYX_SANITIZE=ON
     cd "$here/build/test" && ctest --output-on-failure -j "$(nproc)"
     ;;
 bench)
     # The rivals and meters it runs: ansilove, valgrind, GNU time, and zip
     # for its pack of 1,000 members.
-    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip libzstd-dev liblz4-dev
+    need cmake ninja-build g++ libarchive-dev libbenchmark-dev libvterm-dev libpng-dev zlib1g-dev libncurses-dev valgrind ansilove time zip libzstd-dev liblz4-dev $images
     build "$here/build/bench" -DCMAKE_BUILD_TYPE=Release -DKYX_TESTS=OFF -DKYX_BENCH=ON
     "$here/build/bench/bench/kyx-bench" "${@:2}"
     ;;

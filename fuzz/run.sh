@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS [TARGET...]]: builds the libFuzzer targets and runs
-# each (ansi, names, keys, paint, sauce, pack, deflate, formats, probe, pixels; all by default) for SECONDS (default 20), side
+# each (ansi, names, keys, paint, sauce, pack, deflate, formats, probe, pixels, images; all by default) for SECONDS (default 20), side
 # by side; fails on any finding, keeping its input in the build folder's
 # findings/. KYX_FUZZ_BUILD picks the build folder (default build/fuzz).
 set -euo pipefail
@@ -8,12 +8,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate formats probe pixels)
+[ ${#targets[@]} -eq 0 ] && targets=(ansi names keys paint sauce pack deflate formats probe pixels images)
 build=${KYX_FUZZ_BUILD:-$here/build/fuzz}
 
 # clang's libFuzzer runtime comes in libclang-rt-14-dev; the project's
-# configure step wants libpng and libtinfo even for the fuzzers.
-"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev zlib1g-dev libpng-dev libncurses-dev
+# configure step wants libpng, libtinfo and the image libraries even for the fuzzers.
+"$here/make.sh" need cmake ninja-build clang libclang-rt-14-dev libarchive-dev zlib1g-dev libpng-dev libncurses-dev \
+    libjpeg-dev libgif-dev libchafa-dev libglib2.0-dev pkg-config
 
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKYX_TESTS=OFF -DKYX_FUZZ=ON >/dev/null

@@ -18,6 +18,10 @@ struct Record {
     std::array<WideRow, max_snaps> cursor_row{};
     std::array<int, max_snaps> pan{}, width{};
     Screen last{};   // the screen at the latest key wait
+    // The picture shown instead of the screen at each of those key waits
+    // (w and h 0 for none), and at the latest.
+    std::array<Graphics, max_snaps> graphics{};
+    Graphics last_graphics;
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
     uint64_t slept_ms = 0;

@@ -124,8 +124,10 @@ bool wait_key(Console& c) {
         std::memcpy(r.cursor_row[r.waits].data(), row(c, y), size_t(c.width) * sizeof(Cell));
         r.pan[r.waits] = c.pan;
         r.width[r.waits] = c.width;
+        r.graphics[r.waits] = c.graphics.rgba ? c.graphics : Graphics{};
     }
     r.last = screen(c);
+    r.last_graphics = c.graphics.rgba ? c.graphics : Graphics{};
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;

@@ -55,6 +55,7 @@ void reset(Console& c) {
     c.byte_cost_us = ansi_byte_cost_us;
     c.history = nullptr;
     c.pan = 0;
+    c.graphics = Graphics{};
     fill(c, blank(0x07));
 }
 

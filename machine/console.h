@@ -61,6 +61,17 @@ void clear(History& h);
 void clear(History& h, int width);  // and its rows of width cells from now on
 const Cell* row(const History& h, int i);  // i from 0, the oldest kept; h.width cells
 
+// The screen switched to graphics, as a viewer of 1993 switched the VGA to
+// show a GIF: a picture of w x h pixels (R, G, B, A each) that the host
+// shows in place of the cells, fitted to what it draws on, until rgba is
+// null again. The cells stay as they were beneath. serial tells one
+// picture from the next.
+struct Graphics {
+    const uint8_t* rgba = nullptr;
+    uint32_t w = 0, h = 0;
+    uint32_t serial = 0;
+};
+
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order. Ring slot s holds
@@ -83,6 +94,7 @@ struct Console {
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
     int pan = 0;  // the first column shown (0-based) where a host shows fewer than width
+    Graphics graphics;           // rgba set: a picture is shown instead of the cells
     // A new field gets its start in reset() too.
 };
 

@@ -38,6 +38,7 @@
 #include <ctime>
 
 #include "host.h"
+#include "image_out.h"
 #include "keys.h"
 #include "paint.h"
 #include "pixels.h"
@@ -84,6 +85,7 @@ struct Terminal {
     probe::Choice choice;
     bool px_fits = false;      // pixels for the window's present size
     bool px_showing = false;   // the last frame was pixels
+    uint32_t graphics_shown = 0;  // the serial of the console's picture on the screen, 0 none
     keys::Decoder decoder;
     char frame[paint::frame_max + 16]{};  // room for the bell behind the largest frame
     uint8_t inbuf[256]{};
@@ -428,6 +430,50 @@ void send_pixels(con::Console& c, bool blink_off) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The console's picture in place of its cells: whatever showed before is
+// cleared, kitty's images and all, and is sent afresh once it is taken away.
+void send_graphics(const con::Console& c) {
+    Terminal& self = terminal();
+    int cols, rows;
+    size(cols, rows);
+    image_out::Target t;
+    t.cols = cols;
+    t.rows = rows;
+    t.mode = self.px.mode;
+    t.cell_w = self.px.g.cell_w;
+    t.cell_h = self.px.g.cell_h;
+    if (t.cell_w <= 0 || t.cell_h <= 0) {
+        // Text mode: the cell's shape, where the window's pixels tell it, keeps the aspect.
+        winsize ws{};
+        if (::ioctl(self.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+            t.cell_w = ws.ws_xpixel / cols;
+            t.cell_h = ws.ws_ypixel / rows;
+        }
+        t.mode = pixels::Mode::off;
+    }
+    t.colors = self.shown.colors;
+    sigset_t block = handled(), old;
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pixels::Sink sink{self.frame, int(sizeof self.frame) - 1, 0, false, flush_pixels, nullptr};
+    image_out::show(c.graphics, t, sink);
+    pixels::drain(sink);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    self.graphics_shown = c.graphics.serial;
+    paint::invalidate(self.shown);
+    if (self.px.mode != pixels::Mode::off) pixels::invalidate(self.px);
+    self.px_showing = false;
+}
+
+void hide_graphics() {
+    Terminal& self = terminal();
+    const char* h = image_out::hide_text(self.px.mode);
+    send(h, int(std::strlen(h)));
+    self.graphics_shown = 0;
+    paint::invalidate(self.shown);
+    if (self.px.mode != pixels::Mode::off) pixels::invalidate(self.px);
+    self.px_showing = false;
+}
+
 void present(con::Console& c) {
     Terminal& self = terminal();
     if (hung || !owned) return;
@@ -443,7 +489,13 @@ void present(con::Console& c) {
             if (self.px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);
             self.px_showing = false;
         }
+        self.graphics_shown = 0;  // a picture is fitted again to the new size
     }
+    if (c.graphics.rgba) {
+        if (self.graphics_shown != c.graphics.serial) send_graphics(c);
+        return;
+    }
+    if (self.graphics_shown) hide_graphics();
     const bool blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
     if (self.px_fits) {
         send_pixels(c, blink_off);

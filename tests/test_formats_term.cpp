@@ -29,7 +29,7 @@ TEST(FormatsTerm, AnXBinInAZipThroughTheWholeProgram) {
         line.resize(120, '.');
         for (char c : line) xb += c, xb += '\x01';
     }
-    write_archive(d.path("p.zip"), {{"PHOTO.ANS", "\xFF\xD8\xFF\xE0 JFIF"}, {"PIC.XB", xb}});
+    write_archive(d.path("p.zip"), {{"PHOTO.ANS", "%PDF-1.4 not art"}, {"PIC.XB", xb}});
     Tmux t(d.p.string(), program() + " -n p.zip");
     ASSERT_TRUE(t.wait_for("1/2", 10000)) << t.screen();
     ASSERT_TRUE(t.wait_for("not a picture")) << t.screen();

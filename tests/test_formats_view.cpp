@@ -61,16 +61,16 @@ std::string xbin() {
 TEST(FormatsView, RowTwentyFiveNamesTheFormatAndRefusesNoPicture) {
     TempDir d;
     d.file("A.XB", xbin());
-    d.file("B.ANS", "\xFF\xD8\xFF\xE0 JFIF");
+    d.file("B.ANS", "%PDF-1.4 not art");
     d.file("C.BIN", "x\x1F");
-    d.file("D.JPG", "\xFF\xD8\xFF\xE0 JFIF");  // not listed
+    d.file("D.JPG", "\xFF\xD8\xFF\xE0 JFIF");  // listed: an image, and a damaged one
     Paths p(d.p.string());
     ASSERT_TRUE(p.ok);
     const con::Screen first = choose({});
     EXPECT_NE(status(first).find("A.XB  XBin 100 columns, own font drawn as CP437"),
               std::string::npos)
         << status(first);
-    EXPECT_NE(status(first).find("1/3"), std::string::npos) << status(first);
+    EXPECT_NE(status(first).find("1/4"), std::string::npos) << status(first);
     const con::Screen second = choose({keys::down});
     EXPECT_NE(status(second).find("B.ANS  not a picture"), std::string::npos) << status(second);
     // Enter on it shows nothing: the list stays.
@@ -79,6 +79,8 @@ TEST(FormatsView, RowTwentyFiveNamesTheFormatAndRefusesNoPicture) {
     EXPECT_NE(status(refused).find("not a picture"), std::string::npos) << status(refused);
     const con::Screen third = choose({keys::down, keys::down});
     EXPECT_NE(status(third).find("C.BIN  BinaryText"), std::string::npos) << status(third);
+    const con::Screen fourth = choose({keys::down, keys::down, keys::down});
+    EXPECT_NE(status(fourth).find("D.JPG  damaged JPEG"), std::string::npos) << status(fourth);
 }
 
 TEST(FormatsView, APictureShowsItsFirstEightyColumnsAndLooksBack) {

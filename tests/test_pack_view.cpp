@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 TEST(PackView, NamesSortedCutAndMarked) {
     TempDir d;
     for (const char* n : {"zeta.ans", "Alpha.ANS", "alpha.ans", "File_ID.diz", "WZ - Portrait Blonde.ans",
-                          "WZ - Portrait Brown.ans", "NOEXT", "pic.png", "tune.mod", "b.NfO", "readme.txt"})
+                          "WZ - Portrait Brown.ans", "NOEXT", "pic.pcx", "tune.mod", "b.NfO", "readme.txt"})
         d.file(n, "x");
     d.file("\x84\x94\x81-cp437.asc", "x");  // bytes of a DOS name, not UTF-8
     fs::create_directory(d.p / "sub");
@@ -44,7 +44,7 @@ TEST(PackView, NamesSortedCutAndMarked) {
 
     Paths all({d.p.string()}, true);
     s = choose({keys::end});
-    EXPECT_EQ(status(s).substr(status(s).size() - 5), "14/14") << "pic.png and tune.mod too";
+    EXPECT_EQ(status(s).substr(status(s).size() - 5), "14/14") << "pic.pcx and tune.mod too";
 }
 
 TEST(PackView, CuttingNamesToTwelveColumns) {

@@ -116,7 +116,8 @@ void picture_stop_go_leave(const Run& r) {
     th::Shot want, s;
     ASSERT_TRUE(expected(d, want)) << "kyx-render --png failed";
     want = picture(want);
-    th::Child term(x.cmd("PS1='$ ' HOME=" + th::quote(d.p.string()) + " " +
+    // No history file: the shell would write one into the folder as it is removed.
+    th::Child term(x.cmd("PS1='$ ' HISTFILE= HOME=" + th::quote(d.p.string()) + " " +
                          r.command("bash --norc --noprofile -i")));
     std::string w = x.window(r.terminal);
     ASSERT_FALSE(w.empty()) << r.terminal << " did not open a window";

@@ -9,6 +9,8 @@
 #include "bintext.h"
 #include "entries.h"
 #include "formats.h"
+#include "image_view.h"
+#include "images.h"
 #include "keyhelp.h"
 #include "kyx-pakv.h"
 #include "dos_pack.h"
@@ -84,7 +86,8 @@ void list_place(const pack::Place& p, uint8_t from) {
         if (r < 0 || (r == 0 && ch.lister.left_out > 0)) copy(ch.note, sizeof ch.note, why);
         if (r <= 0) break;
         if (e.kind == pack::Kind::file && !options().all && !entries::art_name(e.name) &&
-            !display::picture_inside(p, e.name) && std::strcmp(e.name, ch.alone) != 0)
+            images::by_name(e.name) == images::Format::none && !display::picture_inside(p, e.name) &&
+            std::strcmp(e.name, ch.alone) != 0)
             continue;
         if (!entries::add(e, from)) break;  // full: the rest is not even looked at
         if (e.encrypted) {
@@ -158,9 +161,24 @@ void read_record(entries::Entry& e) {
     e.art_len = ch.record.art_len;
 }
 
+// An image has no SAUCE: its header says what it is.
+void read_image(entries::Entry& e, images::Format by) {
+    e.sauce = entries::Sauce::none;
+    e.art = formats::Kind::none;
+    const images::Info info = image_header(place_of(e), e.name, e.key);
+    e.image = info.format != images::Format::none ? info.format : by;
+    e.image_w = info.w;
+    e.image_h = info.h;
+    if (info.why[0] && !e.why[0]) copy(e.why, sizeof e.why, info.why);
+}
+
 // Then what its first bytes say: which picture format, if any.
 void read_sauce(entries::Entry& e) {
     if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+    if (const images::Format by = images::by_name(e.name); by != images::Format::none) {
+        read_image(e, by);
+        return;
+    }
     read_record(e);
     if (e.sauce == entries::Sauce::failed) return;
     Chooser& ch = self();
@@ -168,6 +186,14 @@ void read_sauce(entries::Entry& e) {
     const formats::Hints h = display::hints(ch.record);
     e.hints = h;
     e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why, e.key);
+    // An image under another name (a JPEG called .ANS, any name with
+    // --all), known by its first bytes.
+    if (e.art == formats::Kind::none && !why[0]) {
+        if (const images::Format f = images::sniff(ch.art_file.bytes, ch.art_file.n); f != images::Format::none) {
+            read_image(e, f);
+            return;
+        }
+    }
     if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
     const uint8_t* d = ch.art_file.bytes;
     const size_t n = ch.art_file.n;
@@ -211,6 +237,12 @@ void view(entries::Entry& e) {
     con::Console& c = con::active();
     read_sauce(e);
     char why[pack::why_max + 1] = "";
+    if (e.image != images::Format::none) {
+        // Shown over the list, which stays beneath: no fade, nothing to put back.
+        show_image(place_of(e), e.name, e.key, why, int(sizeof why));
+        if (why[0]) copy(e.why, sizeof e.why, why);
+        return;
+    }
     if (e.art == formats::Kind::none) return;  // row 25 says why
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&

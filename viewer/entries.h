@@ -6,6 +6,7 @@
 
 #include "dodir.h"
 #include "formats.h"
+#include "images.h"
 #include "pack.h"
 
 namespace kyx::entries {
@@ -31,6 +32,10 @@ struct Entry {
     formats::Hints hints;  // its SAUCE, as the formats read it
     uint16_t art_width = 0;
     bool own_font = false;
+    // An image (by its name, or by its first bytes when listed with --all):
+    // its format and size once its header is read.
+    images::Format image = images::Format::none;
+    uint32_t image_w = 0, image_h = 0;
     char title[36]{}, author[21]{}, group[21]{}, date[9]{};
     char why[why_len + 1]{};  // why it could not be read, once tried
 };

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "formats.h"
+#include "images.h"
 #include "options.h"
 #include "sauce.h"
 
@@ -69,6 +70,13 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
     if (note[0]) {
         gap(l);
         put(l, note, fault_attr);
+    }
+    if (e->image != images::Format::none && e->image_w > 0 && !e->why[0]) {
+        char f[64];
+        std::snprintf(f, sizeof f, "%s image, %u x %u", images::name_of(e->image), unsigned(e->image_w),
+                      unsigned(e->image_h));
+        gap(l);
+        put(l, f, dim_attr);
     }
     if (formats::drawn_here(e->art)) {
         char f[64];

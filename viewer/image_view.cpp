@@ -1,0 +1,69 @@
+#include "image_view.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+#include "platform.h"
+
+namespace kyx {
+
+namespace {
+
+// The image being shown, and the file it is read from: one at a time.
+struct Viewing {
+    pack::Reader reader;
+    images::Image image;
+    uint32_t serial = 0;
+};
+Viewing& viewing() {
+    static constinit Viewing v;
+    return v;
+}
+
+long from_pack(void* ctx, uint8_t* buf, size_t n) { return pack::read(*static_cast<pack::Reader*>(ctx), buf, n); }
+
+bool open(const pack::Place& p, const char* name, uint64_t key, char* why, int cap) {
+    pack::Reader& r = viewing().reader;
+    r = pack::Reader{};
+    if (pack::open(r, p, name, key)) return true;
+    std::snprintf(why, size_t(cap), "%s", r.why);
+    return false;
+}
+
+// A read error says what the reader said, not what the decoder made of it.
+void reader_says(char* why, int cap) {
+    const pack::Reader& r = viewing().reader;
+    if (r.capped) std::snprintf(why, size_t(cap), "read up to its first %llu MiB only",
+                                (unsigned long long)(pack::read_cap >> 20));
+    else if (r.why[0]) std::snprintf(why, size_t(cap), "%s", r.why);
+}
+
+}  // namespace
+
+images::Info image_header(const pack::Place& p, const char* name, uint64_t key) {
+    images::Info info;
+    if (!open(p, name, key, info.why, int(sizeof info.why))) return info;
+    info = images::probe(images::Input{from_pack, &viewing().reader});
+    pack::close(viewing().reader);
+    return info;
+}
+
+bool show_image(const pack::Place& p, const char* name, uint64_t key, char* why, int cap) {
+    Viewing& v = viewing();
+    why[0] = 0;
+    if (!open(p, name, key, why, cap)) return false;
+    const bool ok = images::decode(images::Input{from_pack, &v.reader}, v.image);
+    if (v.image.why[0]) std::snprintf(why, size_t(cap), "%s", v.image.why);
+    if (v.reader.capped || (v.image.why[0] && v.reader.why[0])) reader_says(why, cap);
+    pack::close(v.reader);
+    if (!ok) return false;
+    con::Console& c = con::active();
+    c.graphics = con::Graphics{v.image.rgba.data(), v.image.w, v.image.h, ++v.serial};
+    // Any key goes back; a key of two codes is taken whole.
+    if (getch() == 0) getch();
+    c.graphics = con::Graphics{};
+    return true;
+}
+
+}  // namespace kyx
