@@ -289,7 +289,6 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
 // What one item is drawn on, and what its SAUCE record says; a picture of
 // a format beside ANSI read whole, and how the last item fared.
 struct Drawing {
-    con::Console console;
     con::History history;
     sauce::Record record;
     display::State art;
@@ -299,16 +298,22 @@ struct Drawing {
     bool not_picture = false;    // the last item failed as no picture at all
 };
 Drawing& drawing() {
-    static constinit Drawing d;  // in zeroed memory: no start-up cost
+    static constinit Drawing d;  // all zero: in .bss, so no pages of the file to map in
     return d;
+}
+// Apart, since its defaults are not all zero: inside Drawing it would put
+// the whole 26 MB of the rest in the program file's data.
+con::Console& console() {
+    static constinit con::Console c;
+    return c;
 }
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
-    drawing().console = con::make_console();
-    drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
-    con::bind(drawing().console);
-    con::textattr(drawing().console, 0x0F);
+    console() = con::make_console();
+    console().history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
+    con::bind(console());
+    con::textattr(console(), 0x0F);
     dos::reset_out();
 }
 
@@ -357,7 +362,7 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
     if (d.picture.why[0]) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(d.picture.why));
     if (a.ice != display::Ice::by_file) d.picture.ice = a.ice == display::Ice::on;
     fresh(a);
-    formats::draw_on(d.console, d.picture);
+    formats::draw_on(console(), d.picture);
     d.picture_shown = true;
     ok = true;
     return true;
@@ -493,7 +498,7 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
         if (named && f + 1 < run.nitems) render::put(sink, "\n");
         return Outcome::done;
     }
-    const render::Picture pic = render::picture(drawing().console, whole(a));
+    const render::Picture pic = render::picture(console(), whole(a));
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* target = a.form == Form::png_dir ? run.pngs[size_t(f)].c_str() : a.out;
         if (a.form == Form::png_dir && run.pngs[size_t(f)].size() > size_t(pack::path_max)) {
@@ -588,7 +593,7 @@ int main(int argc, char** argv) {
         if (fd < 0) return io_error(a.out, errno);
         con::headless::cast_start(fd);
         const bool ok = show(a, plan, it, true);
-        if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
+        if (ok) con::headless::cast_frame(console(), console().clock_us);
         auto& k = con::headless::cast();
         int err = k.err;
         k.fd = -1;
