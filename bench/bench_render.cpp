@@ -2,8 +2,10 @@
 // PNGs against ansilove, --png-dir in one job and in eight against a loop
 // of ansilove, --cells against a minimal libvterm program in instructions
 // (callgrind), and its memory as the input grows. Each benchmark runs once
-// (the figures are per file, over the corpus and the art of the packs) and
-// stops with an error naming the budget that fails.
+// (the figures are per file, over the corpus and the art of the packs);
+// it stops with an error only when it cannot measure, and labels each
+// budget it misses: the table judges every budget from the counters, each
+// apart, so that one missed hides none of the others.
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
@@ -242,7 +244,9 @@ void png_vs_ansilove(benchmark::State& state) {
                 "closest %s at %.1f%%; %d drawn by ansilove at another size, %d failed\n",
                 mk, ma, mk > 0 ? ma / mk : 0, compared, larger, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
                 worst_name.c_str(), 100 * worst, other_size, failed);
-    if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
+    if (mk <= 0) return state.SkipWithError("kyx-render --png failed on every file");
+    if (ma / mk < 5) state.SetLabel("budget FAILS: --png not 5x faster than ansilove");
+    else if (larger) state.SetLabel("budget FAILS: a PNG larger than ansilove's");
 }
 
 // The packs' XBin and BinaryText files, each unzipped into dir.
@@ -309,7 +313,7 @@ void formats_vs_ansilove(benchmark::State& state) {
                 "%zu files, %d failed, %d drawn at another size\n",
                 mk, ma, mk > 0 ? ma / mk : 0, kt.size(), failed, other_size);
     if (failed) state.SkipWithError("budget FAILS: kyx-render failed on a file");
-    else if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
+    else if (mk <= 0 || ma / mk < 5) state.SetLabel("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
 }
 
 // --png-dir of the corpus and the four packs in one job and in eight, the
@@ -353,8 +357,8 @@ void png_dir_jobs(benchmark::State& state) {
     std::printf("render/png-dir: %zu PNGs of the corpus and the packs in %.0f ms with -j 1, %.0f ms with -j 8 "
                 "(%.1fx, budget 6x); ansilove one file after another %.0f ms for %zu files: %.1fx (budget 30x)\n",
                 made, one, eight, one / eight, loop, art.size(), loop / eight);
-    if (one / eight < 6) state.SkipWithError("budget FAILS: -j 8 not 6x faster than -j 1");
-    else if (loop / eight < 30) state.SkipWithError("budget FAILS: -j 8 not 30x faster than ansilove");
+    if (one / eight < 6) state.SetLabel("budget FAILS: -j 8 not 6x faster than -j 1");
+    else if (loop / eight < 30) state.SetLabel("budget FAILS: -j 8 not 30x faster than ansilove");
 }
 
 // --cells in instructions over the whole process: a byte of a concatenation
@@ -412,10 +416,11 @@ void cells_instructions(benchmark::State& state) {
     std::printf("render/cells: %.2fx the lower-bound loop over the corpus (%.1f a byte, start-up %lld); "
                 "at most %.2fx on a file (%s)\n",
                 over_bound, double(bwhole) / bytes, bstart, worst, worst_file.c_str());
-    if (double(whole) / bytes > 40) state.SkipWithError("budget FAILS: more than 40 instructions a byte");
-    else if (fewer < n) state.SkipWithError("budget FAILS: more instructions than libvterm on some file");
-    else if (over_bound > 1.5) state.SkipWithError("budget FAILS: over 1.5x the lower-bound loop over the corpus");
-    else if (worst > 2.5) state.SkipWithError("budget FAILS: over 2.5x the lower-bound loop on a file");
+    if (whole <= 0 || bwhole <= 0) return state.SkipWithError("callgrind counted no instructions");
+    if (double(whole) / bytes > 40) state.SetLabel("budget FAILS: more than 40 instructions a byte");
+    else if (fewer < n) state.SetLabel("budget FAILS: more instructions than libvterm on some file");
+    else if (over_bound > 1.5) state.SetLabel("budget FAILS: over 1.5x the lower-bound loop over the corpus");
+    else if (worst > 2.5) state.SetLabel("budget FAILS: over 2.5x the lower-bound loop on a file");
 }
 
 // Peak memory of a process, from GNU time: a child's own figure would
@@ -429,11 +434,13 @@ long peak_kb(const std::vector<std::string>& args) {
 }
 
 // Peak memory for 10 MB and 100 MB of art (both fill the scrolled-off rows
-// kept for --canvas): it must not grow with the input. The least of five
-// runs each, held to a bound in pages: the kernel maps a program's code in
-// 16 pages at a time as it is first run, so the one message only the larger
-// file brings ("shown up to its first 64 MiB") can add 32 pages to its
-// count on one run and not the next, whatever the input.
+// kept for --canvas): it must not grow with the input. Held so that it
+// holds on a fresh machine too: the kernel maps a program's code and data
+// 16 pages at a time, and only those pages already in the page cache, so
+// a run from a cold cache counts fewer pages than the runs after it. One
+// run of each first (cache warm), then five of each taken in turn, and the
+// peak of each size over them compared, within a bound in pages for the
+// code the larger file alone runs ("shown up to its first 64 MiB").
 constexpr long page_kb = 4;
 constexpr long memory_slack_pages = 64;
 
@@ -444,34 +451,38 @@ void memory(benchmark::State& state) {
     Scratch s;
     std::string art;
     for (const auto& f : files) art += text_mode(f);
-    long rss[2] = {0, 0}, most[2] = {0, 0};
     const size_t sizes[2] = {10u << 20, 100u << 20};
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const fs::path p = s.dir / "BIG.ANS";
-            {
-                std::ofstream out(p, std::ios::binary);
-                for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
-            }
-            long least = -1;
-            for (int run = 0; run < 5; ++run) {
-                const long kb =
-                    std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
-                if (least < 0 || (kb > 0 && kb < least)) least = kb;
-                most[i] = std::max(most[i], kb);
-            }
-            rss[i] = least;
-        }
+    fs::path big[2];
+    for (int i = 0; i < 2; ++i) {
+        big[i] = s.dir / (std::to_string(sizes[i] >> 20) + "MB.ANS");
+        std::ofstream out(big[i], std::ios::binary);
+        for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
     }
-    state.counters["rss_10MB_kB"] = double(rss[0]);
-    state.counters["rss_100MB_kB"] = double(rss[1]);
-    state.counters["rss_most_kB"] = double(std::max(most[0], most[1]));
+    auto peak = [&](int i) {
+        return std::max(peak_kb({render, "--cells", big[i].string()}),
+                        peak_kb({render, "--cells", "--canvas", big[i].string()}));
+    };
+    long most[2] = {-1, -1}, least[2] = {-1, -1};
+    bool ok = true;
+    for (auto _ : state) {
+        peak(0), peak(1);
+        for (int run = 0; run < 5; ++run)
+            for (int i = 0; i < 2; ++i) {
+                const long kb = peak(i);
+                ok = ok && kb > 0;
+                most[i] = std::max(most[i], kb);
+                least[i] = least[i] < 0 ? kb : std::min(least[i], kb);
+            }
+    }
+    if (!ok) return state.SkipWithError("kyx-render --cells failed on the large art");
+    state.counters["rss_10MB_kB"] = double(most[0]);
+    state.counters["rss_100MB_kB"] = double(most[1]);
+    state.counters["rss_least_kB"] = double(std::min(least[0], least[1]));
     state.counters["slack_kB"] = double(memory_slack_pages * page_kb);
-    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB (least of five runs; the most %ld "
-                "and %ld kB)\n",
-                rss[0], rss[1], most[0], most[1]);
-    if (rss[0] <= 0 || rss[1] > rss[0] + memory_slack_pages * page_kb)
-        state.SkipWithError("budget FAILS: memory grows with the input");
+    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB (the most of five runs each after "
+                "one to warm the cache; the least %ld and %ld kB)\n",
+                most[0], most[1], least[0], least[1]);
+    if (most[1] > most[0] + memory_slack_pages * page_kb) state.SetLabel("budget FAILS: memory grows with the input");
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);

@@ -246,7 +246,8 @@ void render() {
         if (!rs.empty()) {
             const double small = most(rs, "rss_10MB_kB"), big = most(rs, "rss_100MB_kB"), slack = least(rs, "slack_kB");
             if (small <= 0 || big <= 0 || slack <= 0) unmeasured(name, held_to, "no peak counted");
-            else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (least of 5 runs)", small, big);
+            else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (the most of 5 runs, cache warm)",
+                     small, big);
         }
     }
 }
