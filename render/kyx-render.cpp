@@ -372,8 +372,9 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
 // file given by PATH: from its folder, up to the record's art length.
 // name is what "%" and iCE go by.
 bool show_file(const Args& a, const char* path, const char* name, const char* told, bool cast) {
-    static pack::Place place;
-    place = pack::Place{};
+    static pack::Place place;  // its fields set, not its 8 kB cleared: that is a small file's time
+    place.inner[0] = 0;
+    place.in_archive = false;
     const char* slash = std::strrchr(path, '/');
     const size_t dir_len = slash ? size_t(slash - path) : 0;
     if (dir_len > size_t(pack::path_max)) {
@@ -382,7 +383,10 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     }
     if (!slash) std::strcpy(place.disk, ".");
     else if (dir_len == 0) std::strcpy(place.disk, "/");
-    else std::memcpy(place.disk, path, dir_len);
+    else {
+        std::memcpy(place.disk, path, dir_len);
+        place.disk[dir_len] = 0;
+    }
     char why[pack::why_max + 1] = "";
     bool ok;
     if (try_art(a, place, slash ? slash + 1 : path, drawing().record.art_len, told, ok)) return ok;
@@ -416,8 +420,7 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        const bool has = sauce::parse(tail, n, size, drawing().record);
-        if (!has) drawing().record = sauce::Record{};
+        const bool has = sauce::parse(tail, n, size, drawing().record);  // cleared when none
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
