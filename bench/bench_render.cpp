@@ -485,10 +485,68 @@ void memory(benchmark::State& state) {
     if (most[1] > most[0] + memory_slack_pages * page_kb) state.SetLabel("budget FAILS: memory grows with the input");
 }
 
+// An XBin of the widest picture held, 1,024 columns, of rows of coloured
+// blocks, with no palette or font of its own.
+void write_wide_xbin(const fs::path& p, int rows) {
+    std::string x = "XBIN\x1a";
+    const int w = 1024;
+    x += char(w & 0xFF), x += char(w >> 8), x += char(rows & 0xFF), x += char(rows >> 8);
+    x += char(16), x += char(0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < w; ++c) {
+            x += "\xdb\xb2\xb1\xb0 #"[(r * 7 + c) % 6];
+            x += char((r + c / 3) & 0x7F);
+        }
+    std::ofstream(p, std::ios::binary) << x;
+}
+
+// The widest picture held (1,024 columns), 16,384 rows and then 65,535 (an
+// XBin's most): both past every bound (4,096 rows of that width held, 16 MiB
+// of a file read), so a memory that is fixed stays where it is however
+// large the file. --canvas --cells and --png, measured as the memory budget
+// is: the peak of three runs each after one to warm the cache.
+void wide_memory(benchmark::State& state) {
+    if (access("/usr/bin/time", X_OK) != 0) return state.SkipWithError("GNU time is not installed (apt-get install time)");
+    Scratch s;
+    const int heights[2] = {16384, 65535};
+    fs::path in[2];
+    for (int i = 0; i < 2; ++i) {
+        in[i] = s.dir / ("WIDE" + std::to_string(heights[i]) + ".XB");
+        write_wide_xbin(in[i], heights[i]);
+    }
+    const std::string out = (s.dir / "w.png").string();
+    auto peak = [&](int i) {
+        return std::max(peak_kb({render, "--canvas", "--cells", in[i].string()}),
+                        peak_kb({render, "--png", out, in[i].string()}));
+    };
+    long most[2] = {-1, -1};
+    bool ok = true;
+    for (auto _ : state) {
+        peak_kb({render, "--canvas", "--cells", in[0].string()}), peak_kb({render, "--canvas", "--cells", in[1].string()});
+        for (int run = 0; run < 3; ++run)
+            for (int i = 0; i < 2; ++i) {
+                const long kb = peak(i);
+                ok = ok && kb > 0;
+                most[i] = std::max(most[i], kb);
+            }
+    }
+    if (!ok) return state.SkipWithError("kyx-render failed on the 1,024-column picture");
+    const auto [w, h] = png_size(out);
+    state.counters["rss_16384_rows_kB"] = double(most[0]);
+    state.counters["rss_65535_rows_kB"] = double(most[1]);
+    state.counters["slack_kB"] = double(memory_slack_pages * page_kb);
+    state.counters["png_width"] = double(w);
+    std::printf("render/wide: 1,024 columns (a PNG of %u x %u pixels): peak %ld kB for 16,384 rows, %ld kB for "
+                "65,535\n",
+                w, h, most[0], most[1]);
+    if (most[1] > most[0] + memory_slack_pages * page_kb) state.SetLabel("budget FAILS: memory grows with the picture");
+}
+
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(formats_vs_ansilove)->Name("render/formats_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(png_dir_jobs)->Name("render/png_dir_jobs")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cells_instructions)->Name("render/cells_instructions")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(memory)->Name("render/memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(wide_memory)->Name("render/wide_memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

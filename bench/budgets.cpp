@@ -252,6 +252,16 @@ void render() {
     }
 }
 
+void wide_memory() {
+    const char *name = "kyx-render memory, 1,024 columns", *held_to = "fixed (within 64 pages)";
+    auto rs = good_runs("render/wide_memory", name, held_to);
+    if (rs.empty()) return;
+    const double small = most(rs, "rss_16384_rows_kB"), big = most(rs, "rss_65535_rows_kB"), slack = least(rs, "slack_kB");
+    if (small <= 0 || big <= 0 || slack <= 0 || least(rs, "png_width") != 8192) return unmeasured(name, held_to, "no peak counted");
+    row(name, held_to, held(big <= small + slack), "peak %.0f kB at 16,384 rows, %.0f kB at 65,535 (--png, --canvas --cells)",
+        small, big);
+}
+
 // bench_pixels.cpp: the pixel encoders, at 720 x 400.
 void pixels() {
     for (const char* m : {"kitty", "sixel"}) {
@@ -299,6 +309,7 @@ void from_counters() {
     zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");
     look_back();
     render();
+    wide_memory();
     pixels();
 }
 
