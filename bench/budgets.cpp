@@ -226,17 +226,26 @@ void render() {
         const char *n1 = "kyx-render --png-dir, -j 8 against -j 1", *h1 = ">= 6x, corpus and packs";
         const char *n2 = "kyx-render --png-dir -j 8, ansilove", *h2 = ">= 30x a loop on one core";
         auto rs = good_runs(bench, n1, h1, "-j 1");
+        // Eight jobs on fewer than eight free cores measure the machine's load, not kyx-render.
+        const double free = most(rs, "free_cores");
+        char busy[160];
+        std::snprintf(busy, sizeof busy, "%.1f cores free of other work during -j 8", free);
         if (!rs.empty()) {
             const double one = least(rs, "one_job_ms"), eight = least(rs, "eight_jobs_ms");
             if (one <= 0 || eight <= 0) unmeasured(n1, h1, "no times counted");
-            else
-                row(n1, h1, held(one / eight >= 6), "%.0f ms, then %.0f ms: %.1fx (%.0f PNGs)", one, eight, one / eight,
-                    least(rs, "pngs"));
+            else if (free < 8 && one / eight < 6) {
+                char why[256];
+                std::snprintf(why, sizeof why, "%s (%.0f ms, then %.0f ms: %.1fx)", busy, one, eight, one / eight);
+                unmeasured(n1, h1, why);
+            } else
+                row(n1, h1, held(one / eight >= 6), "%.0f ms, then %.0f ms: %.1fx (%.0f PNGs; %.1f cores free)", one, eight,
+                    one / eight, least(rs, "pngs"), free);
         }
         rs = good_runs(bench, n2, h2, "ansilove");
         if (!rs.empty()) {
             const double loop = least(rs, "ansilove_loop_ms"), eight = least(rs, "eight_jobs_ms");
             if (loop <= 0 || eight <= 0) unmeasured(n2, h2, "no times counted");
+            else if (free < 8 && loop / eight < 30) unmeasured(n2, h2, std::string(busy));
             else row(n2, h2, held(loop / eight >= 30), "%.0f ms, ansilove %.0f ms: %.1fx", eight, loop, loop / eight);
         }
     }
