@@ -2,8 +2,10 @@
 // PNGs against ansilove, --png-dir in one job and in eight against a loop
 // of ansilove, --cells against a minimal libvterm program in instructions
 // (callgrind), and its memory as the input grows. Each benchmark runs once
-// (the figures are per file, over the corpus and the art of the packs) and
-// stops with an error naming the budget that fails.
+// (the figures are per file, over the corpus and the art of the packs);
+// it stops with an error only when it cannot measure, and labels each
+// budget it misses: the table judges every budget from the counters, each
+// apart, so that one missed hides none of the others.
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
@@ -102,6 +104,7 @@ const std::string bare_cells = std::string(KYX_BINARY_DIR) + "/bench/bare-cells"
 struct Ran {
     bool ok = false;
     double ms = 0;
+    double cpu_s = 0;  // user and system time, the child's and its children's
     long max_rss_kb = 0;
     std::string err;  // standard error, when asked for
 };
@@ -126,6 +129,7 @@ Ran spawn(const std::vector<std::string>& args, bool keep_err = false, const cha
         wait4(pid, &status, 0, &ru);
         r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        r.cpu_s = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
         r.max_rss_kb = ru.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&fa);
@@ -242,7 +246,9 @@ void png_vs_ansilove(benchmark::State& state) {
                 "closest %s at %.1f%%; %d drawn by ansilove at another size, %d failed\n",
                 mk, ma, mk > 0 ? ma / mk : 0, compared, larger, 100.0 * double(our_bytes) / double(their_bytes ? their_bytes : 1),
                 worst_name.c_str(), 100 * worst, other_size, failed);
-    if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png not 5x faster than ansilove");
+    if (mk <= 0) return state.SkipWithError("kyx-render --png failed on every file");
+    if (ma / mk < 5) state.SetLabel("budget FAILS: --png not 5x faster than ansilove");
+    else if (larger) state.SetLabel("budget FAILS: a PNG larger than ansilove's");
 }
 
 // The packs' XBin and BinaryText files, each unzipped into dir.
@@ -309,12 +315,24 @@ void formats_vs_ansilove(benchmark::State& state) {
                 "%zu files, %d failed, %d drawn at another size\n",
                 mk, ma, mk > 0 ? ma / mk : 0, kt.size(), failed, other_size);
     if (failed) state.SkipWithError("budget FAILS: kyx-render failed on a file");
-    else if (mk <= 0 || ma / mk < 5) state.SkipWithError("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
+    else if (mk <= 0 || ma / mk < 5) state.SetLabel("budget FAILS: --png of XBin and BinaryText not 5x faster than ansilove");
+}
+
+// The machine's busy time so far, in seconds of one core, from /proc/stat.
+double busy_s() {
+    std::ifstream in("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, sys = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    in >> cpu >> user >> nice >> sys >> idle >> iowait >> irq >> softirq >> steal;
+    return (user + nice + sys + irq + softirq + steal) / double(sysconf(_SC_CLK_TCK));
 }
 
 // --png-dir of the corpus and the four packs in one job and in eight, the
 // fastest of three runs of each, and ansilove over the same art files one
-// after another (one core), in one run side by side.
+// after another (one core), in one run side by side. Eight jobs are held to
+// eight cores: the cores that other work left free during the fastest run
+// are counted (the machine's busy time less kyx-render's own), and the
+// table does not judge a run that had fewer than eight.
 void png_dir_jobs(benchmark::State& state) {
     if (corpus_files().empty()) return state.SkipWithError("no corpus (../shared/corpus or $KYX_CORPUS)");
     if (pack_files().empty()) return state.SkipWithError("no corpus: no packs (../shared/packs or $KYX_PACKS)");
@@ -324,7 +342,8 @@ void png_dir_jobs(benchmark::State& state) {
     auto art = extract_art(s.dir / "packs");
     for (const auto& f : corpus_files()) art.push_back(f);
     const std::string theirs = (s.dir / "a.png").string();
-    double one = 1e18, eight = 1e18, loop = 0;
+    double one = 1e18, eight = 1e18, loop = 0, free_cores = 0;
+    const double cores = double(sysconf(_SC_NPROCESSORS_ONLN));
     size_t made = 0;
     bool ok = true;
     for (auto _ : state) {
@@ -336,8 +355,11 @@ void png_dir_jobs(benchmark::State& state) {
                 fs::create_directory(out);
                 std::vector<std::string> args = {render, "-j", std::to_string(jobs), "--png-dir", out.string()};
                 for (const auto& a : all_art_args()) args.push_back(a);
+                const double busy0 = busy_s();
                 Ran r = spawn(args);
+                const double others = std::max(0.0, busy_s() - busy0 - r.cpu_s);
                 ok = ok && r.ok;
+                if (jobs == 8 && r.ms < eight) free_cores = cores - others / (r.ms / 1e3);
                 (jobs == 1 ? one : eight) = std::min(jobs == 1 ? one : eight, r.ms);
                 made = size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator()));
             }
@@ -350,11 +372,14 @@ void png_dir_jobs(benchmark::State& state) {
     state.counters["ansilove_files"] = double(art.size());
     state.counters["speedup"] = one / eight;
     state.counters["vs_ansilove"] = loop / eight;
+    state.counters["free_cores"] = free_cores;
     std::printf("render/png-dir: %zu PNGs of the corpus and the packs in %.0f ms with -j 1, %.0f ms with -j 8 "
-                "(%.1fx, budget 6x); ansilove one file after another %.0f ms for %zu files: %.1fx (budget 30x)\n",
-                made, one, eight, one / eight, loop, art.size(), loop / eight);
-    if (one / eight < 6) state.SkipWithError("budget FAILS: -j 8 not 6x faster than -j 1");
-    else if (loop / eight < 30) state.SkipWithError("budget FAILS: -j 8 not 30x faster than ansilove");
+                "(%.1fx, budget 6x; %.1f of %.0f cores free of other work meanwhile); ansilove one file after another "
+                "%.0f ms for %zu files: %.1fx (budget 30x)\n",
+                made, one, eight, one / eight, free_cores, cores, loop, art.size(), loop / eight);
+    if (one / eight < 6)
+        state.SetLabel(free_cores < 8 ? "not judged: fewer than 8 cores free" : "budget FAILS: -j 8 not 6x faster than -j 1");
+    else if (loop / eight < 30) state.SetLabel("budget FAILS: -j 8 not 30x faster than ansilove");
 }
 
 // --cells in instructions over the whole process: a byte of a concatenation
@@ -412,10 +437,11 @@ void cells_instructions(benchmark::State& state) {
     std::printf("render/cells: %.2fx the lower-bound loop over the corpus (%.1f a byte, start-up %lld); "
                 "at most %.2fx on a file (%s)\n",
                 over_bound, double(bwhole) / bytes, bstart, worst, worst_file.c_str());
-    if (double(whole) / bytes > 40) state.SkipWithError("budget FAILS: more than 40 instructions a byte");
-    else if (fewer < n) state.SkipWithError("budget FAILS: more instructions than libvterm on some file");
-    else if (over_bound > 1.5) state.SkipWithError("budget FAILS: over 1.5x the lower-bound loop over the corpus");
-    else if (worst > 2.5) state.SkipWithError("budget FAILS: over 2.5x the lower-bound loop on a file");
+    if (whole <= 0 || bwhole <= 0) return state.SkipWithError("callgrind counted no instructions");
+    if (double(whole) / bytes > 40) state.SetLabel("budget FAILS: more than 40 instructions a byte");
+    else if (fewer < n) state.SetLabel("budget FAILS: more instructions than libvterm on some file");
+    else if (over_bound > 1.5) state.SetLabel("budget FAILS: over 1.5x the lower-bound loop over the corpus");
+    else if (worst > 2.5) state.SetLabel("budget FAILS: over 2.5x the lower-bound loop on a file");
 }
 
 // Peak memory of a process, from GNU time: a child's own figure would
@@ -429,11 +455,13 @@ long peak_kb(const std::vector<std::string>& args) {
 }
 
 // Peak memory for 10 MB and 100 MB of art (both fill the scrolled-off rows
-// kept for --canvas): it must not grow with the input. The least of five
-// runs each, held to a bound in pages: the kernel maps a program's code in
-// 16 pages at a time as it is first run, so the one message only the larger
-// file brings ("shown up to its first 64 MiB") can add 32 pages to its
-// count on one run and not the next, whatever the input.
+// kept for --canvas): it must not grow with the input. Held so that it
+// holds on a fresh machine too: the kernel maps a program's code and data
+// 16 pages at a time, and only those pages already in the page cache, so
+// a run from a cold cache counts fewer pages than the runs after it. One
+// run of each first (cache warm), then five of each taken in turn, and the
+// peak of each size over them compared, within a bound in pages for the
+// code the larger file alone runs ("shown up to its first 64 MiB").
 constexpr long page_kb = 4;
 constexpr long memory_slack_pages = 64;
 
@@ -444,26 +472,38 @@ void memory(benchmark::State& state) {
     Scratch s;
     std::string art;
     for (const auto& f : files) art += text_mode(f);
-    long rss[2] = {0, 0}, most[2] = {0, 0};
     const size_t sizes[2] = {10u << 20, 100u << 20};
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const fs::path p = s.dir / "BIG.ANS";
-            {
-                std::ofstream out(p, std::ios::binary);
-                for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
-            }
-            long least = -1;
-            for (int run = 0; run < 5; ++run) {
-                const long kb =
-                    std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
-                if (least < 0 || (kb > 0 && kb < least)) least = kb;
-                most[i] = std::max(most[i], kb);
-            }
-            rss[i] = least;
-        }
+    fs::path big[2];
+    for (int i = 0; i < 2; ++i) {
+        big[i] = s.dir / (std::to_string(sizes[i] >> 20) + "MB.ANS");
+        std::ofstream out(big[i], std::ios::binary);
+        for (size_t w = 0; w < sizes[i]; w += art.size()) out.write(art.data(), std::streamsize(art.size()));
     }
-    // The same for a picture 1,024 columns wide (its SAUCE says so): the
+    auto peak = [&](int i) {
+        return std::max(peak_kb({render, "--cells", big[i].string()}),
+                        peak_kb({render, "--cells", "--canvas", big[i].string()}));
+    };
+    long most[2] = {-1, -1}, least[2] = {-1, -1};
+    bool ok = true;
+    for (auto _ : state) {
+        peak(0), peak(1);
+        for (int run = 0; run < 5; ++run)
+            for (int i = 0; i < 2; ++i) {
+                const long kb = peak(i);
+                ok = ok && kb > 0;
+                most[i] = std::max(most[i], kb);
+                least[i] = least[i] < 0 ? kb : std::min(least[i], kb);
+            }
+    }
+    if (!ok) return state.SkipWithError("kyx-render --cells failed on the large art");
+    state.counters["rss_10MB_kB"] = double(most[0]);
+    state.counters["rss_100MB_kB"] = double(most[1]);
+    state.counters["rss_least_kB"] = double(std::min(least[0], least[1]));
+    state.counters["slack_kB"] = double(memory_slack_pages * page_kb);
+    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB (the most of five runs each after "
+                "one to warm the cache; the least %ld and %ld kB)\n",
+                most[0], most[1], least[0], least[1]);
+    // The same for ANSI 1,024 columns wide (its SAUCE says so): the
     // console's rows are wider, the rows kept fewer, the memory the same.
     std::string wide;
     for (int y = 0; y < 64; ++y) {
@@ -471,41 +511,85 @@ void memory(benchmark::State& state) {
             wide += "\x1b[" + std::to_string((x / 8 + y) % 2) + ";3" + std::to_string((x / 8 + y) % 8) + ";4" +
                     std::to_string((y + x / 64) % 8) + "m" + std::string(8, char(0xB0 + (x / 8 + y) % 4));
     }
-    std::string record = "\x1aSAUCE00" + std::string(83, ' ') + std::string(4, '\0') + "\x01\x01" +
-                         std::string("\x00\x04\x19\x00", 4) + std::string(6, '\0') + std::string(22, '\0');
-    long wide_rss[2] = {0, 0};
-    {
-        for (int i = 0; i < 2; ++i) {
-            const fs::path p = s.dir / "WIDE.ANS";
-            {
-                std::ofstream out(p, std::ios::binary);
-                for (size_t w = 0; w < sizes[i]; w += wide.size()) out.write(wide.data(), std::streamsize(wide.size()));
-                out.write(record.data(), std::streamsize(record.size()));
-            }
-            long least = -1;
-            for (int run = 0; run < 5; ++run) {
-                const long kb =
-                    std::max(peak_kb({render, "--cells", p.string()}), peak_kb({render, "--cells", "--canvas", p.string()}));
-                if (least < 0 || (kb > 0 && kb < least)) least = kb;
-            }
-            wide_rss[i] = least;
+    const std::string record = "\x1aSAUCE00" + std::string(83, ' ') + std::string(4, '\0') + "\x01\x01" +
+                               std::string("\x00\x04\x19\x00", 4) + std::string(6, '\0') + std::string(22, '\0');
+    long wide_most[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path p = s.dir / ("WIDE" + std::to_string(sizes[i] >> 20) + "MB.ANS");
+        {
+            std::ofstream out(p, std::ios::binary);
+            for (size_t w = 0; w < sizes[i]; w += wide.size()) out.write(wide.data(), std::streamsize(wide.size()));
+            out.write(record.data(), std::streamsize(record.size()));
         }
+        peak_kb({render, "--cells", p.string()});  // the cache warm
+        for (int run = 0; run < 5; ++run)
+            wide_most[i] = std::max(wide_most[i], std::max(peak_kb({render, "--cells", p.string()}),
+                                                           peak_kb({render, "--cells", "--canvas", p.string()})));
     }
-    state.counters["rss_wide_10MB_kB"] = double(wide_rss[0]);
-    state.counters["rss_wide_100MB_kB"] = double(wide_rss[1]);
-    std::printf("render/memory: 1,024 columns: peak %ld kB for 10 MB, %ld kB for 100 MB\n", wide_rss[0], wide_rss[1]);
-    state.counters["rss_10MB_kB"] = double(rss[0]);
-    state.counters["rss_100MB_kB"] = double(rss[1]);
-    state.counters["rss_most_kB"] = double(std::max(most[0], most[1]));
+    state.counters["rss_wide_10MB_kB"] = double(wide_most[0]);
+    state.counters["rss_wide_100MB_kB"] = double(wide_most[1]);
+    std::printf("render/memory: ANSI 1,024 columns: peak %ld kB for 10 MB, %ld kB for 100 MB\n", wide_most[0], wide_most[1]);
+    if (most[1] > most[0] + memory_slack_pages * page_kb) state.SetLabel("budget FAILS: memory grows with the input");
+    else if (wide_most[1] > wide_most[0] + memory_slack_pages * page_kb ||
+             wide_most[1] > most[1] + memory_slack_pages * page_kb)
+        state.SetLabel("budget FAILS: a 1,024-column picture takes more memory");
+}
+
+// An XBin of the widest picture held, 1,024 columns, of rows of coloured
+// blocks, with no palette or font of its own.
+void write_wide_xbin(const fs::path& p, int rows) {
+    std::string x = "XBIN\x1a";
+    const int w = 1024;
+    x += char(w & 0xFF), x += char(w >> 8), x += char(rows & 0xFF), x += char(rows >> 8);
+    x += char(16), x += char(0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < w; ++c) {
+            x += "\xdb\xb2\xb1\xb0 #"[(r * 7 + c) % 6];
+            x += char((r + c / 3) & 0x7F);
+        }
+    std::ofstream(p, std::ios::binary) << x;
+}
+
+// The widest picture held (1,024 columns), 16,384 rows and then 65,535 (an
+// XBin's most): both past every bound (4,096 rows of that width held, 16 MiB
+// of a file read), so a memory that is fixed stays where it is however
+// large the file. --canvas --cells and --png, measured as the memory budget
+// is: the peak of three runs each after one to warm the cache.
+void wide_memory(benchmark::State& state) {
+    if (access("/usr/bin/time", X_OK) != 0) return state.SkipWithError("GNU time is not installed (apt-get install time)");
+    Scratch s;
+    const int heights[2] = {16384, 65535};
+    fs::path in[2];
+    for (int i = 0; i < 2; ++i) {
+        in[i] = s.dir / ("WIDE" + std::to_string(heights[i]) + ".XB");
+        write_wide_xbin(in[i], heights[i]);
+    }
+    const std::string out = (s.dir / "w.png").string();
+    auto peak = [&](int i) {
+        return std::max(peak_kb({render, "--canvas", "--cells", in[i].string()}),
+                        peak_kb({render, "--png", out, in[i].string()}));
+    };
+    long most[2] = {-1, -1};
+    bool ok = true;
+    for (auto _ : state) {
+        peak_kb({render, "--canvas", "--cells", in[0].string()}), peak_kb({render, "--canvas", "--cells", in[1].string()});
+        for (int run = 0; run < 3; ++run)
+            for (int i = 0; i < 2; ++i) {
+                const long kb = peak(i);
+                ok = ok && kb > 0;
+                most[i] = std::max(most[i], kb);
+            }
+    }
+    if (!ok) return state.SkipWithError("kyx-render failed on the 1,024-column picture");
+    const auto [w, h] = png_size(out);
+    state.counters["rss_16384_rows_kB"] = double(most[0]);
+    state.counters["rss_65535_rows_kB"] = double(most[1]);
     state.counters["slack_kB"] = double(memory_slack_pages * page_kb);
-    std::printf("render/memory: peak %ld kB for 10 MB of art, %ld kB for 100 MB (least of five runs; the most %ld "
-                "and %ld kB)\n",
-                rss[0], rss[1], most[0], most[1]);
-    if (rss[0] <= 0 || rss[1] > rss[0] + memory_slack_pages * page_kb)
-        state.SkipWithError("budget FAILS: memory grows with the input");
-    else if (wide_rss[0] <= 0 || wide_rss[1] > wide_rss[0] + memory_slack_pages * page_kb ||
-             wide_rss[1] > rss[1] + memory_slack_pages * page_kb)
-        state.SkipWithError("budget FAILS: a 1,024-column picture takes more memory");
+    state.counters["png_width"] = double(w);
+    std::printf("render/wide: 1,024 columns (a PNG of %u x %u pixels): peak %ld kB for 16,384 rows, %ld kB for "
+                "65,535\n",
+                w, h, most[0], most[1]);
+    if (most[1] > most[0] + memory_slack_pages * page_kb) state.SetLabel("budget FAILS: memory grows with the picture");
 }
 
 BENCHMARK(png_vs_ansilove)->Name("render/png_vs_ansilove")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
@@ -513,5 +597,6 @@ BENCHMARK(formats_vs_ansilove)->Name("render/formats_vs_ansilove")->Iterations(1
 BENCHMARK(png_dir_jobs)->Name("render/png_dir_jobs")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(cells_instructions)->Name("render/cells_instructions")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(memory)->Name("render/memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(wide_memory)->Name("render/wide_memory")->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

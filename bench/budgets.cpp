@@ -226,17 +226,26 @@ void render() {
         const char *n1 = "kyx-render --png-dir, -j 8 against -j 1", *h1 = ">= 6x, corpus and packs";
         const char *n2 = "kyx-render --png-dir -j 8, ansilove", *h2 = ">= 30x a loop on one core";
         auto rs = good_runs(bench, n1, h1, "-j 1");
+        // Eight jobs on fewer than eight free cores measure the machine's load, not kyx-render.
+        const double free = most(rs, "free_cores");
+        char busy[160];
+        std::snprintf(busy, sizeof busy, "%.1f cores free of other work during -j 8", free);
         if (!rs.empty()) {
             const double one = least(rs, "one_job_ms"), eight = least(rs, "eight_jobs_ms");
             if (one <= 0 || eight <= 0) unmeasured(n1, h1, "no times counted");
-            else
-                row(n1, h1, held(one / eight >= 6), "%.0f ms, then %.0f ms: %.1fx (%.0f PNGs)", one, eight, one / eight,
-                    least(rs, "pngs"));
+            else if (free < 8 && one / eight < 6) {
+                char why[256];
+                std::snprintf(why, sizeof why, "%s (%.0f ms, then %.0f ms: %.1fx)", busy, one, eight, one / eight);
+                unmeasured(n1, h1, why);
+            } else
+                row(n1, h1, held(one / eight >= 6), "%.0f ms, then %.0f ms: %.1fx (%.0f PNGs; %.1f cores free)", one, eight,
+                    one / eight, least(rs, "pngs"), free);
         }
         rs = good_runs(bench, n2, h2, "ansilove");
         if (!rs.empty()) {
             const double loop = least(rs, "ansilove_loop_ms"), eight = least(rs, "eight_jobs_ms");
             if (loop <= 0 || eight <= 0) unmeasured(n2, h2, "no times counted");
+            else if (free < 8 && loop / eight < 30) unmeasured(n2, h2, std::string(busy));
             else row(n2, h2, held(loop / eight >= 30), "%.0f ms, ansilove %.0f ms: %.1fx", eight, loop, loop / eight);
         }
     }
@@ -246,11 +255,12 @@ void render() {
         if (!rs.empty()) {
             const double small = most(rs, "rss_10MB_kB"), big = most(rs, "rss_100MB_kB"), slack = least(rs, "slack_kB");
             if (small <= 0 || big <= 0 || slack <= 0) unmeasured(name, held_to, "no peak counted");
-            else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (least of 5 runs)", small, big);
+            else row(name, held_to, held(big <= small + slack), "peak %.0f kB, then %.0f kB (the most of 5 runs, cache warm)",
+                     small, big);
         }
     }
     {
-        const char *name = "kyx-render memory, 1,024 columns", *held_to = "constant, within 64 pages of 80";
+        const char *name = "kyx-render memory, 1,024-column ANSI", *held_to = "constant, within 64 pages of 80";
         auto rs = good_runs("render/memory", name, held_to);
         if (!rs.empty()) {
             const double small = most(rs, "rss_wide_10MB_kB"), big = most(rs, "rss_wide_100MB_kB");
@@ -261,6 +271,16 @@ void render() {
                     "peak %.0f kB, then %.0f kB; %.0f kB at 80 columns", small, big, narrow);
         }
     }
+}
+
+void wide_memory() {
+    const char *name = "kyx-render memory, 1,024-column XBin", *held_to = "fixed (within 64 pages)";
+    auto rs = good_runs("render/wide_memory", name, held_to);
+    if (rs.empty()) return;
+    const double small = most(rs, "rss_16384_rows_kB"), big = most(rs, "rss_65535_rows_kB"), slack = least(rs, "slack_kB");
+    if (small <= 0 || big <= 0 || slack <= 0 || least(rs, "png_width") != 8192) return unmeasured(name, held_to, "no peak counted");
+    row(name, held_to, held(big <= small + slack), "peak %.0f kB at 16,384 rows, %.0f kB at 65,535 (--png, --canvas --cells)",
+        small, big);
 }
 
 // bench_pixels.cpp: the pixel encoders, at 720 x 400.
@@ -311,6 +331,7 @@ void from_counters() {
     zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");
     look_back();
     render();
+    wide_memory();
     pixels();
 }
 

@@ -1,6 +1,9 @@
 #include "formats.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "adf.h"
 #include "ascii.h"
@@ -60,6 +63,20 @@ Scan scan(const uint8_t* d, size_t n) {
     const size_t end = n < 4096 ? n : 4096;
     size_t odd = 0;
     for (size_t i = 0; i < end; ++i) {
+#if defined(__SSE2__)
+        // 16 bytes at a time past the plain ones: most of a text is.
+        while (i + 16 <= end) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+            const int m = _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+            if (m) {
+                i += size_t(__builtin_ctz(unsigned(m)));
+                break;
+            }
+            i += 16;
+        }
+        if (i >= end) break;
+#endif
         const uint8_t b = d[i];
         if (b >= 0x20 && b != '@') continue;
         if (b == 0 || (b < 0x07 && b != 0x01)) ++odd;

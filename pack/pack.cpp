@@ -860,10 +860,11 @@ la_int64_t one_seek_cb(::archive*, void* m, la_int64_t off, int whence) {
 la_int64_t one_skip_cb(::archive*, void* m, la_int64_t n) { return zip::one_skip(m, n); }
 
 // The zip's directory while a member is looked up in it, and its index, kept
-// for the next member of the same zip.
-thread_local zip::Cursor looking;
-thread_local zip::Index index;
-thread_local zip::Record record;
+// for the next member of the same zip. Not thread_local: a static program
+// copies a thread's initialised data at start, 1.1 MB here, used or not.
+zip::Cursor looking;
+zip::Index index;
+zip::Record record;
 
 // r.ar at the member path of the zip open in r.fd, read from its own
 // record: 1 done, 0 when the archive is not read this way, -1 when it

@@ -14,8 +14,10 @@
 //   the art ends where they begin.
 #include "sauce.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace sauce {
 
@@ -53,10 +55,19 @@ long find_record(const uint8_t* tail, size_t n) {
     return -1;
 }
 
+// As Record{} leaves it, without writing the 16 kB of comment lines a
+// record without comments never used: a small file's whole read costs less.
+void clear(Record& r) {
+    const int used = r.ncomments < 0 ? max_comments : r.ncomments > max_comments ? max_comments : r.ncomments;
+    std::memset(static_cast<void*>(&r), 0, offsetof(Record, comments));
+    std::memset(r.comments, 0, size_t(used) * sizeof r.comments[0]);
+}
+static_assert(std::is_trivially_copyable_v<Record> && std::is_standard_layout_v<Record>);
+
 }  // namespace
 
 bool parse(const uint8_t* tail, size_t n, uint64_t file_size, Record& r) {
-    r = Record{};
+    clear(r);
     r.art_len = file_size;
     // A tail longer than the file claims to be: only its last bytes are the file.
     if (n > file_size) {

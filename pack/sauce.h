@@ -26,9 +26,10 @@ struct Record {
     uint16_t tinfo[4] = {};  // tinfo[0] is the width in columns for character art
     uint8_t flags = 0;
     char font[23]{};    // TInfoS
-    int ncomments = 0;  // comment lines found (may be fewer than the record says)
-    char comments[max_comments][comment_len + 1]{};
     uint64_t art_len = 0;  // bytes of the file before its SUB, comments and record
+    int ncomments = 0;  // comment lines found (may be fewer than the record says)
+    // Last: a record is cleared up to here, and through the lines it used.
+    char comments[max_comments][comment_len + 1]{};
 };
 
 // Reads the record from the last n bytes of a file of file_size bytes

@@ -118,7 +118,7 @@ bool find_end(int fd, End& e) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size < int64_t(end_len)) return false;
     const int64_t tail = std::min<int64_t>(tail_len, st.st_size);
-    static thread_local uint8_t buf[tail_len];
+    static uint8_t buf[tail_len];
     if (!pread_all(fd, buf, size_t(tail), uint64_t(st.st_size - tail))) return false;
     // The last end record, as libarchive finds it; after it, libarchive's
     // own checks, and none for what is read here otherwise.
@@ -263,11 +263,12 @@ int64_t one_skip(void* p, int64_t n) {
 }
 
 bool same_file(const Index& ix, const struct stat& st) {
-    return ix.size == st.st_size && ix.dev == st.st_dev && ix.ino == st.st_ino && ix.mtime_s == st.st_mtim.tv_sec &&
+    return ix.known && ix.size == st.st_size && ix.dev == st.st_dev && ix.ino == st.st_ino && ix.mtime_s == st.st_mtim.tv_sec &&
            ix.mtime_ns == st.st_mtim.tv_nsec;
 }
 
 void reset(Index& ix, const struct stat& st, const End& e) {
+    ix.known = true;
     ix.dev = st.st_dev;
     ix.ino = st.st_ino;
     ix.size = st.st_size;
@@ -279,7 +280,7 @@ void reset(Index& ix, const struct stat& st, const End& e) {
 }
 
 uint64_t find(Cursor& c, Index& ix, const char* path) {
-    static thread_local Record r;
+    static Record r;
     if (!ix.hashed) {
         start(c, c.fd, ix.end);
         while (ix.n < max_members && next(c, r) == 1)

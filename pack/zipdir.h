@@ -79,7 +79,8 @@ inline constexpr int max_members = 65535;  // a zip without zip64 records holds 
 struct Index {
     dev_t dev = 0;
     ino_t ino = 0;
-    int64_t size = -1, mtime_s = 0, mtime_ns = 0;
+    bool known = false;  // of a file; every default is zero, so a static one costs no file data
+    int64_t size = 0, mtime_s = 0, mtime_ns = 0;
     End end;
     bool hashed = false;
     int n = 0;

@@ -304,7 +304,7 @@ constexpr uint32_t unhashed_run = 64;  // a copy from the row above this long is
 // worth less than a nearer, shorter one; the codes themselves are left out,
 // as they cost much the same for every match.
 constexpr int byte_worth = 3;
-constexpr int literal_cost = 8;  // putting a match off by a byte costs a literal
+constexpr int literal_cost = 6;  // putting a match off by a byte costs a literal (less than 8: its code is short)
 int worth(uint32_t len, uint32_t dist) {
     return int(len) * byte_worth - int(len_extra[len_code[len]]) - int(dist_extra[size_t(dist_code(dist))]);
 }
@@ -365,9 +365,10 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
     if (max < 3) return 0;
     uint32_t best = 0;
     const uint32_t reach = uint32_t(std::min<size_t>(p, window));
-    // A candidate can only be longer if it agrees on the 4 bytes up to best
-    // (on the first 4 to begin with: shorter matches are not worth a search).
-    uint32_t off = 0, want = load32(cur);
+    // A candidate can only be longer if it agrees on the 4 bytes up to best;
+    // until a match is found, on the first 3 (a picture's own distances give
+    // 3-byte matches, the hash chain's are of 4).
+    uint32_t off = 0, want = load32(cur), mask = 0xFFFFFF;
     int best_worth = 0;
     int chain = chain_limit;
     auto consider = [&](const uint8_t* c, uint32_t d) {
@@ -378,13 +379,13 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
         best = n, best_d = d, best_worth = w;
         if (best >= long_enough && chain > chain_limit / 4) chain = chain_limit / 4;
         if (best == max) return true;
-        off = best < 3 ? 0 : best - 3, want = load32(cur + off);
+        off = best < 3 ? 0 : best - 3, want = load32(cur + off), mask = ~0u;
         return false;
     };
     const uint32_t* tries = s.tries;
     int t = 0;
-    while (t < 6 && tries[t] == 0) ++t;
-    uint32_t next_try = t < 6 ? tries[t] : ~0u;
+    while (t < tries_n && tries[t] == 0) ++t;
+    uint32_t next_try = t < tries_n ? tries[t] : ~0u;
     const uint32_t at = s.base + uint32_t(p);
     if (s.ins == at && p + 8 <= s.end) {
         const uint32_t* prev = s.prev;
@@ -393,23 +394,26 @@ uint32_t search(Stream& s, size_t p, uint32_t& best_d, int chain_limit) {
             const uint32_t c = cand - 1, d = at - c;
             if (d > reach) break;
             while (next_try <= d) {
-                if (next_try < d && load32(cur - next_try + off) == want && consider(cur - next_try, next_try)) goto done;
-                next_try = ++t < 6 ? tries[t] : ~0u;
+                if (next_try < d && ((load32(cur - next_try + off) ^ want) & mask) == 0 &&
+                    consider(cur - next_try, next_try))
+                    goto done;
+                next_try = ++t < tries_n ? tries[t] : ~0u;
             }
-            if (load32(cur - d + off) == want && consider(cur - d, d)) goto done;
+            if (((load32(cur - d + off) ^ want) & mask) == 0 && consider(cur - d, d)) goto done;
             cand = prev[c & (window - 1)];
         }
     }
-    for (; next_try <= reach; next_try = ++t < 6 ? tries[t] : ~0u)
-        if (load32(cur - next_try + off) == want && consider(cur - next_try, next_try)) goto done;
+    for (; next_try <= reach; next_try = ++t < tries_n ? tries[t] : ~0u)
+        if (((load32(cur - next_try + off) ^ want) & mask) == 0 && consider(cur - next_try, next_try)) goto done;
 done:
     return best >= 4 || (best == 3 && best_d <= 4096) ? best : 0;
 }
 
 void set_tries(Stream& s) {
     uint32_t* t = s.tries;
-    t[0] = s.rep0, t[1] = s.rep1, t[2] = s.cell, t[3] = s.line, t[4] = 2 * s.line, t[5] = s.band;
-    std::sort(t, t + 6);
+    // 1 and 2: runs of one colour, and of two pixels' pattern
+    t[0] = 1, t[1] = 2, t[2] = s.rep0, t[3] = s.rep1, t[4] = s.cell, t[5] = s.line, t[6] = 2 * s.line, t[7] = s.band;
+    std::sort(t, t + tries_n);
 }
 
 // Codes the bytes from pos up to limit (a match may run on past it). A short
@@ -442,7 +446,9 @@ void code_upto(Stream& s, size_t limit) {
         p += len;
         // A long copy of a row above: its inner positions are there already,
         // a row nearer, and are not worth hashing again.
-        if (len > unhashed_run && dist <= s.line && s.ins < s.base + p - 3) s.ins = s.base + uint32_t(p) - 3;
+        // Not in a small picture, whose time is the process's, not the search's.
+        if (len > unhashed_run && dist <= s.line && !s.hash_all && s.ins < s.base + p - 3)
+            s.ins = s.base + uint32_t(p) - 3;
     }
     s.pos = p;
 }
@@ -492,8 +498,9 @@ uint32_t adler(uint32_t sum, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band) {
+void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band, uint64_t bytes) {
     s.line = line;
+    s.hash_all = bytes && bytes <= 2 * window;
     s.cell = step;
     s.band = band;
     s.pos = s.end = 0;

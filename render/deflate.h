@@ -12,6 +12,7 @@ constexpr size_t chunk = 65536;    // new bytes held before the history slides
 constexpr size_t max_match = 258;
 constexpr size_t block_symbols = 4096;  // small blocks follow a picture's changing colours
 constexpr int hash_bits = 15;
+constexpr int tries_n = 8;  // distances tried at every byte besides the hash chain's
 // What a caller may leave in out between calls, to write fewer, larger chunks.
 constexpr size_t out_keep = 32768;
 // Every byte costs at most 16 bits (a literal 15, a match of 3 bytes 48; a
@@ -33,7 +34,8 @@ struct Stream {
     uint32_t prev[window];
     uint32_t ins = 0;             // next position to hash
     uint32_t rep0 = 0, rep1 = 0;  // the last two distances used
-    uint32_t tries[6];            // those and the picture's own distances, nearest first
+    uint32_t tries[tries_n];      // those and the picture's own distances, nearest first
+    bool hash_all = false;        // every position hashed, even inside long copies of the row above
 
     uint16_t sym_len[block_symbols];   // literal, or match length
     uint16_t sym_dist[block_symbols];  // 0 for a literal
@@ -49,7 +51,9 @@ struct Stream {
     size_t out_len = 0;  // the caller takes out[0..out_len) after a call, or leaves under out_keep
 };
 
-void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band);
+// bytes: the whole picture's, when known (0 when not); a small one is
+// searched harder.
+void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band, uint64_t bytes = 0);
 // Room for n bytes (at most most_written) after those held, for the caller
 // to write there and then pass on with wrote.
 constexpr size_t most_written = chunk - max_match;

@@ -297,7 +297,6 @@ std::string spool(const Item& it, int& fd_out, bool& capped) {
 // What one item is drawn on, and what its SAUCE record says; a picture of
 // a format beside ANSI read whole, and how the last item fared.
 struct Drawing {
-    con::Console console;
     con::History history;
     sauce::Record record;
     display::State art;
@@ -307,16 +306,22 @@ struct Drawing {
     bool not_picture = false;    // the last item failed as no picture at all
 };
 Drawing& drawing() {
-    static constinit Drawing d;  // in zeroed memory: no start-up cost
+    static constinit Drawing d;  // all zero: in .bss, so no pages of the file to map in
     return d;
+}
+// Apart, since its defaults are not all zero: inside Drawing it would put
+// the whole 26 MB of the rest in the program file's data.
+con::Console& console() {
+    static constinit con::Console c;
+    return c;
 }
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
-    con::reset(drawing().console);
-    drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
-    con::bind(drawing().console);
-    con::textattr(drawing().console, 0x0F);
+    con::reset(console());
+    console().history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
+    con::bind(console());
+    con::textattr(console(), 0x0F);
     dos::reset_out();
 }
 
@@ -367,8 +372,8 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
     if (d.picture.why[0]) std::fprintf(stderr, "kyx-render: %s: %s\n", shown(told), shown(d.picture.why));
     if (a.ice != display::Ice::by_file) d.picture.ice = a.ice == display::Ice::on;
     fresh(a);
-    con::set_width(d.console, a.columns ? a.columns : d.picture.width);
-    formats::draw_on(d.console, d.picture);
+    con::set_width(console(), a.columns ? a.columns : d.picture.width);
+    formats::draw_on(console(), d.picture);
     d.picture_shown = true;
     ok = true;
     return true;
@@ -378,8 +383,9 @@ bool try_art(const Args& a, const pack::Place& place, const char* name, uint64_t
 // file given by PATH: from its folder, up to the record's art length.
 // name is what "%" and iCE go by.
 bool show_file(const Args& a, const char* path, const char* name, const char* told, bool cast) {
-    static pack::Place place;
-    place = pack::Place{};
+    static pack::Place place;  // its fields set, not its 8 kB cleared: that is a small file's time
+    place.inner[0] = 0;
+    place.in_archive = false;
     const char* slash = std::strrchr(path, '/');
     const size_t dir_len = slash ? size_t(slash - path) : 0;
     if (dir_len > size_t(pack::path_max)) {
@@ -388,7 +394,10 @@ bool show_file(const Args& a, const char* path, const char* name, const char* to
     }
     if (!slash) std::strcpy(place.disk, ".");
     else if (dir_len == 0) std::strcpy(place.disk, "/");
-    else std::memcpy(place.disk, path, dir_len);
+    else {
+        std::memcpy(place.disk, path, dir_len);
+        place.disk[dir_len] = 0;
+    }
     char why[pack::why_max + 1] = "";
     bool ok;
     if (try_art(a, place, slash ? slash + 1 : path, drawing().record.art_len, told, ok)) return ok;
@@ -422,8 +431,7 @@ bool show(const Args& a, const Plan& plan, const Item& it, bool cast) {
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(it.told.c_str()), why);
             return false;
         }
-        const bool has = sauce::parse(tail, n, size, drawing().record);
-        if (!has) drawing().record = sauce::Record{};
+        const bool has = sauce::parse(tail, n, size, drawing().record);  // cleared when none
         if (size >= pack::read_cap)
             std::fprintf(stderr, "kyx-render: %s: shown up to its first 64 MiB\n", shown(it.told.c_str()));
         if (a.form == Form::sauce) return true;
@@ -504,7 +512,7 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
         if (named && f + 1 < run.nitems) render::put(sink, "\n");
         return Outcome::done;
     }
-    const render::Picture pic = render::picture(drawing().console, whole(a));
+    const render::Picture pic = render::picture(console(), whole(a));
     if (a.form == Form::png || a.form == Form::png_dir) {
         const char* target = a.form == Form::png_dir ? run.pngs[size_t(f)].c_str() : a.out;
         if (a.form == Form::png_dir && run.pngs[size_t(f)].size() > size_t(pack::path_max)) {
@@ -599,7 +607,7 @@ int main(int argc, char** argv) {
         if (fd < 0) return io_error(a.out, errno);
         con::headless::cast_start(fd);
         const bool ok = show(a, plan, it, true);
-        if (ok) con::headless::cast_frame(drawing().console, drawing().console.clock_us);
+        if (ok) con::headless::cast_frame(console(), console().clock_us);
         auto& k = con::headless::cast();
         int err = k.err;
         k.fd = -1;

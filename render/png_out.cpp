@@ -144,7 +144,8 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
     // search that knows the rows of a picture of text (deflate.h).
     const size_t line_len = 1 + size_t(width + 1) / 2;
     static deflate::Stream z;
-    deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height));
+    deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height),
+                   uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
     // IDAT chunks of at least out_keep bytes: each costs 12 more.
     auto drain = [&](bool all) {
         if (z.out_len && (all || z.out_len >= deflate::out_keep))

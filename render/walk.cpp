@@ -410,7 +410,6 @@ void add(Plan& plan, const char* arg) {
 
 void place_of(const Plan& plan, const Item& it, pack::Place& out) {
     const Where& w = plan.places[size_t(it.place)];
-    out = pack::Place{};
     std::snprintf(out.disk, sizeof out.disk, "%s", w.disk.c_str());
     std::snprintf(out.inner, sizeof out.inner, "%s", w.inner.c_str());
     out.in_archive = w.in_archive;

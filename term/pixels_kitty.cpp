@@ -40,7 +40,7 @@ struct Deflater {
 };
 Deflater deflater;
 
-constexpr int z_level = 6;
+constexpr int z_level = 3;  // half the time of 6 for a third more bytes, still under the text painter's
 
 bool ready_stream() {
     if (deflater.ready) return deflateReset(&deflater.z) == Z_OK;

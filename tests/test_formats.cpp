@@ -334,6 +334,20 @@ TEST(Formats, KindByContentThenSauceThenName) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(detect(c.data, c.name, c.h), c.kind);
     }
+    // A code anywhere in the first 4 KiB counts, whatever its place in a
+    // run of plain text; past them, none does.
+    for (size_t at : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(31), size_t(47), size_t(4090),
+                      size_t(4092), size_t(4094), size_t(4096)}) {
+        SCOPED_TRACE(at);
+        const bool seen = at + 2 <= 4096;  // the code's two bytes inside
+        EXPECT_EQ(detect(Bytes(at, 'a') + "\x1b[1m" + Bytes(40, 'b'), "A.NFO"), seen ? Kind::ansi : Kind::text);
+        EXPECT_EQ(detect(Bytes(at, 'a') + "\x16\x01" + Bytes(40, 'b'), "A.TXT"), seen ? Kind::avatar : Kind::text);
+        const bool pcb = at + 4 <= 4096;
+        EXPECT_EQ(detect(Bytes(at, '~') + "@X1F" + Bytes(40, '@'), "A.TXT"), pcb ? Kind::pcboard : Kind::text);
+    }
+    // Binary past one byte in eight of them that no art uses.
+    EXPECT_EQ(detect(Bytes(100, 'a') + Bytes(17, '\0') + Bytes(11, 'a'), "a.dat"), Kind::none);
+    EXPECT_EQ(detect(Bytes(100, 'a') + Bytes(16, '\0') + Bytes(12, 'a'), "a.dat"), Kind::ansi);
     EXPECT_EQ(formats::by_name("x.XB"), Kind::xbin);
     EXPECT_EQ(formats::by_name("x.exe"), Kind::none);  // lists leave it out
     EXPECT_EQ(formats::by_name("x.md"), Kind::none);

@@ -123,6 +123,23 @@ TEST(Sauce, Fields) {
     EXPECT_EQ(sauce::width(r), 160);
 }
 
+// One record read into again and again (as the programs keep one): each
+// read leaves it exactly as a fresh one would, nothing of the file before.
+TEST(Sauce, ARecordReadIntoAgainKeepsNothingOfTheLast) {
+    const std::string full = art + "\x1a" + comments({"one", "two", "three"}) + record("Full", 3, 9, 1, 1, 160, 0x05);
+    const std::string fewer = art + "\x1a" + comments({"uno"}) + record("Few", 1);
+    const std::string none = art;
+    for (const std::string* second : {&fewer, &none}) {
+        static sauce::Record r, fresh;
+        sauce::parse(reinterpret_cast<const uint8_t*>(full.data()), full.size(), full.size(), r);
+        ASSERT_EQ(r.ncomments, 3);
+        sauce::parse(reinterpret_cast<const uint8_t*>(second->data()), second->size(), second->size(), r);
+        fresh = sauce::Record{};
+        sauce::parse(reinterpret_cast<const uint8_t*>(second->data()), second->size(), second->size(), fresh);
+        EXPECT_EQ(std::memcmp(&r, &fresh, sizeof r), 0) << (second == &none ? "no record" : "one comment");
+    }
+}
+
 // Only the end of a big file is read: offsets are the file's, not the tail's.
 TEST(Sauce, TailOfALargerFile) {
     std::string tail = "end of art\x1a" + record("Big");
