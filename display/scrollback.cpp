@@ -8,19 +8,30 @@ namespace display {
 namespace {
 
 constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79;
-constexpr int page = con::rows - 1;  // a page keeps one row of the last in sight
 constexpr int wheel_rows = 3;
 constexpr uint8_t where_attr = 0x70;
 
-// Draws the picture from row top (0: the oldest row kept) down; saved is
-// the screen as the prompt left it.
-void draw(con::Console& c, const con::Screen& saved, int top) {
-    const int kept = c.history ? c.history->count : 0;
+int kept(const con::Console& c) { return c.history ? c.history->count : 0; }
+int total(const con::Console& c) { return kept(c) + con::rows; }
+
+// Row i of the page: the history's rows, then the screen as the prompt left it.
+const con::Cell* page_row(const con::Console& c, const con::Screen& saved, int i) {
+    return i < kept(c) ? con::row(*c.history, i).data() : saved.data() + (i - kept(c)) * con::cols;
+}
+
+// Screen row 1 shows page row first + view - 25: rows above take the
+// rest of a tall view, and a short one leaves row 1 out of sight.
+void draw(con::Console& c, const con::Screen& saved, int first) {
+    const int s = first + view_rows(c) - con::rows;
     for (int y = 0; y < con::rows; ++y) {
-        int i = top + y;
-        const con::Cell* from = i < kept ? con::row(*c.history, i).data() : saved.data() + (i - kept) * con::cols;
-        std::memcpy(con::row(c, y + 1), from, sizeof(con::Row));
+        con::Cell* to = con::row(c, y + 1);
+        if (s + y < 0) {
+            for (int x = 0; x < con::cols; ++x) to[x] = con::Cell{' ', 0x07};
+            continue;
+        }
+        std::memcpy(to, page_row(c, saved, s + y), sizeof(con::Row));
     }
+    fill_above(c, first);
 }
 
 }  // namespace
@@ -35,14 +46,38 @@ bool scrolls(int scan) {
            scan == mouse::wheel_up || scan == mouse::wheel_down;
 }
 
-void where_line(con::Console& c, int top, int y) {
-    if (!c.history || c.history->count == 0 || y < 1 || y > con::rows) return;
-    const uint64_t first = c.history->dropped + uint64_t(top) + 1;
-    const uint64_t total = c.history->dropped + uint64_t(c.history->count) + con::rows;
+int view_rows(const con::Console& c) {
+    int v = c.view_rows < 1 ? 1 : c.view_rows > con::view_rows_max ? con::view_rows_max : c.view_rows;
+    return v > con::rows && v > total(c) ? total(c) : v;
+}
+
+int prompt_first(const con::Console& c, int y) {
+    const int v = view_rows(c);
+    return v < con::rows && y < con::rows ? kept(c) : total(c) - v;
+}
+
+void fill_above(con::Console& c, int first) {
+    if (!c.above) return;
+    const int n = view_rows(c) - con::rows;
+    c.above->n = 0;
+    if (n <= 0 || !c.history) return;
+    for (int j = 0; j < n && first + j < kept(c); ++j)
+        std::memcpy(c.above->rows[size_t(j)].data(), con::row(*c.history, first + j).data(), sizeof(con::Row));
+    c.above->n = n;
+}
+
+void empty_above(con::Console& c) {
+    if (c.above) c.above->n = 0;
+}
+
+void where_line(con::Console& c, int first, int y) {
+    if (kept(c) == 0 || y < 1 || y > con::rows) return;
+    const uint64_t from = c.history->dropped + uint64_t(first) + 1;
+    const uint64_t all = c.history->dropped + uint64_t(total(c));
     char s[64];
-    int n = std::snprintf(s, sizeof s, " rows %llu-%llu of %llu ", static_cast<unsigned long long>(first),
-                          static_cast<unsigned long long>(first + con::rows - 1),
-                          static_cast<unsigned long long>(total));
+    int n = std::snprintf(s, sizeof s, " rows %llu-%llu of %llu ", static_cast<unsigned long long>(from),
+                          static_cast<unsigned long long>(from + uint64_t(view_rows(c)) - 1),
+                          static_cast<unsigned long long>(all));
     if (n < 0 || n > con::cols) return;
     con::Cell* row = con::row(c, y);
     for (int i = 0; i < n; ++i) row[con::cols - n + i] = con::Cell{uint8_t(s[i]), where_attr};
@@ -51,31 +86,35 @@ void where_line(con::Console& c, int top, int y) {
 int look_back(con::Console& c, int scan) {
     const con::Screen saved = con::screen(c);
     const int x = c.x, y = c.y, cursor = c.cursortype;
-    const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
-    int top = bottom;
+    const int v = view_rows(c);
+    const int bottom = total(c) - v;  // the first row with the screen as it was
+    const int page = v - 1;           // a page keeps one row of the last in sight
+    int first = prompt_first(c, y);
     c.cursortype = 0;
+    c.y = con::rows;  // a 24-row host follows the bottom row, where the view is said
     int key = scan << 8;
     for (;;) {
         switch (key >> 8) {
-        case up: top = top > 0 ? top - 1 : 0; break;
-        case down: top = top < bottom ? top + 1 : bottom; break;
-        case pgup: top = top > page ? top - page : 0; break;
-        case pgdn: top = top + page < bottom ? top + page : bottom; break;
-        case home: top = 0; break;
-        case end: top = bottom; break;
-        case mouse::wheel_up: top = top > wheel_rows ? top - wheel_rows : 0; break;
-        case mouse::wheel_down: top = top + wheel_rows < bottom ? top + wheel_rows : bottom; break;
+        case up: first = first > 0 ? first - 1 : 0; break;
+        case down: first = first < bottom ? first + 1 : bottom; break;
+        case pgup: first = first > page ? first - page : 0; break;
+        case pgdn: first = first + page < bottom ? first + page : bottom; break;
+        case home: first = 0; break;
+        case end: first = bottom; break;
+        case mouse::wheel_up: first = first > wheel_rows ? first - wheel_rows : 0; break;
+        case mouse::wheel_down: first = first + wheel_rows < bottom ? first + wheel_rows : bottom; break;
         default: break;
         }
         if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
-        draw(c, saved, top);
-        where_line(c, top, con::rows);
+        draw(c, saved, first);
+        where_line(c, first, con::rows);
         key = key_word(c);
     }
     con::set_screen(c, saved);
     c.x = x;
     c.y = y;
     c.cursortype = cursor;
+    fill_above(c, prompt_first(c, y));
     return key;
 }
 

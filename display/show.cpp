@@ -128,13 +128,16 @@ void pause(State& s) {
         con::Row row;
         std::memcpy(row.data(), con::row(c, y), sizeof row);
         int key;
+        // A taller terminal shows more of the picture while it waits here.
+        fill_above(c, prompt_first(c, y));
         for (;;) {
-            where_line(c, c.history ? c.history->count : 0, y);
+            where_line(c, prompt_first(c, y), y);
             key = key_word(c);
             if ((key & 0xFF) == 0 && scrolls(key >> 8)) key = look_back(c, key >> 8);
             if (key != '?' && key != 59 << 8) break;
             key_help(c, "Keys at the prompt", keys, int(sizeof keys / sizeof *keys));
         }
+        empty_above(c);
         std::memcpy(con::row(c, y), row.data(), sizeof row);
         s.left = key == 27;
     }

@@ -14,6 +14,7 @@ inline constexpr int max_snaps = 16;
 struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
+    std::array<con::Above, max_snaps> above{};  // the rows shown above the screen then
     Screen last{};   // the screen at the latest key wait
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls

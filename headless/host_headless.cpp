@@ -111,6 +111,8 @@ bool wait_key(Console& c) {
         r.snaps[r.waits] = screen(c);
         r.cursor_x[r.waits] = c.x;
         r.cursor_y[r.waits] = c.y;
+        r.above[size_t(r.waits)].n = 0;
+        if (c.above) r.above[size_t(r.waits)] = *c.above;
     }
     r.last = screen(c);
     ++r.waits;

@@ -52,6 +52,15 @@ struct History {
 void clear(History& h);
 const Row& row(const History& h, int i);  // i from 0, the oldest kept
 
+// A terminal taller than the screen shows, at a prompt, rows of the
+// picture above it: the oldest first, the last of them just over row 1.
+inline constexpr int view_rows_max = 256;
+inline constexpr int above_max = view_rows_max - rows;
+struct Above {
+    std::array<Row, above_max> rows{};
+    int n = 0;
+};
+
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order.
@@ -70,6 +79,8 @@ struct Console {
     bool ice = false;       // blink bit means a bright background (the VGA's blink disabled)
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
+    Above* above = nullptr;      // rows shown above the screen, if any
+    int view_rows = rows;        // rows of a picture the host can show: the terminal's height, at most view_rows_max
 };
 
 Console make_console();  // blank screen in 0x07, whole-screen window, cursor home

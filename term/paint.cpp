@@ -12,6 +12,9 @@
 //   while the cursor is on row 25 or row 25 was the edge written last, the
 //   top 24 likewise for row 1; a line on the bottom row says for a while
 //   how to get the full view, never over the cursor's row;
+// - a taller terminal shows, at a prompt, the rows the console's caller
+//   put above the screen: the painted frame grows by them, and is centred
+//   as a whole;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
@@ -250,9 +253,31 @@ void forget_row(Term& t, int y) {
 }
 
 int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y) - 1; }
+int cursor_line(const Term& t, const con::Console& c) { return cursor_row(c) + t.lift; }
+
+// Row y of the frame, 0-based: the rows above, then the screen's.
+const con::Cell* frame_row(const Term& t, const con::Console& c, int y) {
+    if (y < t.lift) return c.above->rows[size_t(c.above->n - t.lift + y)].data();
+    return con::row(c, y - t.lift + 1);
+}
+
+// Rows above the screen that this terminal has room for.
+int lift_for(const Term& t, const con::Console& c) {
+    if (!c.above || c.above->n <= 0 || t.rows <= con::rows) return 0;
+    int n = c.above->n < con::above_max ? c.above->n : con::above_max;
+    return n < t.rows - con::rows ? n : t.rows - con::rows;
+}
+
+void place_frame(Term& t) {
+    t.lines = con::rows + t.lift;
+    t.oy = t.rows > t.lines ? (t.rows - t.lines) / 2 : 0;
+    t.view = t.lift > 0 ? t.lines : t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
+    t.top = 0;
+}
 
 // The 24 rows to show: whichever edge the cursor is on, else whichever
-// edge row changed alone since the last paint, else as before.
+// edge row changed alone since the last paint; both at once is a new
+// screen, shown from its top; else as before.
 void choose_view(Term& t, const con::Console& c) {
     constexpr int last = con::rows - 1;
     const con::Cell *top_row = con::row(c, 1), *bottom_row = con::row(c, con::rows);
@@ -260,12 +285,12 @@ void choose_view(Term& t, const con::Console& c) {
     bool bottom = std::memcmp(bottom_row, t.edges[1].data(), sizeof(con::Row)) != 0;
     std::memcpy(t.edges[0].data(), top_row, sizeof(con::Row));
     std::memcpy(t.edges[1].data(), bottom_row, sizeof(con::Row));
-    if (t.view == con::rows) return;
+    if (t.view >= con::rows) return;
     int y = cursor_row(c), top = t.top;
     if (y == last) top = con::rows - t.view;
     else if (y == 0) top = 0;
     else if (bottom && !first) top = con::rows - t.view;
-    else if (first && !bottom) top = 0;
+    else if (first) top = 0;
     if (top == t.top) return;
     t.top = top;
     forget_cells(t);  // every row the terminal shows moves: drawn over in place
@@ -296,7 +321,7 @@ void draw_hint(Term& t, Out& o, int row) {
 // while the cursor is on the bottom; -1 when none is due.
 int hint_wanted(const Term& t, const con::Console& c) {
     if (!t.hint || t.view == con::rows) return -1;
-    return cursor_row(c) - t.top == t.view - 1 ? 0 : t.view - 1;
+    return cursor_line(t, c) - t.top == t.view - 1 ? 0 : t.view - 1;
 }
 
 void draw_notice(Term& t, Out& o) {
@@ -330,7 +355,7 @@ void draw_notice(Term& t, Out& o) {
 int best_scroll(const Term& t, const Shown& eff, int& gain) {
     constexpr int C = con::cols;
     const int lo = t.top, hi = t.top + t.view;
-    std::array<bool, con::rows> now{};
+    std::array<bool, lines_max> now{};
     for (int y = lo; y < hi; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C]);
     int best = 0;
     gain = 0;
@@ -404,7 +429,7 @@ void draw_row(Term& t, Out& o, const Shown& eff, int y) {
 // has: drawn first, it saves a colour change. A highlight bar moving over
 // a list costs one colour change instead of two this way.
 int first_row(const Term& t, const Shown& eff) {
-    for (int y = 0; y < con::rows; ++y)
+    for (int y = 0; y < t.lines; ++y)
         for (int x = 0; x < con::cols && in_view(t, y); ++x) {
             int i = y * con::cols + x;
             if (same(eff[i], t.shown[i])) continue;
@@ -415,9 +440,9 @@ int first_row(const Term& t, const Shown& eff) {
 }
 
 void place_cursor(Term& t, Out& o, const con::Console& c) {
-    if (c.cursortype != 0 && in_view(t, cursor_row(c))) {
+    if (c.cursortype != 0 && in_view(t, cursor_line(t, c))) {
         int x = c.x < 1 ? 1 : c.x > con::cols ? con::cols : c.x;
-        move(t, o, t.ox + x - 1, term_row(t, cursor_row(c)), nullptr);
+        move(t, o, t.ox + x - 1, term_row(t, cursor_line(t, c)), nullptr);
         if (t.cursor_on != 1) put(o, "\x1b[?25h");
         t.cursor_on = 1;
     } else {
@@ -483,9 +508,8 @@ void resize(Term& t, int cols, int rows) {
     t.cols = cols < 1 ? 1 : cols > 9999 ? 9999 : cols;
     t.rows = rows < 1 ? 1 : rows > 9999 ? 9999 : rows;
     t.ox = t.cols > con::cols ? (t.cols - con::cols) / 2 : 0;
-    t.oy = t.rows > con::rows ? (t.rows - con::rows) / 2 : 0;
-    t.view = t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
-    t.top = 0;
+    t.lift = 0;
+    place_frame(t);
     t.notice = false;
     invalidate(t);
 }
@@ -524,6 +548,12 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
         t.notice = true;
         t.full = true;
     } else {
+        // Rows above come and go with a prompt: the frame moves, all of it drawn again.
+        if (int lift = lift_for(t, c); lift != t.lift) {
+            t.lift = lift;
+            place_frame(t);
+            t.full = true;
+        }
         if (t.full) {
             clear(t, o);
             t.full = false;
@@ -536,9 +566,9 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             forget_row(t, t.top + t.hint_row);
             t.hint_row = -1;
         }
-        Shown eff;
-        for (int y = 0; y < con::rows; ++y) {
-            const con::Cell* r = con::row(c, y + 1);
+        Shown& eff = t.eff;
+        for (int y = 0; y < t.lines; ++y) {
+            const con::Cell* r = frame_row(t, c, y);
             for (int x = 0; x < con::cols; ++x) eff[y * con::cols + x] = drawn(r[x], t.blink_off, c.ice, t.colors);
         }
 
@@ -549,7 +579,7 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
 
         int first = first_row(t, eff);
         if (first >= 0) draw_row(t, o, eff, first);
-        for (int y = 0; y < con::rows; ++y)
+        for (int y = 0; y < t.lines; ++y)
             if (y != first) draw_row(t, o, eff, y);
         if (hint >= 0 && t.hint_row < 0) draw_hint(t, o, hint);
         place_cursor(t, o, c);

@@ -28,15 +28,20 @@ struct Drawn {
     Pen pen;
 };
 static_assert(sizeof(Drawn) == 4);
-using Shown = std::array<Drawn, con::cells_n>;
+// The screen, and at a prompt on a tall terminal the console's rows above it.
+inline constexpr int lines_max = con::view_rows_max;
+using Shown = std::array<Drawn, con::cols * lines_max>;
 
 struct Term {
     Shown shown{};             // what each cell of the screen shows
+    Shown eff{};               // what each should show: the frame being painted
     Colors colors = Colors::c16;
     int cols = con::cols, rows = con::rows;  // the terminal's size
     int ox = 0, oy = 0;        // where the 80 x 25 screen starts in it, 0-based
-    int view = con::rows;      // console rows shown: 24 on a terminal of 24 rows
+    int view = con::rows;      // rows shown: 24 on a terminal of 24 rows, more with rows above
     int top = 0;               // the first of them, 0-based
+    int lift = 0;              // rows of the console's above shown over the screen
+    int lines = con::rows;     // rows painted: lift and the screen's 25
     bool hint = false;         // wanted, with view 24: how to get the full view
     int hint_row = -1;         // the view's row the hint is drawn on, -1 none
     std::array<con::Row, 2> edges{};  // rows 1 and 25 as last painted
@@ -52,7 +57,7 @@ struct Term {
 
 // Worst case of one paint: every cell with a move and a full 24-bit colour
 // change, and the hint's line.
-inline constexpr int frame_max = con::cells_n * 56 + 768;
+inline constexpr int frame_max = con::cols * lines_max * 56 + 768;
 
 inline constexpr char hint_text[] = "80x24: rows scroll to follow; make the terminal 25 rows tall for the full view";
 static_assert(sizeof hint_text - 1 <= con::cols);

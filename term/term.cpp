@@ -428,6 +428,15 @@ void send_pixels(con::Console& c, bool blink_off) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Rows of a picture the terminal can show: its height, 24 on a short
+// one; pixels and a terminal too narrow keep to the screen.
+int view_rows(const Terminal& self) {
+    const paint::Term& t = self.shown;
+    if (self.px_fits || !paint::fits(t)) return con::rows;
+    if (t.rows < con::rows) return t.rows;
+    return t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+}
+
 void present(con::Console& c) {
     Terminal& self = terminal();
     if (hung || !owned) return;
@@ -443,6 +452,7 @@ void present(con::Console& c) {
             self.px_showing = false;
         }
     }
+    c.view_rows = view_rows(self);
     const bool blink_off = paint::has_blink(c) && paint::blink_phase_off(now_ms());
     if (self.px_fits) {
         send_pixels(c, blink_off);
@@ -475,7 +485,8 @@ uint16_t mouse_key(const keys::Pointer& m) {
     const paint::Term& shown = terminal().shown;
     const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
     if (x < 0 || x >= con::cols || y < 0 || y >= shown.view) return 0;
-    const int row = y + shown.top + 1;
+    const int row = y + shown.top - shown.lift + 1;
+    if (row < 1) return 0;  // on the rows above the screen
     return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
 }
 
@@ -658,6 +669,7 @@ bool start(con::Console& c, const Texts& texts, const Pixels& want, bool mouse) 
     self.shown.notice_keys = self.texts.notice_keys;
     take_tty();
     detect(want, caps);
+    c.view_rows = view_rows(self);
     sync_clock(c);
     self.last_frame_us = now_us();
     return true;

@@ -272,6 +272,45 @@ TEST(Browse, APromptSaysWhereTheViewIsAndTheLookBackIsThePicture) {
         const std::string want = " rows " + std::to_string(s.top + 1) + "-" + std::to_string(s.top + 25) + " of 61 ";
         EXPECT_EQ(right_end(v, 25, int(want.size())), want);
     }
+    // A host of 40 rows shows 15 of them above the screen, one of 24 the
+    // screen's last 24 rows: the same page, as many rows of it in sight.
+    struct Tall {
+        int view;
+        std::vector<uint16_t> keys;
+        int first;  // the page's row first in sight
+    };
+    for (const Tall& s : std::vector<Tall>{{40, {}, 21},
+                                           {40, {keys::home}, 0},
+                                           {40, {keys::home, keys::pgdn}, 21},
+                                           {40, {keys::home, keys::wheel_down}, 3},
+                                           {24, {}, 37},
+                                           {24, {keys::home}, 0},
+                                           {24, {keys::home, keys::down}, 1}}) {
+        std::vector<uint16_t> ks = {keys::down, keys::enter};
+        ks.insert(ks.end(), s.keys.begin(), s.keys.end());
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = s.view;
+        kyx::choose();
+        const auto& rec = con::headless::record();
+        SCOPED_TRACE(std::to_string(s.view) + " rows from " + std::to_string(s.first));
+        const con::Above& above = rec.above[0];
+        const con::Screen& v = rec.snaps[0];
+        const int lift = s.view > 25 ? s.view - 25 : 0;
+        ASSERT_EQ(above.n, lift);
+        for (int i = 0; i < s.view && s.first + i < int(model.size()); ++i) {  // the prompt's own row aside
+            const int y = i - lift + 1 + (25 - std::min(s.view, 25));  // the screen's row, 0 and below above it
+            const con::Cell* got = y < 1 ? above.rows[size_t(i)].data() : &v[size_t(con::at(1, y))];
+            for (int x = 0; x < 80 && !(y == 25 && x >= 50); ++x)
+                ASSERT_EQ(got[x].ch, model.at(size_t(s.first + i))[size_t(x)].ch) << x << "," << i;
+        }
+        const std::string want =
+            " rows " + std::to_string(s.first + 1) + "-" + std::to_string(s.first + s.view) + " of 61 ";
+        EXPECT_EQ(right_end(v, 25, int(want.size())), want);
+        // After the prompt nothing is left above.
+        EXPECT_EQ(rec.above[size_t(std::min(rec.waits, con::headless::max_snaps) - 1)].n, 0);
+    }
     // No taller than the screen: nothing said.
     choose({keys::enter});
     EXPECT_EQ(row(con::headless::record().snaps[0], 6), "[PAUSE]" + std::string(73, ' '));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <algorithm>
 #include <thread>
 
 #include "tempdir.h"
@@ -69,19 +70,26 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
         // 24 rows show the list's top 24: row 25, where the bar's place is said, is out of sight.
         const bool row25 = h >= 25;
         auto at = [&](const char* place) { return !row25 || t.wait_for(place); };
-        // At once, no intro: the picture's last screen, and where it is.
-        ASSERT_TRUE(t.wait_for("rows 37-61 of 61", 10000)) << t.screen();
+        // The prompt shows as many rows of the picture as the terminal has.
+        const int v = std::min(h, 61);
+        auto rows = [](int a, int b) { return "rows " + std::to_string(a) + "-" + std::to_string(b) + " of 61"; };
+        // At once, no intro: the picture's last rows, and which they are.
+        ASSERT_TRUE(t.wait_for(rows(62 - v, 61), 10000)) << t.screen();
         EXPECT_NE(t.screen().find("line 60"), std::string::npos);
+        EXPECT_NE(t.screen().find("line " + std::to_string(62 - v + 1) + " "), std::string::npos) << t.screen();
         EXPECT_EQ(t.screen().find("KyX ANSi"), std::string::npos);
         t.keys("Home");
-        ASSERT_TRUE(t.wait_for("rows 1-25 of 61")) << t.screen();
-        EXPECT_NE(t.screen().find("line 2 "), std::string::npos);
+        ASSERT_TRUE(t.wait_for(rows(1, v))) << t.screen();
+        // On 24 rows the hint to grow the terminal covers the top row for a while.
+        EXPECT_NE(t.screen().find(h > 24 ? "line 1 " : "line 2 "), std::string::npos) << t.screen();
+        EXPECT_NE(t.screen().find("line " + std::to_string(v - 1) + " "), std::string::npos) << t.screen();
         mouse(t, 65, 10, 10);  // the wheel: three rows on
-        ASSERT_TRUE(t.wait_for("rows 4-28 of 61")) << t.screen();
+        const int on = std::min(3, 61 - v);
+        ASSERT_TRUE(t.wait_for(rows(on + 1, on + v))) << t.screen();
         t.keys("?");
         ASSERT_TRUE(t.wait_for("Keys at the prompt")) << t.screen();
         t.keys("Space");  // closes them; the prompt waits on
-        ASSERT_TRUE(t.wait_for("rows 37-61 of 61")) << t.screen();
+        ASSERT_TRUE(t.wait_for(rows(62 - v, 61))) << t.screen();
         // Esc: its folder's list, the bar on it.
         t.keys("Escape");
         ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
@@ -111,8 +119,8 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
         if (row25) {
             ASSERT_TRUE(t.wait_for("/tal")) << t.screen();
         }
+        t.keys("Enter");  // keeps the bar where the search took it
         ASSERT_TRUE(at("2/3")) << t.screen();
-        t.keys("Enter");
         t.keys("q");
         ASSERT_EQ(t.wait_exit(), 0) << t.screen();
         EXPECT_TRUE(t.modes_restored());

@@ -53,6 +53,7 @@ struct Chooser {
     int depth = 0;
     pack::Lister lister;
     con::History history;  // the rows of the file being shown that left the screen
+    con::Above above;      // and those of them a tall terminal shows at a prompt
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
     bool drawn_said = false;  // how the screen is drawn (text or pixels, and why) was on row 25
     uint8_t tail[sauce::tail_max]{};
@@ -222,6 +223,7 @@ void view(entries::Entry& e) {
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     c.history = &ch.history;
+    c.above = &ch.above;
     if (formats::drawn_here(e.art)) {
         if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
         look_for(e.name, ch.art.ice);
