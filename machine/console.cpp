@@ -232,6 +232,11 @@ int getch(Console& c) {
 
 bool kbhit(Console& c) { return c.pending_scan >= 0 || c.keys.count > 0; }
 
+bool poll(Console& c) {
+    host::spend(c, 0);
+    return kbhit(c);
+}
+
 void delay(Console& c, unsigned ms) {
     c.clock_us += uint64_t(ms) * 1000;
     host::sleep_ms(c, ms);

@@ -120,6 +120,9 @@ void puttext(Console& c, int left, int top, int right, int bottom, const void* b
 void setcursortype(Console& c, int t);
 int getch(Console& c);
 bool kbhit(Console& c);
+// Lets the host show the screen and take keys typed meanwhile, without
+// waiting: true when a key waits. For work done between keys.
+bool poll(Console& c);
 void delay(Console& c, unsigned ms);
 
 // Scrolls the rectangle up (dir > 0) or down (dir < 0) by one row, filling

@@ -133,6 +133,62 @@ void enable_filters(::archive* a) {
         f(a);
 }
 
+// An archive's file as libarchive reads it, through a block of our own, so
+// that the caller's watch is told of each block read. A fixed pool: past
+// it, libarchive reads the file its own way, unwatched.
+struct Feed {
+    int fd = -1;
+    bool used = false;
+    uint8_t buf[block];
+};
+constexpr int feeds_max = 8;
+Feed* feeds() {
+    static Feed f[feeds_max];
+    return f;
+}
+
+la_ssize_t feed_read(::archive*, void* d, const void** out) {
+    Feed& f = *static_cast<Feed*>(d);
+    if (watch().tick) watch().tick(watch().ctx);
+    ssize_t k;
+    do {
+        k = ::read(f.fd, f.buf, sizeof f.buf);
+    } while (k < 0 && errno == EINTR);
+    *out = f.buf;
+    return k;
+}
+la_int64_t feed_seek(::archive*, void* d, la_int64_t at, int whence) {
+    return ::lseek(static_cast<Feed*>(d)->fd, off_t(at), whence);
+}
+la_int64_t feed_skip(::archive*, void* d, la_int64_t n) {
+    Feed& f = *static_cast<Feed*>(d);
+    const off_t from = ::lseek(f.fd, 0, SEEK_CUR);
+    if (from < 0 || ::lseek(f.fd, n, SEEK_CUR) < 0) return 0;
+    return n;
+}
+int feed_close(::archive*, void* d) {
+    static_cast<Feed*>(d)->used = false;
+    return ARCHIVE_OK;
+}
+
+int open_fed(::archive* a, int fd) {
+    for (int i = 0; i < feeds_max; ++i) {
+        Feed& f = feeds()[i];
+        if (f.used) continue;
+        f.used = true;
+        f.fd = fd;
+        archive_read_set_read_callback(a, feed_read);
+        archive_read_set_seek_callback(a, feed_seek);
+        archive_read_set_skip_callback(a, feed_skip);
+        archive_read_set_close_callback(a, feed_close);
+        archive_read_set_callback_data(a, &f);
+        const int r = archive_read_open1(a);
+        if (r != ARCHIVE_OK) f.used = false;  // libarchive calls close only for an opened one
+        return r;
+    }
+    return archive_read_open_fd(a, fd, block);
+}
+
 // A reader of the formats and filters over fd, at its start; nullptr (why) when it is none.
 ::archive* reader_on(int fd, bool raw, char* why) {
     ::archive* a = archive_read_new();
@@ -143,7 +199,7 @@ void enable_filters(::archive* a) {
     if (raw) archive_read_support_format_raw(a);
     else enable_formats(a);
     enable_filters(a);
-    if (::lseek(fd, 0, SEEK_SET) == 0 && archive_read_open_fd(a, fd, block) == ARCHIVE_OK) {
+    if (::lseek(fd, 0, SEEK_SET) == 0 && open_fed(a, fd) == ARCHIVE_OK) {
         // Raw reads anything: only a file that was decompressed counts.
         if (!raw || archive_filter_count(a) > 1) return a;
         say(why, "cannot read the archive: Unrecognized archive format");
@@ -1018,6 +1074,11 @@ bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n,
     }
     size = total;
     return true;
+}
+
+Watch& watch() {
+    static constinit Watch w;
+    return w;
 }
 
 }  // namespace pack

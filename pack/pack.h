@@ -97,6 +97,14 @@ bool open(Reader& r, const Place& p, const char* name, uint64_t key = 0);
 long read(Reader& r, uint8_t* buf, size_t n);  // bytes; 0 at the end (or the cap); -1 an error
 void close(Reader& r);
 
+// Told now and then while an archive is read (at each block of its file),
+// so that a caller can show it is busy, or look for keys.
+struct Watch {
+    void (*tick)(void* ctx) = nullptr;
+    void* ctx = nullptr;
+};
+Watch& watch();
+
 // The last bytes of a file (at most cap of them) and its whole size, for
 // its SAUCE record; an archive member is read through to its end (or the cap).
 bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n, uint64_t& size,

@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "packs.h"
 #include "picture.h"
 #include "scrollback.h"
 #include "tempdir.h"
@@ -364,4 +365,56 @@ TEST(Browse, TheDecoderGivesTheLeftButtonAndTheWheel) {
     keys::Keys k = keys::feed(d, 'a', 10000);
     ASSERT_EQ(k.n, 1);
     EXPECT_EQ(k.k[0], 'a');
+}
+
+// Row 25 of a solid archive is read by one sweep through it between keys,
+// not by a read of each member from the archive's start: every entry's
+// SAUCE and kind are there once the keys run out, the same as a folder's
+// and a zip's, which are read where the bar lands.
+TEST(Browse, ASweepBetweenKeysReadsRowTwentyFiveOfAnArchive) {
+    TempDir d;
+    std::vector<Member> ms;
+    std::string xbin = std::string("XBIN\x1a", 5) + std::string("\xa0\x00\x02\x00\x10\x00", 6) +
+                       std::string(160 * 2 * 2, '\x07');
+    ms.push_back({"notes/", "", true});
+    ms.push_back({"notes/READ.ME", "not listed"});
+    ms.push_back({"ONE.ANS", "one\r\n" + sauce("First", "Ann", "Grp", "19950101", 80, 0)});
+    ms.push_back({"IGNORED.EXE", std::string(300000, 'x')});  // not art: read through, not listed
+    ms.push_back({"TWO.ANS", "two\r\n" + sauce("Second", "Bob", "", "", 80, 0)});
+    ms.push_back({"WIDE.XB", xbin});
+    ms.push_back({"ZZ.ANS", "plain\r\n"});
+    write_archive(d.path("solid.7z"), ms, "7zip");
+    write_archive(d.path("plain.zip"), ms, "zip");
+    for (const char* pack : {"solid.7z", "plain.zip"}) {
+        SCOPED_TRACE(pack);
+        Paths p({d.path(pack)});
+        ASSERT_TRUE(p.ok) << p.why;
+        // The keys leave the bar on TWO.ANS; once they run out, the rest is read.
+        con::Screen s = choose({keys::down, keys::down});
+        EXPECT_EQ(barred(s), "TWO.ANS");
+        std::string st = status(s);
+        EXPECT_EQ(st.substr(0, 32), "TWO.ANS  Second by Bob" + std::string(10, ' ')) << st;
+        const bool swept = std::string(pack) == "solid.7z";
+        const std::vector<std::string> names = {"notes", "ONE.ANS", "TWO.ANS", "WIDE.XB", "ZZ.ANS"};
+        ASSERT_EQ(kyx::entries::list().n, int(names.size()));
+        for (int i = 0; i < int(names.size()); ++i) {
+            const auto& e = kyx::entries::at(i);
+            EXPECT_EQ(e.name, names[size_t(i)]);
+            if (i == 0) continue;
+            const bool read = e.sauce != kyx::entries::Sauce::unread;
+            EXPECT_EQ(read, swept || i == 2) << e.name;
+        }
+        if (swept) {
+            EXPECT_STREQ(kyx::entries::at(1).title, "First");
+            EXPECT_EQ(kyx::entries::at(3).art, formats::Kind::xbin);
+            EXPECT_EQ(kyx::entries::at(3).art_width, 160);
+            EXPECT_EQ(kyx::entries::at(4).sauce, kyx::entries::Sauce::none);
+        }
+        // The same entries when the bar is on them, swept or read on landing.
+        for (auto [key, want] : std::vector<std::pair<uint16_t, std::string>>{
+                 {'O', "ONE.ANS  First by Ann/Grp  1995-01-01"}, {'W', "WIDE.XB  XBin 160 columns, the first 80 shown"}}) {
+            std::string line = status(choose({key}));
+            EXPECT_EQ(line.substr(0, want.size()), want) << line;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "art_file.h"
 #include "ascii.h"
@@ -18,6 +19,7 @@
 #include "sauce.h"
 #include "scrollback.h"
 #include "status.h"
+#include "sweep.h"
 
 namespace kyx {
 
@@ -64,6 +66,15 @@ struct Chooser {
     // A FILE given alone: shown at once, then its folder's list with it highlighted.
     char alone[pack::name_max + 1] = "";
     Search search;
+    // The current level's archive read through between keys: at the top,
+    // each PATH that is one in turn (root), below it the level's place.
+    pack::Sweep sweep;
+    int sweep_root = -1;
+    int sweep_at = 0;  // the listed entry it has reached
+    bool swept = false;  // the level's archives are read through, or were never to be
+    // Opening a member: when it began, and whether row 25 says so.
+    uint64_t busy_since_us = 0;
+    int busy_turn = -1;  // -1: not shown yet
 };
 Chooser& self() {
     static constinit Chooser c;
@@ -96,6 +107,8 @@ void list_place(const pack::Place& p, uint8_t from) {
     pack::close(ch.lister);
 }
 
+void start_sweep();
+
 // The entries of the current level into the list, sorted.
 void load() {
     Chooser& ch = self();
@@ -123,6 +136,8 @@ void load() {
         copy(ch.note, sizeof ch.note, cut);
     }
     entries::sort();
+    self().sweep_root = -1;
+    start_sweep();
 }
 
 const pack::Place& place_of(const entries::Entry& e) {
@@ -130,21 +145,13 @@ const pack::Place& place_of(const entries::Entry& e) {
     return ch.depth > 0 ? ch.levels[ch.depth].place : ch.roots[e.from].place;
 }
 
-// SAUCE of a file, read once, when the bar first lands on it.
-void read_record(entries::Entry& e) {
+// What a file's last bytes say: its SAUCE, into the entry and ch.record.
+void take_record(entries::Entry& e, const uint8_t* tail, size_t n, uint64_t size) {
     Chooser& ch = self();
-    size_t n = 0;
-    uint64_t size = 0;
-    char why[pack::why_max + 1] = "";
     ch.record = sauce::Record{};
-    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
-        e.sauce = entries::Sauce::failed;
-        if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
-        return;
-    }
     if (size >= pack::read_cap) copy(e.why, sizeof e.why, "shown up to its first 64 MiB");
     e.art_len = size;
-    if (!sauce::parse(ch.tail, n, size, ch.record)) {
+    if (!sauce::parse(tail, n, size, ch.record)) {
         e.sauce = entries::Sauce::none;
         return;
     }
@@ -159,19 +166,12 @@ void read_record(entries::Entry& e) {
     e.art_len = ch.record.art_len;
 }
 
-// Then what its first bytes say: which picture format, if any.
-void read_sauce(entries::Entry& e) {
-    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
-    read_record(e);
-    if (e.sauce == entries::Sauce::failed) return;
-    Chooser& ch = self();
-    char why[pack::why_max + 1];
-    const formats::Hints h = display::hints(ch.record);
-    e.hints = h;
-    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why);
+// Then what its first bytes say (d, n of them, up to its SAUCE): which
+// picture format it is, its width and whether it has a font.
+void take_kind(entries::Entry& e, formats::Kind kind, const char* why, const uint8_t* d, size_t n) {
+    e.art = kind;
     if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
-    const uint8_t* d = ch.art_file.bytes;
-    const size_t n = ch.art_file.n;
+    const formats::Hints& h = e.hints;
     switch (e.art) {
     case formats::Kind::xbin:
         if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.own_font = d[10] & 2;
@@ -185,6 +185,123 @@ void read_sauce(entries::Entry& e) {
     default: break;
     }
     if (formats::drawn_here(e.art)) e.width = 0;  // not wrapped: the first 80 columns are shown
+}
+
+// SAUCE and kind of a file, read once, when the bar first lands on it
+// (where no sweep reads them) or it is opened.
+void read_sauce(entries::Entry& e) {
+    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+    Chooser& ch = self();
+    size_t n = 0;
+    uint64_t size = 0;
+    char why[pack::why_max + 1] = "";
+    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
+        e.sauce = entries::Sauce::failed;
+        if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
+        return;
+    }
+    take_record(e, ch.tail, n, size);
+    e.hints = display::hints(ch.record);
+    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, ch.art_file, why);
+    take_kind(e, kind, why, ch.art_file.bytes, ch.art_file.n);
+}
+
+uint64_t now_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+// Row 25 while a member takes long to open: after 150 ms, a turning sign.
+constexpr uint64_t busy_after_us = 150'000;
+void busy_tick(void*) {
+    Chooser& ch = self();
+    const uint64_t t = now_us() - ch.busy_since_us;
+    if (t < busy_after_us) return;
+    const int turn = int(t / 100'000) % 4;
+    if (turn == ch.busy_turn) return;
+    ch.busy_turn = turn;
+    busy_line("|/-\\"[turn]);
+    con::poll(con::active());
+}
+
+void busy_begin() {
+    Chooser& ch = self();
+    ch.busy_since_us = now_us();
+    ch.busy_turn = -1;
+    pack::watch() = pack::Watch{busy_tick, nullptr};
+}
+void busy_end() { pack::watch() = pack::Watch{}; }
+
+// The level's archives, read through from the first.
+void start_sweep() {
+    Chooser& ch = self();
+    ch.sweep_at = 0;
+    ch.swept = true;
+    pack::stop(ch.sweep);
+    if (ch.depth > 0) {
+        ch.sweep_root = 0;
+        ch.swept = !pack::start(ch.sweep, ch.levels[ch.depth].place);
+        return;
+    }
+    for (int i = ch.sweep_root + 1; i < options().npaths; ++i) {
+        if (ch.roots[i].kind != pack::Kind::archive) continue;
+        ch.sweep_root = i;
+        if (pack::start(ch.sweep, ch.roots[i].place)) {
+            ch.swept = false;
+            return;
+        }
+    }
+}
+
+// Whether the level's files in e's place are read by the sweep, not one by one.
+bool sweeping(const entries::Entry& e) {
+    Chooser& ch = self();
+    if (ch.swept) return false;
+    return ch.depth > 0 || e.from >= ch.sweep_root;
+}
+
+// The file the sweep read through, into its entry if it is listed.
+void take_swept() {
+    Chooser& ch = self();
+    const pack::Sweep& s = ch.sweep;
+    const int n = entries::list().n;
+    const int from = ch.depth > 0 ? 0 : ch.sweep_root;
+    for (; ch.sweep_at < n; ++ch.sweep_at) {
+        entries::Entry& e = entries::listed(ch.sweep_at);
+        if (e.from < from || e.kind != pack::Kind::file) continue;
+        if (e.from > from || e.key > s.e.key) return;
+        if (e.key == s.e.key && std::strcmp(e.name, s.e.name) == 0) break;
+    }
+    if (ch.sweep_at >= n) return;
+    entries::Entry& e = entries::listed(ch.sweep_at++);
+    if (e.sauce != entries::Sauce::unread) return;
+    if (s.failed) return;  // left for the bar to read, and say why
+    size_t tn = 0;
+    pack::tail_of(s, ch.tail, tn);
+    take_record(e, ch.tail, tn, s.size);
+    e.hints = display::hints(ch.record);
+    const size_t hn = s.head_n < e.art_len ? s.head_n : size_t(e.art_len);
+    take_kind(e, formats::detect(s.head, hn, e.hints, e.name), "", s.head, hn);
+}
+
+void show_status(const Bar& b, bool look);
+
+// Between keys: the sweep reads on, a piece at a time, until a key comes.
+void read_ahead(const Bar& b) {
+    Chooser& ch = self();
+    con::Console& c = con::active();
+    while (!ch.swept && !con::poll(c)) {
+        const int r = pack::step(ch.sweep, pack::sweep_piece);
+        if (r == 0) continue;
+        if (r > 0) {
+            take_swept();
+            if (b.numf > 0 && &entries::at(b.count) == &entries::listed(ch.sweep_at - 1)) show_status(b, false);
+            continue;
+        }
+        ch.swept = true;
+        if (ch.depth == 0) start_sweep();  // the next PATH that is an archive
+    }
 }
 
 // How the screen is drawn is said once, on the first row 25 without a
@@ -202,7 +319,7 @@ void show_status(const Bar& b, bool look) {
         return;
     }
     entries::Entry& e = entries::at(b.count);
-    if (look) read_sauce(e);
+    if (look && !sweeping(e)) read_sauce(e);
     status(&e, b.count, b.numf, n);
 }
 
@@ -210,12 +327,17 @@ void show_status(const Bar& b, bool look) {
 void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
+    busy_begin();
     read_sauce(e);
     char why[pack::why_max + 1] = "";
-    if (e.art == formats::Kind::none) return;  // row 25 says why
+    if (e.art == formats::Kind::none) {
+        busy_end();
+        return;  // row 25 says why
+    }
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&
         !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why)) {
+        busy_end();
         copy(e.why, sizeof e.why, why);
         return;
     }
@@ -225,11 +347,13 @@ void view(entries::Entry& e) {
     c.history = &ch.history;
     c.above = &ch.above;
     if (formats::drawn_here(e.art)) {
+        busy_end();
         if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
         look_for(e.name, ch.art.ice);
         show_art(ch.art);
     } else {
         FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
+        busy_end();
         if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
         look_for(e.name, e.ice);
         show(fp, e.name, 1, true);
@@ -438,6 +562,7 @@ void choose() {
         if (b.numf > 0) draw_bar(b);
         // The SAUCE is read only once no key is waiting: held keys stay quick.
         show_status(b, !con::kbhit(con::active()));
+        read_ahead(b);
 
         int key = getch();
         int scan = -1;

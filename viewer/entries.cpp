@@ -169,4 +169,6 @@ void sort() {
 
 Entry& at(int i) { return self().entries[self().order[i]]; }
 
+Entry& listed(int i) { return self().entries[i]; }
+
 }  // namespace kyx::entries

@@ -53,6 +53,8 @@ void sort();
 
 // The i-th entry in the sorted list.
 Entry& at(int i);
+// The i-th in the order listed: each place's entries in its stored order.
+Entry& listed(int i);
 
 // Name in 12 columns (and a NUL) with its mark ('/' folder, '\\' archive,
 // 0 none): as it is when it fits, else cut in the middle with '~'. differs
