@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int members = 400;
-constexpr size_t member_bytes = 100 * 1024;  // 400 of them: 40 MB
+constexpr size_t member_bytes = 128 * 1024;  // 400 of them: 51 MB, packed to about 40
 
 struct Solid {
     fs::path dir;
@@ -33,12 +33,13 @@ struct Solid {
         uint32_t x = 12345;
         for (int i = 0; i < members; ++i) {
             std::string art;
-            // Art-like: runs of blocks in changing colours, compressible as art is, not endlessly.
+            // Glyphs of 64 kinds in changing colours: close to the 40 MB of a
+            // big pack once packed (real art packs tighter, in more of it).
             while (art.size() < member_bytes - 256) {
                 x = x * 1103515245u + 12345u;
-                art += "\x1b[1;3" + std::to_string((x >> 16) % 8) + "m";
-                art += std::string(1 + (x >> 20) % 12, "\xdb\xb2\xb1\xb0 "[(x >> 24) % 5]);
-                if ((x >> 8) % 9 == 0) art += "\r\n";
+                if ((x >> 8) % 16 == 0) art += "\x1b[1;3" + std::to_string((x >> 16) % 8) + "m";
+                art += char(0xB0 + (x >> 24) % 64);
+                if ((x >> 12) % 80 == 0) art += "\r\n";
             }
             char name[32];
             std::snprintf(name, sizeof name, "ART%04d.ANS", i);
