@@ -160,12 +160,6 @@ la_ssize_t feed_read(::archive*, void* d, const void** out) {
 la_int64_t feed_seek(::archive*, void* d, la_int64_t at, int whence) {
     return ::lseek(static_cast<Feed*>(d)->fd, off_t(at), whence);
 }
-la_int64_t feed_skip(::archive*, void* d, la_int64_t n) {
-    Feed& f = *static_cast<Feed*>(d);
-    const off_t from = ::lseek(f.fd, 0, SEEK_CUR);
-    if (from < 0 || ::lseek(f.fd, n, SEEK_CUR) < 0) return 0;
-    return n;
-}
 int feed_close(::archive*, void* d) {
     static_cast<Feed*>(d)->used = false;
     return ARCHIVE_OK;
@@ -179,7 +173,6 @@ int open_fed(::archive* a, int fd) {
         f.fd = fd;
         archive_read_set_read_callback(a, feed_read);
         archive_read_set_seek_callback(a, feed_seek);
-        archive_read_set_skip_callback(a, feed_skip);
         archive_read_set_close_callback(a, feed_close);
         archive_read_set_callback_data(a, &f);
         const int r = archive_read_open1(a);
@@ -473,11 +466,22 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
 
 // Positions a at the file name in place p: the member key counts to when
 // it is still that file, else the first of that name.
+// libarchive's 7z reader, skipping a large member, can leave the next
+// one unreadable ("Truncated 7-Zip file body"); read through, it cannot.
+// In a solid archive the skip decompresses all the same.
+void pass_member(::archive* a) {
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP) return;
+    static uint8_t scratch[65536];
+    while (archive_read_data(a, scratch, sizeof scratch) > 0) {
+    }
+}
+
 bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
     int failures = 0;
     uint64_t headers = 0;
     char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
     for (;;) {
+        if (headers > 0) pass_member(a);
         int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "packs.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -125,6 +126,39 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
         ASSERT_EQ(t.wait_exit(), 0) << t.screen();
         EXPECT_TRUE(t.modes_restored());
         EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+}
+
+// A solid archive whose art lies behind 24 MB of something else: row 25
+// tells of it once the sweep is through, and opening it, which reads all
+// that again, turns a sign on row 25 until the picture comes.
+TEST(BrowseTerminal, ASolidArchiveSaysItIsBusyOpeningAMemberFarIn) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string filler;
+    uint32_t x = 1;
+    while (filler.size() < (size_t(24) << 20)) {
+        x = x * 1103515245u + 12345u;
+        filler += char(0xB0 + (x >> 24) % 64);
+    }
+    std::string sauce = "\x1a" "SAUCE00" + std::string("The end") + std::string(28, ' ') + std::string(40, ' ');
+    sauce += std::string(8, ' ') + std::string(4, '\0') + "\x01\x01" + std::string(4, '\0') + std::string(4, '\0') +
+             std::string(2, '\0') + std::string(22, '\0');
+    th::write_archive(d.path("pack.7z"), {{"FILLER.DAT", filler}, {"ZZZ.ANS", "the last\r\n" + sauce}}, "7zip",
+                      "compression=lzma2,compression-level=1");
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 25}, {200, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant pack.7z", w, h);
+        ASSERT_TRUE(t.wait_for("1/1")) << t.screen();
+        ASSERT_TRUE(t.wait_for("ZZZ.ANS  The end")) << t.screen();
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("opening: the archive is read up to it", 30000)) << t.screen();
+        ASSERT_TRUE(t.wait_for("the last", 30000)) << t.screen();
+        EXPECT_EQ(t.screen().find("opening:"), std::string::npos) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("ZZZ.ANS  The end")) << t.screen();
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
     }
 }
 

@@ -261,8 +261,9 @@ bool sweeping(const entries::Entry& e) {
     return ch.depth > 0 || e.from >= ch.sweep_root;
 }
 
-// The file the sweep read through, into its entry if it is listed.
-void take_swept() {
+// The file the sweep read through, into its entry if it is listed: that
+// entry, or null.
+const entries::Entry* take_swept() {
     Chooser& ch = self();
     const pack::Sweep& s = ch.sweep;
     const int n = entries::list().n;
@@ -270,19 +271,20 @@ void take_swept() {
     for (; ch.sweep_at < n; ++ch.sweep_at) {
         entries::Entry& e = entries::listed(ch.sweep_at);
         if (e.from < from || e.kind != pack::Kind::file) continue;
-        if (e.from > from || e.key > s.e.key) return;
+        if (e.from > from || e.key > s.e.key) return nullptr;
         if (e.key == s.e.key && std::strcmp(e.name, s.e.name) == 0) break;
     }
-    if (ch.sweep_at >= n) return;
+    if (ch.sweep_at >= n) return nullptr;
     entries::Entry& e = entries::listed(ch.sweep_at++);
-    if (e.sauce != entries::Sauce::unread) return;
-    if (s.failed) return;  // left for the bar to read, and say why
+    if (e.sauce != entries::Sauce::unread) return nullptr;
+    if (s.failed) return nullptr;  // left for the bar to read, and say why
     size_t tn = 0;
     pack::tail_of(s, ch.tail, tn);
     take_record(e, ch.tail, tn, s.size);
     e.hints = display::hints(ch.record);
     const size_t hn = s.head_n < e.art_len ? s.head_n : size_t(e.art_len);
     take_kind(e, formats::detect(s.head, hn, e.hints, e.name), "", s.head, hn);
+    return &e;
 }
 
 void show_status(const Bar& b, bool look);
@@ -295,12 +297,13 @@ void read_ahead(const Bar& b) {
         const int r = pack::step(ch.sweep, pack::sweep_piece);
         if (r == 0) continue;
         if (r > 0) {
-            take_swept();
-            if (b.numf > 0 && &entries::at(b.count) == &entries::listed(ch.sweep_at - 1)) show_status(b, false);
+            const entries::Entry* e = take_swept();
+            if (e && b.numf > 0 && e == &entries::at(b.count)) show_status(b, false);
             continue;
         }
         ch.swept = true;
         if (ch.depth == 0) start_sweep();  // the next PATH that is an archive
+        if (ch.swept) show_status(b, !con::kbhit(c));  // what the sweep left out is read where the bar is
     }
 }
 
