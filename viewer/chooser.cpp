@@ -12,6 +12,7 @@
 #include "formats.h"
 #include "keyhelp.h"
 #include "kyx-pakv.h"
+#include "listview.h"
 #include "dos_pack.h"
 #include "options.h"
 #include "pack.h"
@@ -72,6 +73,10 @@ struct Chooser {
     int sweep_root = -1;
     int sweep_at = 0;  // the listed entry it has reached
     bool swept = false;  // the level's archives are read through, or were never to be
+    // Tab: the list view over the whole screen, the chooser's kept under it.
+    bool listing = false;
+    listview::View lv;
+    char chooser_screen[4096]{};
     // Opening a member: when it began, and whether row 25 says so.
     uint64_t busy_since_us = 0;
     int busy_turn = -1;  // -1: not shown yet
@@ -149,6 +154,7 @@ const pack::Place& place_of(const entries::Entry& e) {
 void take_record(entries::Entry& e, const uint8_t* tail, size_t n, uint64_t size) {
     Chooser& ch = self();
     ch.record = sauce::Record{};
+    if (e.size == 0) e.size = size;  // a folder's files are sized here
     if (size >= pack::read_cap) copy(e.why, sizeof e.why, "shown up to its first 64 MiB");
     e.art_len = size;
     if (!sauce::parse(tail, n, size, ch.record)) {
@@ -163,6 +169,7 @@ void take_record(entries::Entry& e, const uint8_t* tail, size_t n, uint64_t size
     e.ice = sauce::ice(ch.record);
     int w = sauce::width(ch.record);
     e.width = uint16_t(w > 0 && w < 65536 ? w : 0);
+    if (ch.record.data_type == 1) e.height = ch.record.tinfo[1];  // character art: its lines
     e.art_len = ch.record.art_len;
 }
 
@@ -174,7 +181,7 @@ void take_kind(entries::Entry& e, formats::Kind kind, const char* why, const uin
     const formats::Hints& h = e.hints;
     switch (e.art) {
     case formats::Kind::xbin:
-        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.own_font = d[10] & 2;
+        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.height = uint16_t(d[7] | d[8] << 8), e.own_font = d[10] & 2;
         break;
     case formats::Kind::bintext: e.art_width = uint16_t(formats::bintext_width(h)); break;
     case formats::Kind::idf:
@@ -289,8 +296,31 @@ const entries::Entry* take_swept() {
 
 void show_status(const Bar& b, bool look);
 
+// The bar where it is: on the chooser's list, or the list view drawn anew.
+void redraw(Bar& b) {
+    Chooser& ch = self();
+    if (ch.listing) listview::draw(ch.lv, b.count, b.numf);
+    else if (b.numf > 0) draw_bar(b);
+}
+
+// The list view's rows in sight, read where no sweep reads them, until a key comes.
+void read_in_sight(Bar& b) {
+    Chooser& ch = self();
+    if (!ch.listing) return;
+    con::Console& c = con::active();
+    for (int r = 0; r < listview::rows && !con::kbhit(c); ++r) {
+        const int i = ch.lv.top + r;
+        if (i >= b.numf) break;
+        entries::Entry& e = entries::at(i);
+        if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread || sweeping(e)) continue;
+        read_sauce(e);
+        listview::draw(ch.lv, b.count, b.numf);
+        if (con::poll(c)) break;
+    }
+}
+
 // Between keys: the sweep reads on, a piece at a time, until a key comes.
-void read_ahead(const Bar& b) {
+void read_ahead(Bar& b) {
     Chooser& ch = self();
     con::Console& c = con::active();
     while (!ch.swept && !con::poll(c)) {
@@ -299,6 +329,7 @@ void read_ahead(const Bar& b) {
         if (r > 0) {
             const entries::Entry* e = take_swept();
             if (e && b.numf > 0 && e == &entries::at(b.count)) show_status(b, false);
+            if (e && ch.listing) listview::draw(ch.lv, b.count, b.numf);
             continue;
         }
         ch.swept = true;
@@ -441,7 +472,7 @@ void search_keys(Bar& b) {
     search = Search{};
     bool found = true;
     for (;;) {
-        if (b.numf > 0) draw_bar(b);
+        redraw(b);
         search_line(search.text, found);
         int key = getch();
         if (key == 0) {
@@ -483,6 +514,7 @@ void show_keys() {
         "a letter     the next name starting with it",
         "mouse        click: choose; double click: open;",
         "             wheel: move the bar",
+        "Tab          the list view: titles, authors, groups",
         "? F1         these keys",
     };
     display::key_help(con::active(), "Keys of the list", lines, int(sizeof lines / sizeof *lines));
@@ -499,6 +531,50 @@ void open_or_view(Bar& b) {
     entries::Entry& e = entries::at(b.count);
     if (e.kind == pack::Kind::file) view(e);
     else open_entry(b);
+}
+
+// Tab: into the list view, the chooser's screen kept; back, the chooser
+// as it was with the bar where the list view left it.
+void toggle_view(Bar& b) {
+    Chooser& ch = self();
+    window(1, 1, 80, 25);
+    if (!ch.listing) {
+        gettext(1, 1, 80, 25, ch.chooser_screen);
+        ch.listing = true;
+        window(35, 6, 46, 17);
+        return;
+    }
+    ch.listing = false;
+    puttext(1, 1, 80, 25, ch.chooser_screen);
+    window(35, 6, 46, 17);
+    relist(b, b.numf, b.count, b.where);
+}
+
+// The keys that move the bar differently in the list view: a row, its
+// pages, the mouse on its rows. False for the rest, which act as in the
+// chooser.
+bool list_keys(Bar& b, int scan) {
+    Chooser& ch = self();
+    const int page = listview::rows - 1;
+    const int last = b.numf - 1;
+    switch (scan) {
+    case 72: jump(b, int16_t(b.count > 0 ? b.count - 1 : 0)); return true;
+    case 80: jump(b, int16_t(b.count < last ? b.count + 1 : last)); return true;
+    case 73: jump(b, int16_t(b.count > page ? b.count - page : 0)); return true;
+    case 81: jump(b, int16_t(b.count + page < last ? b.count + page : last)); return true;
+    default: break;
+    }
+    if (scan > 0 && display::mouse::row_of(scan)) {
+        const int i = listview::entry_at(ch.lv, display::mouse::row_of(scan), b.numf);
+        if (i < 0) return true;
+        jump(b, int16_t(i));
+        if (display::mouse::is_double(scan)) {
+            redraw(b);
+            open_or_view(b);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -548,6 +624,8 @@ void choose() {
     textbackground(BLACK);
     ch.depth = 0;
     ch.search = Search{};
+    ch.listing = false;
+    ch.lv = listview::View{};
     window(35, 6, 46, 17);
     load();
     Bar b;
@@ -562,9 +640,10 @@ void choose() {
         }
     }
     for (;;) {
-        if (b.numf > 0) draw_bar(b);
+        redraw(b);
         // The SAUCE is read only once no key is waiting: held keys stay quick.
         show_status(b, !con::kbhit(con::active()));
+        read_in_sight(b);
         read_ahead(b);
 
         int key = getch();
@@ -588,7 +667,12 @@ void choose() {
             search_keys(b);
             continue;
         }
+        if (key == 9) {
+            toggle_view(b);
+            continue;
+        }
         if (b.numf == 0) continue;
+        if (ch.listing && list_keys(b, scan)) continue;
 
         if (key == 13 || scan == 77) {
             open_or_view(b);

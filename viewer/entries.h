@@ -30,6 +30,7 @@ struct Entry {
     formats::Kind art = formats::Kind::ansi;
     formats::Hints hints;  // its SAUCE, as the formats read it
     uint16_t art_width = 0;
+    uint16_t height = 0;  // rows, where its SAUCE or its header says
     bool own_font = false;
     char title[36]{}, author[21]{}, group[21]{}, date[9]{};
     char why[why_len + 1]{};  // why it could not be read, once tried
