@@ -418,3 +418,62 @@ TEST(Browse, ASweepBetweenKeysReadsRowTwentyFiveOfAnArchive) {
         }
     }
 }
+
+// Tab: the list view, an entry a row with what its SAUCE says; the same
+// keys and mouse move its bar, Enter shows a file and comes back to it,
+// Tab again gives the chooser back with the bar on the same entry.
+TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
+    TempDir d;
+    fs::create_directory(d.p / "SUB");
+    d.file("A.ANS", "alpha\r\n" + sauce("Alpha", "Ann", "Grp", "19950101", 80, 0));
+    d.file("B.ANS", "b\r\n");
+    d.file("A_RATHER_LONG_NAME.ANS", "long\r\n");
+    for (int i = 0; i < 30; ++i) d.file("Z" + std::to_string(100 + i) + ".ANS", "z\r\n");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto line = [](const con::Screen& s, int y) {
+        std::string r = row(s, y);
+        return r.erase(r.find_last_not_of(' ') + 1);
+    };
+    {
+        con::Screen s = choose({keys::tab, keys::down});
+        EXPECT_EQ(line(s, 1).substr(0, 22), "name             title");
+        EXPECT_EQ(line(s, 2), "SUB/");
+        EXPECT_EQ(line(s, 3), "A.ANS            Alpha             Ann        Grp       1995-01-01 80x25     136");
+        EXPECT_EQ(line(s, 4).substr(0, 16), "A_RATHER_L~E.ANS") << "the end kept";
+        EXPECT_EQ(attr(s, 1, 3), 0x1F) << "the bar";
+        EXPECT_EQ(status(s).substr(0, 13), "A.ANS  Alpha ");
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        const char* status;  // row 25 starts with
+        int bar_row;
+    };
+    const std::vector<Case> cases = {
+        {"a page down: 22 rows on", {keys::tab, keys::pgdn}, "Z118.ANS", 24},
+        {"End, then the rows end there", {keys::tab, keys::end}, "Z129.ANS", 24},
+        {"a click on a row", {keys::tab, keys::click(5)}, "B.ANS", 5},
+        {"a click on the header: nothing", {keys::tab, keys::click(1)}, "SUB/", 2},
+        {"the wheel", {keys::tab, keys::wheel_down}, "B.ANS", 5},
+        {"a search", {keys::tab, '/', 'z', '1', '0', '5', keys::enter}, "Z105.ANS", 11},
+        {"a file shown and left: the list view again", {keys::tab, keys::down, keys::enter, keys::esc}, "A.ANS", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kyx::options().instant = true;
+        con::Screen s = choose(c.keys);
+        EXPECT_EQ(status(s).substr(0, std::strlen(c.status)), c.status) << status(s);
+        EXPECT_EQ(line(s, 1).substr(0, 4), "name");
+        for (int y = 2; y <= 24; ++y) EXPECT_EQ(attr(s, 1, y) == 0x1F, y == c.bar_row) << y;
+    }
+    // A double click opens what it lands on: its picture first.
+    choose({keys::tab, keys::double_click(3)});
+    EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 5), "alpha");
+    // Tab again: the chooser as it was, the bar where the list view left it.
+    con::Screen before = choose({});
+    con::Screen s = choose({keys::tab, keys::down, keys::down, keys::down, keys::tab});
+    EXPECT_EQ(barred(s), "B.ANS");
+    EXPECT_EQ(row(s, 2), row(before, 2)) << "the main screen under it";
+    EXPECT_EQ(listed(s), listed(before));
+}

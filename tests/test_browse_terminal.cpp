@@ -129,6 +129,54 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
     }
 }
 
+// Tab: the list view at every size, driven by keys and the mouse.
+TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string sauce = "\x1a" "SAUCE00" + std::string("Alpha") + std::string(30, ' ') + std::string("Ann") +
+                        std::string(17, ' ') + std::string(20, ' ') + "19950101" + std::string(4, '\0') +
+                        "\x01\x01" + std::string(8, '\0') + std::string(2, '\0') + std::string(22, '\0');
+    d.file("A.ANS", "alpha\r\n" + sauce);
+    d.file("B.ANS", "bravo\r\n");
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 24}, {80, 25}, {80, 50}, {200, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant .", w, h);
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        t.keys("Tab");
+        ASSERT_TRUE(t.wait_for("Alpha             Ann")) << t.screen();
+        if (h >= 25) {
+            EXPECT_NE(t.screen().find("name             title"), std::string::npos) << t.screen();
+        }
+        EXPECT_EQ(t.screen().find("ESC=QUIT"), std::string::npos) << t.screen();
+        auto [bx, by] = find_cell(t, "B.ANS");
+        ASSERT_GT(by, 0) << t.screen();
+        mouse(t, 0, bx + 1, by);
+        mouse(t, 0, bx + 1, by, false);
+        if (h >= 25) {
+            ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+        }
+        auto [ax, ay] = find_cell(t, "A.ANS");
+        ASSERT_GT(ay, 0) << t.screen();
+        mouse(t, 0, ax, ay);
+        mouse(t, 0, ax, ay, false);
+        mouse(t, 0, ax, ay);
+        ASSERT_TRUE(t.wait_for("alpha")) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("Alpha             Ann")) << t.screen();
+        t.keys("Down");
+        if (h >= 25) {
+            ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+        }
+        t.keys("Tab");  // the chooser again, the bar on B.ANS
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        if (h >= 25) {
+            EXPECT_NE(last_line(t).find("B.ANS"), std::string::npos) << last_line(t);
+        }
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    }
+}
+
 // A solid archive whose art lies behind 24 MB of something else: row 25
 // tells of it once the sweep is through, and opening it, which reads all
 // that again, turns a sign on row 25 until the picture comes.
