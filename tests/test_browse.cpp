@@ -477,3 +477,48 @@ TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
     EXPECT_EQ(row(s, 2), row(before, 2)) << "the main screen under it";
     EXPECT_EQ(listed(s), listed(before));
 }
+
+// Where the host shows rows above the screen, the list view puts the pack's
+// FILE_ID.DIZ there and the highlighted picture's first screen under it;
+// none in the chooser, none while a picture is built up.
+TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
+    TempDir d;
+    d.file("FILE_ID.DIZ", "THE DIZ\r\nits second line\r\n");
+    d.file("A.ANS", tall_picture(40));
+    d.file("B.KYX", "b%c\r\n");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto run = [](int view, const std::vector<uint16_t>& ks) {
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = view;
+        kyx::choose();
+        return con::headless::record().above[0];
+    };
+    auto text = [](const con::Row& r) {
+        std::string t;
+        for (const con::Cell& c : r) t += char(c.ch);
+        return t.erase(t.find_last_not_of(' ') + 1);
+    };
+    {
+        const con::Above a = run(60, {keys::tab, keys::down});
+        ASSERT_EQ(a.n, 29);
+        EXPECT_EQ(text(a.rows[0]), "THE DIZ");
+        EXPECT_EQ(text(a.rows[1]), "its second line");
+        EXPECT_EQ(text(a.rows[2]), "");
+        EXPECT_EQ(text(a.rows[3]), "");
+        EXPECT_EQ(text(a.rows[4]), "line 1") << "the picture's first screen";
+        EXPECT_EQ(text(a.rows[28]), "line 25");
+    }
+    {
+        const con::Above a = run(50, {keys::tab, keys::down, keys::down});
+        ASSERT_EQ(a.n, 25) << "room for the picture alone";
+        EXPECT_EQ(text(a.rows[0]), "bc") << "a pause mark never shown";
+    }
+    EXPECT_EQ(run(49, {keys::tab}).n, 0) << "no room";
+    EXPECT_EQ(run(60, {}).n, 0) << "the chooser";
+    EXPECT_EQ(run(60, {keys::tab, keys::tab}).n, 0) << "the chooser again";
+    kyx::options().instant = true;
+    EXPECT_EQ(run(60, {keys::tab, keys::down, keys::enter}).n, 16) << "at the prompt, the picture's own 16 above";
+}

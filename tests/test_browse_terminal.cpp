@@ -129,7 +129,8 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
     }
 }
 
-// Tab: the list view at every size, driven by keys and the mouse.
+// Tab: the list view at every size, driven by keys and the mouse; on a
+// terminal of 50 rows or more the DIZ and a preview above it.
 TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
     REQUIRE_TMUX();
     TempDir d;
@@ -138,6 +139,7 @@ TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
                         "\x01\x01" + std::string(8, '\0') + std::string(2, '\0') + std::string(22, '\0');
     d.file("A.ANS", "alpha\r\n" + sauce);
     d.file("B.ANS", "bravo\r\n");
+    d.file("FILE_ID.DIZ", "THE PACK OF TWO\r\n");
     for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 24}, {80, 25}, {80, 50}, {200, 60}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         Tmux t(d.p.string(), program() + " -n --instant .", w, h);
@@ -147,25 +149,33 @@ TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
         if (h >= 25) {
             EXPECT_NE(t.screen().find("name             title"), std::string::npos) << t.screen();
         }
+        // Room above the list: the pack's DIZ, and the highlighted picture's first screen.
+        t.keys("Down");
+        if (h >= 50) {
+            ASSERT_TRUE(t.wait_for("alpha")) << t.screen();
+            // The DIZ over it where rows are left after the picture's 25.
+            EXPECT_EQ(t.screen().find("THE PACK OF TWO") != std::string::npos, h > 50) << t.screen();
+        }
         EXPECT_EQ(t.screen().find("ESC=QUIT"), std::string::npos) << t.screen();
         auto [bx, by] = find_cell(t, "B.ANS");
         ASSERT_GT(by, 0) << t.screen();
         mouse(t, 0, bx + 1, by);
         mouse(t, 0, bx + 1, by, false);
         if (h >= 25) {
-            ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+            ASSERT_TRUE(t.wait_for("3/3")) << t.screen();
         }
         auto [ax, ay] = find_cell(t, "A.ANS");
         ASSERT_GT(ay, 0) << t.screen();
         mouse(t, 0, ax, ay);
         mouse(t, 0, ax, ay, false);
         mouse(t, 0, ax, ay);
-        ASSERT_TRUE(t.wait_for("alpha")) << t.screen();
+        ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+        EXPECT_NE(t.screen().find("alpha"), std::string::npos) << t.screen();
         t.keys("Escape");
         ASSERT_TRUE(t.wait_for("Alpha             Ann")) << t.screen();
         t.keys("Down");
         if (h >= 25) {
-            ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+            ASSERT_TRUE(t.wait_for("3/3")) << t.screen();
         }
         t.keys("Tab");  // the chooser again, the bar on B.ANS
         ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();

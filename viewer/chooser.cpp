@@ -13,6 +13,8 @@
 #include "keyhelp.h"
 #include "kyx-pakv.h"
 #include "listview.h"
+#include "ansi.h"
+#include "on_console.h"
 #include "dos_pack.h"
 #include "options.h"
 #include "pack.h"
@@ -73,7 +75,15 @@ struct Chooser {
     int sweep_root = -1;
     int sweep_at = 0;  // the listed entry it has reached
     bool swept = false;  // the level's archives are read through, or were never to be
+    // Which archives libarchive walks (where reading one member means
+    // reading all before it): at the top each PATH, below it the level.
+    bool walked[max_paths]{};
+    bool level_walked = false;
     // Tab: the list view over the whole screen, the chooser's kept under it.
+    // On a terminal with room above the screen, the highlighted picture's
+    // first screen over it, and the pack's FILE_ID.DIZ over that.
+    con::Console preview{};
+    const entries::Entry* previewed = nullptr;
     bool listing = false;
     listview::View lv;
     char chooser_screen[4096]{};
@@ -141,6 +151,7 @@ void load() {
         copy(ch.note, sizeof ch.note, cut);
     }
     entries::sort();
+    self().previewed = nullptr;
     self().sweep_root = -1;
     start_sweep();
 }
@@ -249,12 +260,15 @@ void start_sweep() {
     if (ch.depth > 0) {
         ch.sweep_root = 0;
         ch.swept = !pack::start(ch.sweep, ch.levels[ch.depth].place);
+        ch.level_walked = !ch.swept;
         return;
     }
     for (int i = ch.sweep_root + 1; i < options().npaths; ++i) {
+        ch.walked[i] = false;
         if (ch.roots[i].kind != pack::Kind::archive) continue;
         ch.sweep_root = i;
         if (pack::start(ch.sweep, ch.roots[i].place)) {
+            ch.walked[i] = true;
             ch.swept = false;
             return;
         }
@@ -265,7 +279,7 @@ void start_sweep() {
 bool sweeping(const entries::Entry& e) {
     Chooser& ch = self();
     if (ch.swept) return false;
-    return ch.depth > 0 || e.from >= ch.sweep_root;
+    return ch.depth > 0 || (ch.roots[e.from].kind == pack::Kind::archive && e.from >= ch.sweep_root);
 }
 
 // The file the sweep read through, into its entry if it is listed: that
@@ -297,10 +311,109 @@ const entries::Entry* take_swept() {
 void show_status(const Bar& b, bool look);
 
 // The bar where it is: on the chooser's list, or the list view drawn anew.
+void fill_preview(Bar& b);
+
 void redraw(Bar& b) {
     Chooser& ch = self();
     if (ch.listing) listview::draw(ch.lv, b.count, b.numf);
     else if (b.numf > 0) draw_bar(b);
+    fill_preview(b);
+}
+
+// Whether e lies in an archive where reading it costs all before it.
+bool walked(const entries::Entry& e) {
+    Chooser& ch = self();
+    return ch.depth > 0 ? ch.level_walked : ch.walked[e.from];
+}
+
+constexpr int preview_rows = con::rows;
+constexpr size_t preview_bytes = 16384;  // a first screen, and more
+
+// The first screen of a picture: its bytes through a console of its own,
+// whose rows that scrolled off go to the history, then the rows from the
+// top. False when it cannot be read (or costs a walk through an archive).
+bool render_preview(entries::Entry& e) {
+    Chooser& ch = self();
+    con::Console& p = ch.preview;
+    p = con::make_console();
+    con::clear(ch.history);
+    p.history = &ch.history;
+    p.byte_cost_us = 0;
+    if (e.kind != pack::Kind::file || walked(e)) return false;
+    read_sauce(e);
+    if (e.art == formats::Kind::none) return false;
+    char why[pack::why_max + 1];
+    if (formats::drawn_here(e.art)) {
+        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why))
+            return false;
+        formats::draw_on(p, ch.art);
+        return true;
+    }
+    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, ch.art_file, why)) return false;
+    // As the DOS layer writes a text-mode file: no CR, LF as CR LF, Ctrl-Z its end.
+    ansi::State st;
+    static constexpr uint8_t crlf[] = {'\r', '\n'};
+    const char* dot = std::strrchr(e.name, '.');
+    const bool marks = dot && ascii::compare_nocase(dot, ".KYX") == 0;  // "%" a pause, never shown
+    for (size_t i = 0; i < ch.art_file.n && ch.history.count < preview_rows; ++i) {
+        const uint8_t b = ch.art_file.bytes[i];
+        if (b == 0x1A) break;
+        if (b == '\r' || (marks && b == '%')) continue;
+        if (b == '\n') ansi::write(p, st, crlf, 2);
+        else ansi::put(p, st, b);
+    }
+    return true;
+}
+
+// A line of text as cells, control bytes as glyphs.
+void text_row(con::Row& r, const uint8_t* s, size_t n, uint8_t attr) {
+    for (int x = 0; x < con::cols; ++x) r[size_t(x)] = con::Cell{x < int(n) ? s[x] : uint8_t(' '), attr};
+}
+
+// The rows above the list view: the pack's FILE_ID.DIZ, then the picture's
+// first screen, as many of each as there is room for; nothing without room.
+void fill_preview(Bar& b) {
+    Chooser& ch = self();
+    con::Console& c = con::active();
+    ch.above.n = 0;
+    const int room = c.view_rows - con::rows;
+    if (!ch.listing || room < preview_rows || b.numf == 0) {
+        ch.previewed = nullptr;
+        return;
+    }
+    entries::Entry& e = entries::at(b.count);
+    if (ch.previewed != &e) {
+        ch.previewed = &e;
+        if (!render_preview(e)) ch.preview = con::make_console();
+    }
+    int n = 0;
+    // The DIZ: the first entry after the folders, where the list has one.
+    int diz_rows = room - preview_rows;
+    for (int i = 0; i < b.numf && diz_rows > 0; ++i) {
+        entries::Entry& d = entries::at(i);
+        if (d.kind == pack::Kind::folder) continue;
+        if (ascii::compare_nocase(d.name, "FILE_ID.DIZ") != 0 || walked(d)) break;
+        char why[pack::why_max + 1];
+        static display::ArtFile diz;  // its own: the preview's bytes are in the chooser's
+        if (!display::read_bytes(place_of(d), d.name, 4096, 4096, diz, why)) break;
+        size_t from = 0;
+        for (size_t j = 0; j <= diz.n && n < diz_rows; ++j) {
+            if (j < diz.n && diz.bytes[j] != '\n' && diz.bytes[j] != 0x1A) continue;
+            size_t len = j - from;
+            if (len > 0 && diz.bytes[from + len - 1] == '\r') --len;
+            text_row(ch.above.rows[size_t(n++)], diz.bytes + from, len, 0x07);
+            from = j + 1;
+            if (j < diz.n && diz.bytes[j] == 0x1A) break;
+        }
+        break;
+    }
+    if (n > 0) text_row(ch.above.rows[size_t(n++)], nullptr, 0, 0x07);
+    const int kept = ch.history.count;
+    for (int y = 0; y < preview_rows && n < room; ++y, ++n) {
+        const con::Cell* from = y < kept ? con::row(ch.history, y).data() : con::row(ch.preview, y - kept + 1);
+        std::memcpy(ch.above.rows[size_t(n)].data(), from, sizeof(con::Row));
+    }
+    ch.above.n = n;
 }
 
 // The list view's rows in sight, read where no sweep reads them, until a key comes.
@@ -361,6 +474,9 @@ void show_status(const Bar& b, bool look) {
 void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
+    // The preview's rows go: the picture is built up on the screen alone.
+    ch.above.n = 0;
+    ch.previewed = nullptr;
     busy_begin();
     read_sauce(e);
     char why[pack::why_max + 1] = "";
@@ -626,6 +742,9 @@ void choose() {
     ch.search = Search{};
     ch.listing = false;
     ch.lv = listview::View{};
+    ch.previewed = nullptr;
+    ch.above.n = 0;
+    con::active().above = &ch.above;
     window(35, 6, 46, 17);
     load();
     Bar b;
