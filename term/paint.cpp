@@ -12,9 +12,9 @@
 //   while the cursor is on row 25 or row 25 was the edge written last, the
 //   top 24 likewise for row 1; a line on the bottom row says for a while
 //   how to get the full view, never over the cursor's row;
-// - a taller terminal shows, at a prompt, the rows the console's caller
-//   put above the screen: the painted frame grows by them, and is centred
-//   as a whole;
+// - a taller terminal shows the rows the console's caller put above the
+//   screen (a picture's at its prompt, the list view's preview): the
+//   painted frame grows by them, and is centred as a whole;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
