@@ -393,17 +393,22 @@ void fill_preview(Bar& b) {
         entries::Entry& d = entries::at(i);
         if (d.kind == pack::Kind::folder) continue;
         if (ascii::compare_nocase(d.name, "FILE_ID.DIZ") != 0 || walked(d)) break;
-        char why[pack::why_max + 1];
-        static display::ArtFile diz;  // its own: the preview's bytes are in the chooser's
-        if (!display::read_bytes(place_of(d), d.name, 4096, 4096, diz, why)) break;
+        // Its own bytes: the preview's are in the chooser's art file.
+        static pack::Reader r;
+        static uint8_t diz[4096];
+        size_t got = 0;
+        if (pack::open(r, place_of(d), d.name, d.key)) {
+            for (long k; got < sizeof diz && (k = pack::read(r, diz + got, sizeof diz - got)) > 0;) got += size_t(k);
+            pack::close(r);
+        }
         size_t from = 0;
-        for (size_t j = 0; j <= diz.n && n < diz_rows; ++j) {
-            if (j < diz.n && diz.bytes[j] != '\n' && diz.bytes[j] != 0x1A) continue;
+        for (size_t j = 0; j <= got && n < diz_rows; ++j) {
+            if (j < got && diz[j] != '\n' && diz[j] != 0x1A) continue;
             size_t len = j - from;
-            if (len > 0 && diz.bytes[from + len - 1] == '\r') --len;
-            text_row(ch.above.rows[size_t(n++)], diz.bytes + from, len, 0x07);
+            if (len > 0 && diz[from + len - 1] == '\r') --len;
+            text_row(ch.above.rows[size_t(n++)], diz + from, len, 0x07);
             from = j + 1;
-            if (j < diz.n && diz.bytes[j] == 0x1A) break;
+            if (j < got && diz[j] == 0x1A) break;
         }
         break;
     }
