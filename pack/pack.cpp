@@ -429,8 +429,19 @@ int give(Lister& l, const char* path, Kind own, Entry& e) {
     return 1;
 }
 
+// libarchive's 7z reader, skipping a large member, can leave the next
+// one unreadable ("Truncated 7-Zip file body"); read through, it cannot.
+// In a solid archive the skip decompresses all the same.
+void pass_member(::archive* a) {
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP) return;
+    static uint8_t scratch[65536];
+    while (archive_read_data(a, scratch, sizeof scratch) > 0) {
+    }
+}
+
 int next_in_archive(Lister& l, Entry& e, char* why) {
     for (;;) {
+        if (l.read_through && l.headers > 0) pass_member(l.ar);
         archive_entry* ae;
         int r = next_header(l.ar, l.fd, ae, l.failures, why);
         if (r <= 0) return r;
@@ -466,16 +477,6 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
 
 // Positions a at the file name in place p: the member key counts to when
 // it is still that file, else the first of that name.
-// libarchive's 7z reader, skipping a large member, can leave the next
-// one unreadable ("Truncated 7-Zip file body"); read through, it cannot.
-// In a solid archive the skip decompresses all the same.
-void pass_member(::archive* a) {
-    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP) return;
-    static uint8_t scratch[65536];
-    while (archive_read_data(a, scratch, sizeof scratch) > 0) {
-    }
-}
-
 bool find_member(::archive* a, int fd, const Place& p, const char* name, uint64_t key, archive_entry*& ae, char* why) {
     int failures = 0;
     uint64_t headers = 0;

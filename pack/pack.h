@@ -58,6 +58,7 @@ struct Lister {
     Place place;
     bool deep = false;
     bool libarchive_only = false;   // set before open: walk even a plain zip (to compare the two ways)
+    bool read_through = false;      // members' data read to their end, not skipped: its next one is read
     char path[path_max + 1] = "";   // deep: the last file's path below the place
     int fd = -1;                    // the folder on disk, or the archive file
     ::archive* ar = nullptr;        // the archive, walked by libarchive

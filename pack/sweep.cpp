@@ -9,6 +9,7 @@ namespace pack {
 bool start(Sweep& s, const Place& p) {
     stop(s);
     char why[why_max + 1];
+    s.l.read_through = true;  // the data of what it lists is read, after members it passes over
     if (!p.in_archive || !open(s.l, p, why)) return false;
     if (!s.l.ar) {
         close(s.l);
