@@ -516,7 +516,8 @@ TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
         ASSERT_EQ(a.n, 25) << "room for the picture alone";
         EXPECT_EQ(text(a.rows[0]), "bc") << "a pause mark never shown";
     }
-    EXPECT_EQ(run(49, {keys::tab}).n, 0) << "no room";
+    EXPECT_EQ(run(40, {keys::tab, keys::down}).n, 15) << "the top of the picture";
+    EXPECT_EQ(run(34, {keys::tab}).n, 0) << "no room";
     EXPECT_EQ(run(60, {}).n, 0) << "the chooser";
     EXPECT_EQ(run(60, {keys::tab, keys::tab}).n, 0) << "the chooser again";
     kyx::options().instant = true;

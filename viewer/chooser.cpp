@@ -327,6 +327,7 @@ bool walked(const entries::Entry& e) {
 }
 
 constexpr int preview_rows = con::rows;
+constexpr int preview_min = 10;  // fewer rows of a picture tell little
 constexpr size_t preview_bytes = 16384;  // a first screen, and more
 
 // The first screen of a picture: its bytes through a console of its own,
@@ -370,14 +371,15 @@ void text_row(con::Row& r, const uint8_t* s, size_t n, uint8_t attr) {
     for (int x = 0; x < con::cols; ++x) r[size_t(x)] = con::Cell{x < int(n) ? s[x] : uint8_t(' '), attr};
 }
 
-// The rows above the list view: the pack's FILE_ID.DIZ, then the picture's
-// first screen, as many of each as there is room for; nothing without room.
+// The rows above the list view: the pack's FILE_ID.DIZ where the picture's
+// first screen leaves rows, then as much of that screen as there is room
+// for; nothing with less than preview_min rows.
 void fill_preview(Bar& b) {
     Chooser& ch = self();
     con::Console& c = con::active();
     ch.above.n = 0;
     const int room = c.view_rows - con::rows;
-    if (!ch.listing || room < preview_rows || b.numf == 0) {
+    if (!ch.listing || room < preview_min || b.numf == 0) {
         ch.previewed = nullptr;
         return;
     }
