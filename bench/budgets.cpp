@@ -156,6 +156,18 @@ void look_back() {
     row(name, held_to, held(worst <= full), "%.0f B at most, a full paint %.0f B (rgb)", worst, full);
 }
 
+// bench_sweep.cpp: a key waits at most a piece of the sweep and a frame.
+void solid_bar_move() {
+    const char *name = "bar move, a 40 MB solid 7z", *held_to = "<= 50 ms";
+    auto rs = good_runs("pack_sweep/solid_7z_40MB", name, held_to);
+    if (rs.empty()) return;
+    const double step = most(rs, "worst_step_ms"), alone = least(rs, "alone_ms");
+    if (step < 0) return unmeasured(name, held_to, "no worst_step_ms counter");
+    constexpr double frame_ms = 1000.0 / 60;  // the terminal takes keys at each frame
+    row(name, held_to, held(step + frame_ms <= 50), "%.1f ms at most (a piece %.1f ms, a frame); read alone %.0f ms",
+        step + frame_ms, step, alone);
+}
+
 void render() {
     {
         const char* bench = "render/cells_instructions";
@@ -330,6 +342,7 @@ void from_counters() {
     zip_vs_folder("pack_4000/to_the_chooser", "zip of 4,000, to the chooser");
     zip_vs_folder("pack_4000/png_dir", "zip of 4,000, kyx-render --png-dir");
     look_back();
+    solid_bar_move();
     render();
     wide_memory();
     pixels();

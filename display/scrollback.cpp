@@ -11,19 +11,30 @@ namespace {
 
 constexpr int up = 72, down = 80, pgup = 73, pgdn = 81, home = 71, end = 79, left = 75, right = 77;
 constexpr int pan_step = 8;  // columns a Left or Right moves
-constexpr int page = con::rows - 1;  // a page keeps one row of the last in sight
 constexpr int wheel_rows = 3;
 constexpr uint8_t where_attr = 0x70;
 
-// Draws the picture from row top (0: the oldest row kept) down; saved is
-// the screen as the prompt left it.
-void draw(con::Console& c, const con::Page& saved, int top) {
-    const int kept = con::history_kept(c);
+int kept(const con::Console& c) { return con::history_kept(c); }
+int total(const con::Console& c) { return kept(c) + con::rows; }
+
+// Row i of the page: the history's rows, then the screen as the prompt left it.
+const con::Cell* page_row(const con::Console& c, const con::Page& saved, int i) {
+    return i < kept(c) ? con::row(*c.history, i) : saved.data() + (i - kept(c)) * c.width;
+}
+
+// Screen row 1 shows page row first + view - 25: rows above take the
+// rest of a tall view, and a short one leaves row 1 out of sight.
+void draw(con::Console& c, const con::Page& saved, int first) {
+    const int s = first + view_rows(c) - con::rows;
     for (int y = 0; y < con::rows; ++y) {
-        int i = top + y;
-        const con::Cell* from = i < kept ? con::row(*c.history, i) : saved.data() + (i - kept) * c.width;
-        std::memcpy(con::row(c, y + 1), from, size_t(c.width) * sizeof(con::Cell));
+        con::Cell* to = con::row(c, y + 1);
+        if (s + y < 0) {
+            for (int x = 0; x < c.width; ++x) to[x] = con::Cell{' ', 0x07};
+            continue;
+        }
+        std::memcpy(to, page_row(c, saved, s + y), size_t(c.width) * sizeof(con::Cell));
     }
+    fill_above(c, first);
 }
 
 }  // namespace
@@ -48,18 +59,46 @@ void pan(con::Console& c, int scan) {
     c.pan = p < 0 ? 0 : p > most ? most : p;
 }
 
-void where_line(con::Console& c, int top, int y) {
+// The rows above the screen are rows of 80: a wider console keeps to the
+// screen's 25 on a tall host.
+int view_rows(const con::Console& c) {
+    int v = c.view_rows < 1 ? 1 : c.view_rows > con::view_rows_max ? con::view_rows_max : c.view_rows;
+    if (v > con::rows && c.width != con::cols) v = con::rows;
+    return v > con::rows && v > total(c) ? total(c) : v;
+}
+
+int prompt_first(const con::Console& c, int y) {
+    const int v = view_rows(c);
+    return v < con::rows && y < con::rows ? kept(c) : total(c) - v;
+}
+
+void fill_above(con::Console& c, int first) {
+    if (!c.above) return;
+    const int n = view_rows(c) - con::rows;
+    c.above->n = 0;
+    if (n <= 0 || !c.history) return;
+    for (int j = 0; j < n && first + j < kept(c); ++j)
+        std::memcpy(c.above->rows[size_t(j)].data(), con::row(*c.history, first + j), sizeof(con::Row));
+    c.above->n = n;
+}
+
+void empty_above(con::Console& c) {
+    if (c.above) c.above->n = 0;
+}
+
+void where_line(con::Console& c, int first, int y) {
     if (y < 1 || y > con::rows) return;
-    const int shown = con::host::columns(c), kept = con::history_kept(c);
+    const int shown = con::host::columns(c);
     if (c.pan > c.width - shown) c.pan = c.width - shown;  // the host may have grown since
     if (c.pan < 0) c.pan = 0;
     char cols_part[48] = "", rows_part[80] = "";
     if (shown < c.width) std::snprintf(cols_part, sizeof cols_part, "columns %d-%d of %d", c.pan + 1, c.pan + shown, c.width);
-    if (kept > 0) {
-        const uint64_t first = c.history->dropped + uint64_t(top) + 1;
-        const uint64_t total = c.history->dropped + uint64_t(kept) + con::rows;
-        std::snprintf(rows_part, sizeof rows_part, "rows %llu-%llu of %llu", static_cast<unsigned long long>(first),
-                      static_cast<unsigned long long>(first + con::rows - 1), static_cast<unsigned long long>(total));
+    if (kept(c) > 0) {
+        const uint64_t from = c.history->dropped + uint64_t(first) + 1;
+        const uint64_t all = c.history->dropped + uint64_t(total(c));
+        std::snprintf(rows_part, sizeof rows_part, "rows %llu-%llu of %llu", static_cast<unsigned long long>(from),
+                      static_cast<unsigned long long>(from + uint64_t(view_rows(c)) - 1),
+                      static_cast<unsigned long long>(all));
     }
     if (!cols_part[0] && !rows_part[0]) return;
     char s[140];
@@ -74,34 +113,38 @@ int look_back(con::Console& c, int scan) {
     static con::Page saved;
     con::screen(c, saved);
     const int x = c.x, y = c.y, cursor = c.cursortype;
-    const int bottom = con::history_kept(c);  // the top row when the screen is as it was
-    int top = bottom;
+    const int v = view_rows(c);
+    const int bottom = total(c) - v;  // the first row with the screen as it was
+    const int page = v - 1;           // a page keeps one row of the last in sight
+    int first = prompt_first(c, y);
     c.cursortype = 0;
+    c.y = con::rows;  // a 24-row host follows the bottom row, where the view is said
     int key = scan << 8;
     for (;;) {
         switch (key >> 8) {
-        case up: top = top > 0 ? top - 1 : 0; break;
-        case down: top = top < bottom ? top + 1 : bottom; break;
-        case pgup: top = top > page ? top - page : 0; break;
-        case pgdn: top = top + page < bottom ? top + page : bottom; break;
-        case home: top = 0; break;
-        case end: top = bottom; break;
-        case mouse::wheel_up: top = top > wheel_rows ? top - wheel_rows : 0; break;
-        case mouse::wheel_down: top = top + wheel_rows < bottom ? top + wheel_rows : bottom; break;
+        case up: first = first > 0 ? first - 1 : 0; break;
+        case down: first = first < bottom ? first + 1 : bottom; break;
+        case pgup: first = first > page ? first - page : 0; break;
+        case pgdn: first = first + page < bottom ? first + page : bottom; break;
+        case home: first = 0; break;
+        case end: first = bottom; break;
+        case mouse::wheel_up: first = first > wheel_rows ? first - wheel_rows : 0; break;
+        case mouse::wheel_down: first = first + wheel_rows < bottom ? first + wheel_rows : bottom; break;
         default:
             if ((key & 0xFF) == 0 && pans(c, key >> 8)) pan(c, key >> 8);
             break;
         }
         const bool stays = scrolls(key >> 8) || pans(c, key >> 8) || key >> 8 == mouse::resized;
         if ((key & 0xFF) != 0 || !stays) break;
-        draw(c, saved, top);
-        where_line(c, top, con::rows);
+        draw(c, saved, first);
+        where_line(c, first, con::rows);
         key = key_word(c);
     }
     con::set_screen(c, saved);
     c.x = x;
     c.y = y;
     c.cursortype = cursor;
+    fill_above(c, prompt_first(c, y));
     return key;
 }
 

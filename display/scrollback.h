@@ -1,5 +1,8 @@
 // Looking back through a picture at its prompt: the rows that scrolled off
-// the top (the console's history) and the screen, as one tall page.
+// the top (the console's history) and the screen, as one tall page, of
+// which as many rows are in sight as the host can show (the console's
+// view_rows): a taller terminal gets rows above the screen, a 24-row one
+// the screen's last 24.
 #pragma once
 #include "console.h"
 
@@ -30,6 +33,20 @@ bool scrolls(int scan);
 bool pans(const con::Console& c, int scan);
 void pan(con::Console& c, int scan);
 
+// Rows of the page in sight at once: the host's view_rows, no more than
+// the page holds when above 25.
+int view_rows(const con::Console& c);
+
+// The first row of the page in sight as the prompt on screen row y left
+// it: the screen's last rows, or on a 24-row host with the prompt above
+// the bottom row, its first 24.
+int prompt_first(const con::Console& c, int y);
+
+// The rows above the screen for the view from page row first (none where
+// the host shows no more than 25); empty_above takes them away.
+void fill_above(con::Console& c, int first);
+void empty_above(con::Console& c);
+
 // Runs the look-back view from the key that opened it (Up, Down, PgUp,
 // PgDn, Home, End or the wheel) until a key that is not one of these (nor
 // Left or Right, which pan), then puts the screen back exactly and returns
@@ -37,11 +54,10 @@ void pan(con::Console& c, int scan);
 // and columns of the picture are in view.
 int look_back(con::Console& c, int scan);
 
-// "rows A-B of N" at the right end of screen row y, for the view whose top
-// is row top of the history (its count: the screen as the prompt left it);
-// nothing for a picture no taller than the screen. Before it, "columns
-// A-B of W" where the console is wider than the host shows; both at the
-// right end of the columns in sight.
-void where_line(con::Console& c, int top, int y);
+// "rows A-B of N" for the view whose first row is row first of the page
+// (nothing for a picture no taller than the screen), and before it
+// "columns A-B of W" where the console is wider than the host shows: at
+// the right end of screen row y's columns in sight.
+void where_line(con::Console& c, int first, int y);
 
 }  // namespace display

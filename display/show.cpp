@@ -135,9 +135,11 @@ void pause(State& s) {
         const size_t row_bytes = size_t(c.width) * sizeof(con::Cell);
         std::memcpy(row.data(), con::row(c, y), row_bytes);
         int key;
+        // A taller terminal shows more of the picture while it waits here.
+        fill_above(c, prompt_first(c, y));
         for (;;) {
             std::memcpy(con::row(c, y), row.data(), row_bytes);  // the line moves when the view pans
-            where_line(c, con::history_kept(c), y);
+            where_line(c, prompt_first(c, y), y);
             key = key_word(c);
             if ((key & 0xFF) == 0 && pans(c, key >> 8)) {
                 pan(c, key >> 8);
@@ -152,6 +154,7 @@ void pause(State& s) {
                 if (i != sideways || con::host::columns(c) < c.width) shown[n++] = keys[i];
             key_help(c, "Keys at the prompt", shown, n);
         }
+        empty_above(c);
         std::memcpy(con::row(c, y), row.data(), row_bytes);
         s.left = key == 27;
     }

@@ -17,6 +17,7 @@ struct Record {
     // Of a console of any width: the cursor's row whole, and the pan.
     std::array<WideRow, max_snaps> cursor_row{};
     std::array<int, max_snaps> pan{}, width{};
+    std::array<con::Above, max_snaps> above{};  // the rows shown above the screen then
     Screen last{};   // the screen at the latest key wait
     // The picture shown instead of the screen at each of those key waits
     // (w and h 0 for none), and at the latest.

@@ -125,6 +125,8 @@ bool wait_key(Console& c) {
         r.pan[r.waits] = c.pan;
         r.width[r.waits] = c.width;
         r.graphics[r.waits] = c.graphics.rgba ? c.graphics : Graphics{};
+        r.above[size_t(r.waits)].n = 0;
+        if (c.above) r.above[size_t(r.waits)] = *c.above;
     }
     r.last = screen(c);
     r.last_graphics = c.graphics.rgba ? c.graphics : Graphics{};

@@ -56,6 +56,8 @@ void reset(Console& c) {
     c.history = nullptr;
     c.pan = 0;
     c.graphics = Graphics{};
+    c.above = nullptr;
+    c.view_rows = rows;
     fill(c, blank(0x07));
 }
 
@@ -307,6 +309,11 @@ int getch(Console& c) {
 }
 
 bool kbhit(Console& c) { return c.pending_scan >= 0 || c.keys.count > 0; }
+
+bool poll(Console& c) {
+    host::spend(c, 0);
+    return kbhit(c);
+}
 
 void delay(Console& c, unsigned ms) {
     c.clock_us += uint64_t(ms) * 1000;

@@ -72,6 +72,15 @@ struct Graphics {
     uint32_t serial = 0;
 };
 
+// A terminal taller than the screen shows, at a prompt, rows of the
+// picture above it: the oldest first, the last of them just over row 1.
+inline constexpr int view_rows_max = 256;
+inline constexpr int above_max = view_rows_max - rows;
+struct Above {
+    std::array<Row, above_max> rows{};
+    int n = 0;
+};
+
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order. Ring slot s holds
@@ -95,6 +104,8 @@ struct Console {
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
     int pan = 0;  // the first column shown (0-based) where a host shows fewer than width
     Graphics graphics;           // rgba set: a picture is shown instead of the cells
+    Above* above = nullptr;      // rows shown above the screen, if any
+    int view_rows = rows;        // rows of a picture the host can show: the terminal's height, at most view_rows_max
     // A new field gets its start in reset() too.
 };
 
@@ -151,6 +162,9 @@ void puttext(Console& c, int left, int top, int right, int bottom, const void* b
 void setcursortype(Console& c, int t);
 int getch(Console& c);
 bool kbhit(Console& c);
+// Lets the host show the screen and take keys typed meanwhile, without
+// waiting: true when a key waits. For work done between keys.
+bool poll(Console& c);
 void delay(Console& c, unsigned ms);
 
 // Scrolls the rectangle up (dir > 0) or down (dir < 0) by one row, filling

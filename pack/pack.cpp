@@ -150,6 +150,55 @@ void enable_filters(::archive* a) {
         f(a);
 }
 
+// An archive's file as libarchive reads it, through a block of our own, so
+// that the caller's watch is told of each block read. A fixed pool: past
+// it, libarchive reads the file its own way, unwatched.
+struct Feed {
+    int fd = -1;
+    bool used = false;
+    uint8_t buf[block];
+};
+constexpr int feeds_max = 8;
+Feed* feeds() {
+    static Feed f[feeds_max];
+    return f;
+}
+
+la_ssize_t feed_read(::archive*, void* d, const void** out) {
+    Feed& f = *static_cast<Feed*>(d);
+    if (watch().tick) watch().tick(watch().ctx);
+    ssize_t k;
+    do {
+        k = ::read(f.fd, f.buf, sizeof f.buf);
+    } while (k < 0 && errno == EINTR);
+    *out = f.buf;
+    return k;
+}
+la_int64_t feed_seek(::archive*, void* d, la_int64_t at, int whence) {
+    return ::lseek(static_cast<Feed*>(d)->fd, off_t(at), whence);
+}
+int feed_close(::archive*, void* d) {
+    static_cast<Feed*>(d)->used = false;
+    return ARCHIVE_OK;
+}
+
+int open_fed(::archive* a, int fd) {
+    for (int i = 0; i < feeds_max; ++i) {
+        Feed& f = feeds()[i];
+        if (f.used) continue;
+        f.used = true;
+        f.fd = fd;
+        archive_read_set_read_callback(a, feed_read);
+        archive_read_set_seek_callback(a, feed_seek);
+        archive_read_set_close_callback(a, feed_close);
+        archive_read_set_callback_data(a, &f);
+        const int r = archive_read_open1(a);
+        if (r != ARCHIVE_OK) f.used = false;  // libarchive calls close only for an opened one
+        return r;
+    }
+    return archive_read_open_fd(a, fd, block);
+}
+
 // A reader of the formats and filters over fd, at its start; nullptr (why) when it is none.
 ::archive* reader_on(int fd, bool raw, char* why) {
     ::archive* a = archive_read_new();
@@ -160,7 +209,7 @@ void enable_filters(::archive* a) {
     if (raw) archive_read_support_format_raw(a);
     else enable_formats(a);
     enable_filters(a);
-    if (::lseek(fd, 0, SEEK_SET) == 0 && archive_read_open_fd(a, fd, block) == ARCHIVE_OK) {
+    if (::lseek(fd, 0, SEEK_SET) == 0 && open_fed(a, fd) == ARCHIVE_OK) {
         // Raw reads anything: only a file that was decompressed counts.
         if (!raw || archive_filter_count(a) > 1) return a;
         say(why, "cannot read the archive: Unrecognized archive format");
@@ -398,8 +447,21 @@ int give(Lister& l, const char* path, Kind own, Entry& e) {
     return 1;
 }
 
+// libarchive's 7z reader, skipping a member, can leave the next one
+// unreadable ("Truncated 7-Zip file body"; fixed in 3.7.5 for sizes a whole
+// number of 64 KiB, seen here after large members of other sizes too);
+// read through, it cannot. In a solid archive the skip decompresses all
+// the same.
+void pass_member(::archive* a) {
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP) return;
+    static uint8_t scratch[65536];
+    while (archive_read_data(a, scratch, sizeof scratch) > 0) {
+    }
+}
+
 int next_in_archive(Lister& l, Entry& e, char* why) {
     for (;;) {
+        if (l.read_through && l.headers > 0) pass_member(l.ar);
         archive_entry* ae;
         int r = next_header(l.ar, l.fd, ae, l.failures, why);
         if (r <= 0) return r;
@@ -433,22 +495,6 @@ int next_by_hand(Lister& l, Entry& e, char* why) {
     }
 }
 
-// libarchive before 3.7.5 fails the 7-Zip member after one it skipped
-// whose size is a whole number of 64 KiB ("Truncated 7-Zip file body"):
-// a member passed on the way to another is read through instead.
-void pass(::archive* a, archive_entry* ae) {
-#if ARCHIVE_VERSION_NUMBER < 3007005
-    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP || !archive_entry_size_is_set(ae) ||
-        archive_entry_size(ae) <= 0 || archive_entry_size(ae) % 65536 != 0)
-        return;
-    static uint8_t sink[65536];
-    while (archive_read_data(a, sink, sizeof sink) > 0) {
-    }
-#else
-    (void)a, (void)ae;
-#endif
-}
-
 // Positions a (the archive named) at the file name in its folder inner:
 // the member key counts to when it is still that file, else the first of
 // that name.
@@ -458,7 +504,7 @@ bool find_member(::archive* a, int fd, const char* named, const char* inner, con
     uint64_t headers = 0;
     char path[path_max + 1], here[name_max + 1], rel[path_max + 1];
     for (bool first = true;; first = false) {
-        if (!first) pass(a, ae);
+        if (!first) pass_member(a);
         int r = next_header(a, fd, ae, failures, why);
         if (r < 0) return false;
         if (r == 0) {
@@ -494,7 +540,7 @@ bool find_path(::archive* a, int fd, const char* named, const char* path, archiv
     int failures = 0;
     char here[path_max + 1];
     for (bool first = true;; first = false) {
-        if (!first) pass(a, ae);
+        if (!first) pass_member(a);
         int r = next_header(a, fd, ae, failures, why);
         if (r <= 0) {
             if (r == 0) say(why, "a hard link to nothing in the archive");
@@ -1256,6 +1302,11 @@ bool tail(const Place& p, const char* name, uint8_t* buf, size_t cap, size_t& n,
     }
     size = total;
     return true;
+}
+
+Watch& watch() {
+    static constinit Watch w;
+    return w;
 }
 
 }  // namespace pack

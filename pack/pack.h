@@ -75,6 +75,7 @@ struct Lister {
     Place place;
     bool deep = false;
     bool libarchive_only = false;   // set before open: walk even a plain zip (to compare the two ways)
+    bool read_through = false;      // members' data read to their end, not skipped: its next one is read
     char path[path_max + 1] = "";   // deep: the last file's path below the place
     int fd = -1;                    // the folder on disk, or the archive file
     ::archive* ar = nullptr;        // the archive, walked by libarchive
@@ -113,6 +114,14 @@ struct Reader {
 bool open(Reader& r, const Place& p, const char* name, uint64_t key = 0);
 long read(Reader& r, uint8_t* buf, size_t n);  // bytes; 0 at the end (or the cap); -1 an error
 void close(Reader& r);
+
+// Told now and then while an archive is read (at each block of its file),
+// so that a caller can show it is busy, or look for keys.
+struct Watch {
+    void (*tick)(void* ctx) = nullptr;
+    void* ctx = nullptr;
+};
+Watch& watch();
 
 // The last bytes of a file (at most cap of them) and its whole size, for
 // its SAUCE record; an archive member is read through to its end (or the cap).

@@ -14,6 +14,9 @@
 //   while the cursor is on row 25 or row 25 was the edge written last, the
 //   top 24 likewise for row 1; a line on the bottom row says for a while
 //   how to get the full view, never over the cursor's row;
+// - a taller terminal shows the rows the console's caller put above the
+//   screen (a picture's at its prompt, the list view's preview): the
+//   painted frame grows by them, and is centred as a whole;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
@@ -215,7 +218,7 @@ void move(Term& t, Out& o, int x, int y, const Drawn* row) {
 }
 
 void forget_cells(Term& t) {
-    std::fill_n(t.shown.data(), size_t(t.w) * con::rows, Drawn{0, unknown});
+    std::fill_n(t.shown.data(), size_t(t.w) * size_t(t.lines), Drawn{0, unknown});
 }
 
 // "\e[0m" leaves the terminal's own default colours, which are no VGA colour.
@@ -254,9 +257,32 @@ void forget_row(Term& t, int y) {
 }
 
 int cursor_row(const con::Console& c) { return (c.y < 1 ? 1 : c.y > con::rows ? con::rows : c.y) - 1; }
+int cursor_line(const Term& t, const con::Console& c) { return cursor_row(c) + t.lift; }
+
+// Row y of the frame, 0-based, from the pan: the rows above, then the screen's.
+const con::Cell* frame_row(const Term& t, const con::Console& c, int y) {
+    if (y < t.lift) return c.above->rows[size_t(c.above->n - t.lift + y)].data() + t.pan;
+    return con::row(c, y - t.lift + 1) + t.pan;
+}
+
+// Rows above the screen that this terminal has room for (rows of 80: none
+// over a wider console).
+int lift_for(const Term& t, const con::Console& c) {
+    if (!c.above || c.above->n <= 0 || t.rows <= con::rows || c.width != con::cols) return 0;
+    int n = c.above->n < con::above_max ? c.above->n : con::above_max;
+    return n < t.rows - con::rows ? n : t.rows - con::rows;
+}
+
+void place_frame(Term& t) {
+    t.lines = con::rows + t.lift;
+    t.oy = t.rows > t.lines ? (t.rows - t.lines) / 2 : 0;
+    t.view = t.lift > 0 ? t.lines : t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
+    t.top = 0;
+}
 
 // The 24 rows to show: whichever edge the cursor is on, else whichever
-// edge row changed alone since the last paint, else as before.
+// edge row changed alone since the last paint; both at once is a new
+// screen, shown from its top; else as before.
 void choose_view(Term& t, const con::Console& c) {
     constexpr int last = con::rows - 1;
     const con::Cell *top_row = con::row(c, 1), *bottom_row = con::row(c, con::rows);
@@ -265,12 +291,12 @@ void choose_view(Term& t, const con::Console& c) {
     bool bottom = std::memcmp(bottom_row, t.edges[1].data(), n) != 0;
     std::memcpy(t.edges[0].data(), top_row, n);
     std::memcpy(t.edges[1].data(), bottom_row, n);
-    if (t.view == con::rows) return;
+    if (t.view >= con::rows) return;
     int y = cursor_row(c), top = t.top;
     if (y == last) top = con::rows - t.view;
     else if (y == 0) top = 0;
     else if (bottom && !first) top = con::rows - t.view;
-    else if (first && !bottom) top = 0;
+    else if (first) top = 0;
     if (top == t.top) return;
     t.top = top;
     forget_cells(t);  // every row the terminal shows moves: drawn over in place
@@ -301,7 +327,7 @@ void draw_hint(Term& t, Out& o, int row) {
 // while the cursor is on the bottom; -1 when none is due.
 int hint_wanted(const Term& t, const con::Console& c) {
     if (!t.hint || t.view == con::rows) return -1;
-    return cursor_row(c) - t.top == t.view - 1 ? 0 : t.view - 1;
+    return cursor_line(t, c) - t.top == t.view - 1 ? 0 : t.view - 1;
 }
 
 void draw_notice(Term& t, Out& o) {
@@ -335,7 +361,7 @@ void draw_notice(Term& t, Out& o) {
 int best_scroll(const Term& t, const Shown& eff, int& gain) {
     const int C = t.w;
     const int lo = t.top, hi = t.top + t.view;
-    std::array<bool, con::rows> now{};
+    std::array<bool, lines_max> now{};
     for (int y = lo; y < hi; ++y) now[y] = row_same(&eff[y * C], &t.shown[y * C], C);
     int best = 0;
     gain = 0;
@@ -409,7 +435,7 @@ void draw_row(Term& t, Out& o, const Shown& eff, int y) {
 // has: drawn first, it saves a colour change. A highlight bar moving over
 // a list costs one colour change instead of two this way.
 int first_row(const Term& t, const Shown& eff) {
-    for (int y = 0; y < con::rows; ++y)
+    for (int y = 0; y < t.lines; ++y)
         for (int x = 0; x < t.w && in_view(t, y); ++x) {
             int i = y * t.w + x;
             if (same(eff[i], t.shown[i])) continue;
@@ -438,8 +464,8 @@ void choose_columns(Term& t, const con::Console& c, Out& o) {
 
 void place_cursor(Term& t, Out& o, const con::Console& c) {
     const int x = (c.x < 1 ? 1 : c.x > c.width ? c.width : c.x) - t.pan;
-    if (c.cursortype != 0 && in_view(t, cursor_row(c)) && x >= 1 && x <= t.w) {
-        move(t, o, t.ox + x - 1, term_row(t, cursor_row(c)), nullptr);
+    if (c.cursortype != 0 && in_view(t, cursor_line(t, c)) && x >= 1 && x <= t.w) {
+        move(t, o, t.ox + x - 1, term_row(t, cursor_line(t, c)), nullptr);
         if (t.cursor_on != 1) put(o, "\x1b[?25h");
         t.cursor_on = 1;
     } else {
@@ -505,9 +531,8 @@ void resize(Term& t, int cols, int rows) {
     t.cols = cols < 1 ? 1 : cols > 9999 ? 9999 : cols;
     t.rows = rows < 1 ? 1 : rows > 9999 ? 9999 : rows;
     t.ox = t.cols > t.w ? (t.cols - t.w) / 2 : 0;
-    t.oy = t.rows > con::rows ? (t.rows - con::rows) / 2 : 0;
-    t.view = t.cols >= con::cols && t.rows == con::rows - 1 ? con::rows - 1 : con::rows;
-    t.top = 0;
+    t.lift = 0;
+    place_frame(t);
     t.notice = false;
     invalidate(t);
 }
@@ -546,6 +571,12 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
         t.notice = true;
         t.full = true;
     } else {
+        // Rows above come and go with a prompt: the frame moves, all of it drawn again.
+        if (int lift = lift_for(t, c); lift != t.lift) {
+            t.lift = lift;
+            place_frame(t);
+            t.full = true;
+        }
         if (t.full) {
             clear(t, o);
             t.full = false;
@@ -560,8 +591,8 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
             t.hint_row = -1;
         }
         Shown& eff = t.eff;
-        for (int y = 0; y < con::rows; ++y) {
-            const con::Cell* r = con::row(c, y + 1) + t.pan;
+        for (int y = 0; y < t.lines; ++y) {
+            const con::Cell* r = frame_row(t, c, y);
             Drawn* to = eff.data() + y * t.w;
             for (int x = 0; x < t.w; ++x) to[x] = drawn(r[x], t.blink_off, c.ice, t.colors);
         }
@@ -573,7 +604,7 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
 
         int first = first_row(t, eff);
         if (first >= 0) draw_row(t, o, eff, first);
-        for (int y = 0; y < con::rows; ++y)
+        for (int y = 0; y < t.lines; ++y)
             if (y != first) draw_row(t, o, eff, y);
         if (hint >= 0 && t.hint_row < 0) draw_hint(t, o, hint);
         place_cursor(t, o, c);

@@ -28,21 +28,27 @@ struct Drawn {
     Pen pen;
 };
 static_assert(sizeof(Drawn) == 4);
-using Shown = std::array<Drawn, con::max_cells>;  // rows of w cells end to end
+// The screen, and at a prompt on a tall terminal the console's rows above
+// it: rows of the w cells shown, end to end.
+inline constexpr int lines_max = con::view_rows_max;
+inline constexpr int shown_max = con::max_cells > con::cols * lines_max ? con::max_cells : con::cols * lines_max;
+using Shown = std::array<Drawn, shown_max>;
 
 struct Term {
     Shown shown{};             // what each cell of the screen shows
+    Shown eff{};               // what each should show: the frame being painted
     Colors colors = Colors::c16;
     int cols = con::cols, rows = con::rows;  // the terminal's size
     int w = con::cols;         // console columns shown: as many as fit, at most its width
     int pan = 0;               // the first of them, 0-based
-    int ox = 0, oy = 0;        // where the w x 25 view starts in it, 0-based
-    int view = con::rows;      // console rows shown: 24 on a terminal of 24 rows
+    int ox = 0, oy = 0;        // where the w x 25 view (and rows above) starts in it, 0-based
+    int view = con::rows;      // rows shown: 24 on a terminal of 24 rows, more with rows above
     int top = 0;               // the first of them, 0-based
+    int lift = 0;              // rows of the console's above shown over the screen
+    int lines = con::rows;     // rows painted: lift and the screen's 25
     bool hint = false;         // wanted, with view 24: how to get the full view
     int hint_row = -1;         // the view's row the hint is drawn on, -1 none
     std::array<con::WideRow, 2> edges{};  // rows 1 and 25 as last painted
-    Shown eff{};               // the frame being made: a scratch buffer of paint's
     int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
     bool wrap = false;         // cursor sits past the last column, wrap pending
     Pen pen = unknown;         // colours of the current SGR
@@ -55,7 +61,7 @@ struct Term {
 
 // Worst case of one paint: every cell with a move and a full 24-bit colour
 // change, and the hint's line.
-inline constexpr int frame_max = con::max_cells * 56 + 768;
+inline constexpr int frame_max = shown_max * 56 + 768;
 
 // How many of c's columns a terminal of cols columns shows at once.
 inline int columns_shown(int width, int cols) { return width < cols ? width : cols; }

@@ -474,6 +474,15 @@ void hide_graphics() {
     self.px_showing = false;
 }
 
+// Rows of a picture the terminal can show: its height, 24 on a short
+// one; pixels and a terminal too narrow keep to the screen.
+int view_rows(const Terminal& self) {
+    const paint::Term& t = self.shown;
+    if (self.px_fits || !paint::fits(t)) return con::rows;
+    if (t.rows < con::rows) return t.rows;
+    return t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+}
+
 void present(con::Console& c) {
     Terminal& self = terminal();
     if (hung || !owned) return;
@@ -491,6 +500,7 @@ void present(con::Console& c) {
         }
         self.graphics_shown = 0;  // a picture is fitted again to the new size
     }
+    c.view_rows = view_rows(self);
     if (c.graphics.rgba) {
         if (self.graphics_shown != c.graphics.serial) send_graphics(c);
         return;
@@ -528,7 +538,8 @@ uint16_t mouse_key(const keys::Pointer& m) {
     const paint::Term& shown = terminal().shown;
     const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
     if (x < 0 || x >= shown.w || y < 0 || y >= shown.view) return 0;
-    const int row = y + shown.top + 1;
+    const int row = y + shown.top - shown.lift + 1;
+    if (row < 1) return 0;  // on the rows above the screen
     return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
 }
 
@@ -711,6 +722,7 @@ bool start(con::Console& c, const Texts& texts, const Pixels& want, bool mouse) 
     self.shown.notice_keys = self.texts.notice_keys;
     take_tty();
     detect(want, caps);
+    c.view_rows = view_rows(self);
     sync_clock(c);
     self.last_frame_us = now_us();
     return true;

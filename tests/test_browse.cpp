@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "kyx-pakv.h"
 #include "options.h"
+#include "packs.h"
 #include "picture.h"
 #include "scrollback.h"
 #include "tempdir.h"
@@ -272,6 +273,45 @@ TEST(Browse, APromptSaysWhereTheViewIsAndTheLookBackIsThePicture) {
         const std::string want = " rows " + std::to_string(s.top + 1) + "-" + std::to_string(s.top + 25) + " of 61 ";
         EXPECT_EQ(right_end(v, 25, int(want.size())), want);
     }
+    // A host of 40 rows shows 15 of them above the screen, one of 24 the
+    // screen's last 24 rows: the same page, as many rows of it in sight.
+    struct Tall {
+        int view;
+        std::vector<uint16_t> keys;
+        int first;  // the page's row first in sight
+    };
+    for (const Tall& s : std::vector<Tall>{{40, {}, 21},
+                                           {40, {keys::home}, 0},
+                                           {40, {keys::home, keys::pgdn}, 21},
+                                           {40, {keys::home, keys::wheel_down}, 3},
+                                           {24, {}, 37},
+                                           {24, {keys::home}, 0},
+                                           {24, {keys::home, keys::down}, 1}}) {
+        std::vector<uint16_t> ks = {keys::down, keys::enter};
+        ks.insert(ks.end(), s.keys.begin(), s.keys.end());
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = s.view;
+        kyx::choose();
+        const auto& rec = con::headless::record();
+        SCOPED_TRACE(std::to_string(s.view) + " rows from " + std::to_string(s.first));
+        const con::Above& above = rec.above[0];
+        const con::Screen& v = rec.snaps[0];
+        const int lift = s.view > 25 ? s.view - 25 : 0;
+        ASSERT_EQ(above.n, lift);
+        for (int i = 0; i < s.view && s.first + i < int(model.size()); ++i) {  // the prompt's own row aside
+            const int y = i - lift + 1 + (25 - std::min(s.view, 25));  // the screen's row, 0 and below above it
+            const con::Cell* got = y < 1 ? above.rows[size_t(i)].data() : &v[size_t(con::at(1, y))];
+            for (int x = 0; x < 80 && !(y == 25 && x >= 50); ++x)
+                ASSERT_EQ(got[x].ch, model.at(size_t(s.first + i))[size_t(x)].ch) << x << "," << i;
+        }
+        const std::string want =
+            " rows " + std::to_string(s.first + 1) + "-" + std::to_string(s.first + s.view) + " of 61 ";
+        EXPECT_EQ(right_end(v, 25, int(want.size())), want);
+        // After the prompt nothing is left above.
+        EXPECT_EQ(rec.above[size_t(std::min(rec.waits, con::headless::max_snaps) - 1)].n, 0);
+    }
     // No taller than the screen: nothing said.
     choose({keys::enter});
     EXPECT_EQ(row(con::headless::record().snaps[0], 6), "[PAUSE]" + std::string(73, ' '));
@@ -325,4 +365,161 @@ TEST(Browse, TheDecoderGivesTheLeftButtonAndTheWheel) {
     keys::Keys k = keys::feed(d, 'a', 10000);
     ASSERT_EQ(k.n, 1);
     EXPECT_EQ(k.k[0], 'a');
+}
+
+// Row 25 of a solid archive is read by one sweep through it between keys,
+// not by a read of each member from the archive's start: every entry's
+// SAUCE and kind are there once the keys run out, the same as a folder's
+// and a zip's, which are read where the bar lands.
+TEST(Browse, ASweepBetweenKeysReadsRowTwentyFiveOfAnArchive) {
+    TempDir d;
+    std::vector<Member> ms;
+    std::string xbin = std::string("XBIN\x1a", 5) + std::string("\xa0\x00\x02\x00\x10\x00", 6) +
+                       std::string(160 * 2 * 2, '\x07');
+    ms.push_back({"notes/", "", true});
+    ms.push_back({"notes/READ.ME", "not listed"});
+    ms.push_back({"ONE.ANS", "one\r\n" + sauce("First", "Ann", "Grp", "19950101", 80, 0)});
+    ms.push_back({"IGNORED.EXE", std::string(300000, 'x')});  // not art: read through, not listed
+    ms.push_back({"TWO.ANS", "two\r\n" + sauce("Second", "Bob", "", "", 80, 0)});
+    ms.push_back({"WIDE.XB", xbin});
+    ms.push_back({"ZZ.ANS", "plain\r\n"});
+    write_archive(d.path("solid.7z"), ms, "7zip");
+    write_archive(d.path("plain.zip"), ms, "zip");
+    for (const char* pack : {"solid.7z", "plain.zip"}) {
+        SCOPED_TRACE(pack);
+        Paths p({d.path(pack)});
+        ASSERT_TRUE(p.ok) << p.why;
+        // The keys leave the bar on TWO.ANS; once they run out, the rest is read.
+        con::Screen s = choose({keys::down, keys::down});
+        EXPECT_EQ(barred(s), "TWO.ANS");
+        std::string st = status(s);
+        EXPECT_EQ(st.substr(0, 32), "TWO.ANS  Second by Bob" + std::string(10, ' ')) << st;
+        const bool swept = std::string(pack) == "solid.7z";
+        const std::vector<std::string> names = {"notes", "ONE.ANS", "TWO.ANS", "WIDE.XB", "ZZ.ANS"};
+        ASSERT_EQ(kyx::entries::list().n, int(names.size()));
+        for (int i = 0; i < int(names.size()); ++i) {
+            const auto& e = kyx::entries::at(i);
+            EXPECT_EQ(e.name, names[size_t(i)]);
+            if (i == 0) continue;
+            const bool read = e.sauce != kyx::entries::Sauce::unread;
+            EXPECT_EQ(read, swept || i == 2) << e.name;
+        }
+        if (swept) {
+            EXPECT_STREQ(kyx::entries::at(1).title, "First");
+            EXPECT_EQ(kyx::entries::at(3).art, formats::Kind::xbin);
+            EXPECT_EQ(kyx::entries::at(3).art_width, 160);
+            EXPECT_EQ(kyx::entries::at(4).sauce, kyx::entries::Sauce::none);
+        }
+        // The same entries when the bar is on them, swept or read on landing.
+        for (auto [key, want] : std::vector<std::pair<uint16_t, std::string>>{
+                 {'O', "ONE.ANS  First by Ann/Grp  1995-01-01"}, {'W', "WIDE.XB  XBin 160 columns"}}) {
+            std::string line = status(choose({key}));
+            EXPECT_EQ(line.substr(0, want.size()), want) << line;
+        }
+    }
+}
+
+// Tab: the list view, an entry a row with what its SAUCE says; the same
+// keys and mouse move its bar, Enter shows a file and comes back to it,
+// Tab again gives the chooser back with the bar on the same entry.
+TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
+    TempDir d;
+    fs::create_directory(d.p / "SUB");
+    d.file("A.ANS", "alpha\r\n" + sauce("Alpha", "Ann", "Grp", "19950101", 80, 0));
+    d.file("B.ANS", "b\r\n");
+    d.file("A_RATHER_LONG_NAME.ANS", "long\r\n");
+    for (int i = 0; i < 30; ++i) d.file("Z" + std::to_string(100 + i) + ".ANS", "z\r\n");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto line = [](const con::Screen& s, int y) {
+        std::string r = row(s, y);
+        return r.erase(r.find_last_not_of(' ') + 1);
+    };
+    {
+        con::Screen s = choose({keys::tab, keys::down});
+        EXPECT_EQ(line(s, 1).substr(0, 22), "name             title");
+        EXPECT_EQ(line(s, 2), "SUB/");
+        EXPECT_EQ(line(s, 3), "A.ANS            Alpha             Ann        Grp       1995-01-01 80x25     136");
+        EXPECT_EQ(line(s, 4).substr(0, 16), "A_RATHER_L~E.ANS") << "the end kept";
+        EXPECT_EQ(attr(s, 1, 3), 0x1F) << "the bar";
+        EXPECT_EQ(status(s).substr(0, 13), "A.ANS  Alpha ");
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        const char* status;  // row 25 starts with
+        int bar_row;
+    };
+    const std::vector<Case> cases = {
+        {"a page down: 22 rows on", {keys::tab, keys::pgdn}, "Z118.ANS", 24},
+        {"End, then the rows end there", {keys::tab, keys::end}, "Z129.ANS", 24},
+        {"a click on a row", {keys::tab, keys::click(5)}, "B.ANS", 5},
+        {"a click on the header: nothing", {keys::tab, keys::click(1)}, "SUB/", 2},
+        {"the wheel", {keys::tab, keys::wheel_down}, "B.ANS", 5},
+        {"a search", {keys::tab, '/', 'z', '1', '0', '5', keys::enter}, "Z105.ANS", 11},
+        {"a file shown and left: the list view again", {keys::tab, keys::down, keys::enter, keys::esc}, "A.ANS", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kyx::options().instant = true;
+        con::Screen s = choose(c.keys);
+        EXPECT_EQ(status(s).substr(0, std::strlen(c.status)), c.status) << status(s);
+        EXPECT_EQ(line(s, 1).substr(0, 4), "name");
+        for (int y = 2; y <= 24; ++y) EXPECT_EQ(attr(s, 1, y) == 0x1F, y == c.bar_row) << y;
+    }
+    // A double click opens what it lands on: its picture first.
+    choose({keys::tab, keys::double_click(3)});
+    EXPECT_EQ(row(con::headless::record().snaps[0], 1, 1, 5), "alpha");
+    // Tab again: the chooser as it was, the bar where the list view left it.
+    con::Screen before = choose({});
+    con::Screen s = choose({keys::tab, keys::down, keys::down, keys::down, keys::tab});
+    EXPECT_EQ(barred(s), "B.ANS");
+    EXPECT_EQ(row(s, 2), row(before, 2)) << "the main screen under it";
+    EXPECT_EQ(listed(s), listed(before));
+}
+
+// Where the host shows rows above the screen, the list view puts the pack's
+// FILE_ID.DIZ there and the highlighted picture's first screen under it;
+// none in the chooser, none while a picture is built up.
+TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
+    TempDir d;
+    d.file("FILE_ID.DIZ", "THE DIZ\r\nits second line\r\n");
+    d.file("A.ANS", tall_picture(40));
+    d.file("B.KYX", "b%c\r\n");
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto run = [](int view, const std::vector<uint16_t>& ks) {
+        auto& c = fresh();
+        con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = view;
+        kyx::choose();
+        return con::headless::record().above[0];
+    };
+    auto text = [](const con::Row& r) {
+        std::string t;
+        for (const con::Cell& c : r) t += char(c.ch);
+        return t.erase(t.find_last_not_of(' ') + 1);
+    };
+    {
+        const con::Above a = run(60, {keys::tab, keys::down});
+        ASSERT_EQ(a.n, 29);
+        EXPECT_EQ(text(a.rows[0]), "THE DIZ");
+        EXPECT_EQ(text(a.rows[1]), "its second line");
+        EXPECT_EQ(text(a.rows[2]), "");
+        EXPECT_EQ(text(a.rows[3]), "");
+        EXPECT_EQ(text(a.rows[4]), "line 1") << "the picture's first screen";
+        EXPECT_EQ(text(a.rows[28]), "line 25");
+    }
+    {
+        const con::Above a = run(50, {keys::tab, keys::down, keys::down});
+        ASSERT_EQ(a.n, 25) << "room for the picture alone";
+        EXPECT_EQ(text(a.rows[0]), "bc") << "a pause mark never shown";
+    }
+    EXPECT_EQ(run(40, {keys::tab, keys::down}).n, 15) << "the top of the picture";
+    EXPECT_EQ(run(34, {keys::tab}).n, 0) << "no room";
+    EXPECT_EQ(run(60, {}).n, 0) << "the chooser";
+    EXPECT_EQ(run(60, {keys::tab, keys::tab}).n, 0) << "the chooser again";
+    kyx::options().instant = true;
+    EXPECT_EQ(run(60, {keys::tab, keys::down, keys::enter}).n, 16) << "at the prompt, the picture's own 16 above";
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <algorithm>
 #include <thread>
 
+#include "packs.h"
 #include "tempdir.h"
 #include "tmux.h"
 
@@ -69,19 +71,26 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
         // 24 rows show the list's top 24: row 25, where the bar's place is said, is out of sight.
         const bool row25 = h >= 25;
         auto at = [&](const char* place) { return !row25 || t.wait_for(place); };
-        // At once, no intro: the picture's last screen, and where it is.
-        ASSERT_TRUE(t.wait_for("rows 37-61 of 61", 10000)) << t.screen();
+        // The prompt shows as many rows of the picture as the terminal has.
+        const int v = std::min(h, 61);
+        auto rows = [](int a, int b) { return "rows " + std::to_string(a) + "-" + std::to_string(b) + " of 61"; };
+        // At once, no intro: the picture's last rows, and which they are.
+        ASSERT_TRUE(t.wait_for(rows(62 - v, 61), 10000)) << t.screen();
         EXPECT_NE(t.screen().find("line 60"), std::string::npos);
+        EXPECT_NE(t.screen().find("line " + std::to_string(62 - v + 1) + " "), std::string::npos) << t.screen();
         EXPECT_EQ(t.screen().find("KyX ANSi"), std::string::npos);
         t.keys("Home");
-        ASSERT_TRUE(t.wait_for("rows 1-25 of 61")) << t.screen();
-        EXPECT_NE(t.screen().find("line 2 "), std::string::npos);
+        ASSERT_TRUE(t.wait_for(rows(1, v))) << t.screen();
+        // On 24 rows the hint to grow the terminal covers the top row for a while.
+        EXPECT_NE(t.screen().find(h > 24 ? "line 1 " : "line 2 "), std::string::npos) << t.screen();
+        EXPECT_NE(t.screen().find("line " + std::to_string(v - 1) + " "), std::string::npos) << t.screen();
         mouse(t, 65, 10, 10);  // the wheel: three rows on
-        ASSERT_TRUE(t.wait_for("rows 4-28 of 61")) << t.screen();
+        const int on = std::min(3, 61 - v);
+        ASSERT_TRUE(t.wait_for(rows(on + 1, on + v))) << t.screen();
         t.keys("?");
         ASSERT_TRUE(t.wait_for("Keys at the prompt")) << t.screen();
         t.keys("Space");  // closes them; the prompt waits on
-        ASSERT_TRUE(t.wait_for("rows 37-61 of 61")) << t.screen();
+        ASSERT_TRUE(t.wait_for(rows(62 - v, 61))) << t.screen();
         // Esc: its folder's list, the bar on it.
         t.keys("Escape");
         ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
@@ -111,12 +120,103 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
         if (row25) {
             ASSERT_TRUE(t.wait_for("/tal")) << t.screen();
         }
+        t.keys("Enter");  // keeps the bar where the search took it
         ASSERT_TRUE(at("2/3")) << t.screen();
-        t.keys("Enter");
         t.keys("q");
         ASSERT_EQ(t.wait_exit(), 0) << t.screen();
         EXPECT_TRUE(t.modes_restored());
         EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
+    }
+}
+
+// Tab: the list view at every size, driven by keys and the mouse; on a
+// terminal of 50 rows or more the DIZ and a preview above it.
+TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string sauce = "\x1a" "SAUCE00" + std::string("Alpha") + std::string(30, ' ') + std::string("Ann") +
+                        std::string(17, ' ') + std::string(20, ' ') + "19950101" + std::string(4, '\0') +
+                        "\x01\x01" + std::string(8, '\0') + std::string(2, '\0') + std::string(22, '\0');
+    d.file("A.ANS", "alpha\r\n" + sauce);
+    d.file("B.ANS", "bravo\r\n");
+    d.file("FILE_ID.DIZ", "THE PACK OF TWO\r\n");
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 24}, {80, 25}, {80, 50}, {200, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant .", w, h);
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        t.keys("Tab");
+        ASSERT_TRUE(t.wait_for("Alpha             Ann")) << t.screen();
+        if (h >= 25) {
+            EXPECT_NE(t.screen().find("name             title"), std::string::npos) << t.screen();
+        }
+        // Room above the list: the pack's DIZ, and the highlighted picture's first screen.
+        t.keys("Down");
+        if (h >= 50) {
+            ASSERT_TRUE(t.wait_for("alpha")) << t.screen();
+            // The DIZ over it where rows are left after the picture's 25.
+            EXPECT_EQ(t.screen().find("THE PACK OF TWO") != std::string::npos, h > 50) << t.screen();
+        }
+        EXPECT_EQ(t.screen().find("ESC=QUIT"), std::string::npos) << t.screen();
+        auto [bx, by] = find_cell(t, "B.ANS");
+        ASSERT_GT(by, 0) << t.screen();
+        mouse(t, 0, bx + 1, by);
+        mouse(t, 0, bx + 1, by, false);
+        if (h >= 25) {
+            ASSERT_TRUE(t.wait_for("3/3")) << t.screen();
+        }
+        auto [ax, ay] = find_cell(t, "A.ANS");
+        ASSERT_GT(ay, 0) << t.screen();
+        mouse(t, 0, ax, ay);
+        mouse(t, 0, ax, ay, false);
+        mouse(t, 0, ax, ay);
+        ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+        EXPECT_NE(t.screen().find("alpha"), std::string::npos) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("Alpha             Ann")) << t.screen();
+        t.keys("Down");
+        if (h >= 25) {
+            ASSERT_TRUE(t.wait_for("3/3")) << t.screen();
+        }
+        t.keys("Tab");  // the chooser again, the bar on B.ANS
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        if (h >= 25) {
+            EXPECT_NE(last_line(t).find("B.ANS"), std::string::npos) << last_line(t);
+        }
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    }
+}
+
+// A solid archive whose art lies behind 24 MB of something else: row 25
+// tells of it once the sweep is through, and opening it, which reads all
+// that again, turns a sign on row 25 until the picture comes.
+TEST(BrowseTerminal, ASolidArchiveSaysItIsBusyOpeningAMemberFarIn) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string filler;
+    uint32_t x = 1;
+    while (filler.size() < (size_t(24) << 20)) {
+        x = x * 1103515245u + 12345u;
+        filler += char(0xB0 + (x >> 24) % 64);
+    }
+    std::string sauce = "\x1a" "SAUCE00" + std::string("The end") + std::string(28, ' ') + std::string(40, ' ');
+    sauce += std::string(8, ' ') + std::string(4, '\0') + "\x01\x01" + std::string(4, '\0') + std::string(4, '\0') +
+             std::string(2, '\0') + std::string(22, '\0');
+    th::write_archive(d.path("pack.7z"), {{"FILLER.DAT", filler}, {"ZZZ.ANS", "the last\r\n" + sauce}}, "7zip",
+                      "compression=lzma2,compression-level=1");
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{80, 25}, {200, 60}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant pack.7z", w, h);
+        ASSERT_TRUE(t.wait_for("1/1")) << t.screen();
+        ASSERT_TRUE(t.wait_for("ZZZ.ANS  The end")) << t.screen();
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("opening: the archive is read up to it", 30000)) << t.screen();
+        ASSERT_TRUE(t.wait_for("the last", 30000)) << t.screen();
+        EXPECT_EQ(t.screen().find("opening:"), std::string::npos) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("ZZZ.ANS  The end")) << t.screen();
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
     }
 }
 

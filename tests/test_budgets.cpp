@@ -82,6 +82,8 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
                   counted({{"per_byte", 20}, {"libvterm_per_byte", 290}, {"files_fewer", 51}, {"files", 51},
                            {"bound_ratio", 1.49}, {"bound_per_byte", 11}, {"bound_worst_ratio", 2.6}}));
     budgets::keep("render/formats_vs_ansilove", false, counted({{"kyx_ms", 5}, {"ansilove_ms", 20}}));
+    // A key waits a piece of the sweep and a frame: 30 ms and 16.7 hold.
+    budgets::keep("pack_sweep/solid_7z_40MB", false, counted({{"worst_step_ms", 30}, {"alone_ms", 1500}}));
     budgets::from_counters();
 
     EXPECT_EQ(row_named("zip of 1,000 members, listed").result, Result::ok);
@@ -96,6 +98,7 @@ TEST_F(Budgets, FiguresAgainstTheirBudgets) {
     EXPECT_EQ(row_named("kyx-render --cells, instructions").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --cells, lower-bound loop").result, Result::ok);
     EXPECT_EQ(row_named("kyx-render --cells, bound, each file").result, Result::missed);
+    EXPECT_EQ(row_named("bar move, a 40 MB solid 7z").result, Result::ok);
     EXPECT_EQ(budgets::print(), 4);
 }
 

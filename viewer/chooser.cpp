@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "art_file.h"
 #include "ascii.h"
@@ -13,6 +14,9 @@
 #include "images.h"
 #include "keyhelp.h"
 #include "kyx-pakv.h"
+#include "listview.h"
+#include "ansi.h"
+#include "on_console.h"
 #include "dos_pack.h"
 #include "options.h"
 #include "pack.h"
@@ -20,6 +24,7 @@
 #include "sauce.h"
 #include "scrollback.h"
 #include "status.h"
+#include "sweep.h"
 
 namespace kyx {
 
@@ -55,6 +60,7 @@ struct Chooser {
     int depth = 0;
     pack::Lister lister;
     con::History history;  // the rows of the file being shown that left the screen
+    con::Above above;      // and those of them a tall terminal shows at a prompt
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
     bool drawn_said = false;  // how the screen is drawn (text or pixels, and why) was on row 25
     uint8_t tail[sauce::tail_max]{};
@@ -65,6 +71,27 @@ struct Chooser {
     // A FILE given alone: shown at once, then its folder's list with it highlighted.
     char alone[pack::name_max + 1] = "";
     Search search;
+    // The current level's archive read through between keys: at the top,
+    // each PATH that is one in turn (root), below it the level's place.
+    pack::Sweep sweep;
+    int sweep_root = -1;
+    int sweep_at = 0;  // the listed entry it has reached
+    bool swept = false;  // the level's archives are read through, or were never to be
+    // Which archives libarchive walks (where reading one member means
+    // reading all before it): at the top each PATH, below it the level.
+    bool walked[max_paths]{};
+    bool level_walked = false;
+    // Tab: the list view over the whole screen, the chooser's kept under it.
+    // On a terminal with room above the screen, the highlighted picture's
+    // first screen over it, and the pack's FILE_ID.DIZ over that.
+    con::Console preview{};
+    const entries::Entry* previewed = nullptr;
+    bool listing = false;
+    listview::View lv;
+    char chooser_screen[4096]{};
+    // Opening a member: when it began, and whether row 25 says so.
+    uint64_t busy_since_us = 0;
+    int busy_turn = -1;  // -1: not shown yet
 };
 Chooser& self() {
     static constinit Chooser c;
@@ -98,6 +125,8 @@ void list_place(const pack::Place& p, uint8_t from) {
     pack::close(ch.lister);
 }
 
+void start_sweep();
+
 // The entries of the current level into the list, sorted.
 void load() {
     Chooser& ch = self();
@@ -125,6 +154,9 @@ void load() {
         copy(ch.note, sizeof ch.note, cut);
     }
     entries::sort();
+    self().previewed = nullptr;
+    self().sweep_root = -1;
+    start_sweep();
 }
 
 const pack::Place& place_of(const entries::Entry& e) {
@@ -132,21 +164,14 @@ const pack::Place& place_of(const entries::Entry& e) {
     return ch.depth > 0 ? ch.levels[ch.depth].place : ch.roots[e.from].place;
 }
 
-// SAUCE of a file, read once, when the bar first lands on it.
-void read_record(entries::Entry& e) {
+// What a file's last bytes say: its SAUCE, into the entry and ch.record.
+void take_record(entries::Entry& e, const uint8_t* tail, size_t n, uint64_t size) {
     Chooser& ch = self();
-    size_t n = 0;
-    uint64_t size = 0;
-    char why[pack::why_max + 1] = "";
     ch.record = sauce::Record{};
-    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
-        e.sauce = entries::Sauce::failed;
-        if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
-        return;
-    }
+    if (e.size == 0) e.size = size;  // a folder's files are sized here
     if (size >= pack::read_cap) copy(e.why, sizeof e.why, "shown up to its first 64 MiB");
     e.art_len = size;
-    if (!sauce::parse(ch.tail, n, size, ch.record)) {
+    if (!sauce::parse(tail, n, size, ch.record)) {
         e.sauce = entries::Sauce::none;
         return;
     }
@@ -158,6 +183,7 @@ void read_record(entries::Entry& e) {
     e.ice = sauce::ice(ch.record);
     int w = sauce::width(ch.record);
     e.width = uint16_t(w > 0 && w < 65536 ? w : 0);
+    if (ch.record.data_type == 1) e.height = ch.record.tinfo[1];  // character art: its lines
     e.art_len = ch.record.art_len;
 }
 
@@ -172,34 +198,15 @@ void read_image(entries::Entry& e, images::Format by) {
     if (info.why[0] && !e.why[0]) copy(e.why, sizeof e.why, info.why);
 }
 
-// Then what its first bytes say: which picture format, if any.
-void read_sauce(entries::Entry& e) {
-    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
-    if (const images::Format by = images::by_name(e.name); by != images::Format::none) {
-        read_image(e, by);
-        return;
-    }
-    read_record(e);
-    if (e.sauce == entries::Sauce::failed) return;
-    Chooser& ch = self();
-    char why[pack::why_max + 1];
-    const formats::Hints h = display::hints(ch.record);
-    e.hints = h;
-    e.art = display::kind_of(place_of(e), e.name, e.art_len, h, ch.art_file, why, e.key);
-    // An image under another name (a JPEG called .ANS, any name with
-    // --all), known by its first bytes.
-    if (e.art == formats::Kind::none && !why[0]) {
-        if (const images::Format f = images::sniff(ch.art_file.bytes, ch.art_file.n); f != images::Format::none) {
-            read_image(e, f);
-            return;
-        }
-    }
+// Then what its first bytes say (d, n of them, up to its SAUCE): which
+// picture format it is, its width and whether it has a font.
+void take_kind(entries::Entry& e, formats::Kind kind, const char* why, const uint8_t* d, size_t n) {
+    e.art = kind;
     if (e.art == formats::Kind::none && !e.why[0]) copy(e.why, sizeof e.why, why[0] ? why : "not a picture");
-    const uint8_t* d = ch.art_file.bytes;
-    const size_t n = ch.art_file.n;
+    const formats::Hints& h = e.hints;
     switch (e.art) {
     case formats::Kind::xbin:
-        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.own_font = d[10] & 2;
+        if (n >= 11) e.art_width = uint16_t(d[5] | d[6] << 8), e.height = uint16_t(d[7] | d[8] << 8), e.own_font = d[10] & 2;
         break;
     case formats::Kind::bintext: e.art_width = uint16_t(formats::bintext_width(h)); break;
     case formats::Kind::idf:
@@ -210,6 +217,274 @@ void read_sauce(entries::Entry& e) {
     default: break;
     }
     if (formats::drawn_here(e.art)) e.width = 0;  // not wrapped: the first 80 columns are shown
+}
+
+// SAUCE and kind of a file, read once, when the bar first lands on it
+// (where no sweep reads them) or it is opened.
+void read_sauce(entries::Entry& e) {
+    if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
+    if (const images::Format by = images::by_name(e.name); by != images::Format::none) {
+        read_image(e, by);
+        return;
+    }
+    Chooser& ch = self();
+    size_t n = 0;
+    uint64_t size = 0;
+    char why[pack::why_max + 1] = "";
+    if (!pack::tail(place_of(e), e.name, ch.tail, sizeof ch.tail, n, size, why, e.key)) {
+        e.sauce = entries::Sauce::failed;
+        if (!e.why[0]) copy(e.why, sizeof e.why, why);  // an old zip without unzip says what to install
+        return;
+    }
+    take_record(e, ch.tail, n, size);
+    e.hints = display::hints(ch.record);
+    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, ch.art_file, why, e.key);
+    // An image under another name (a JPEG called .ANS, any name with
+    // --all), known by its first bytes.
+    if (kind == formats::Kind::none && !why[0]) {
+        if (const images::Format f = images::sniff(ch.art_file.bytes, ch.art_file.n); f != images::Format::none) {
+            read_image(e, f);
+            return;
+        }
+    }
+    take_kind(e, kind, why, ch.art_file.bytes, ch.art_file.n);
+}
+
+uint64_t now_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+// Row 25 while a member takes long to open: after 150 ms, a turning sign.
+constexpr uint64_t busy_after_us = 150'000;
+void busy_tick(void*) {
+    Chooser& ch = self();
+    const uint64_t t = now_us() - ch.busy_since_us;
+    if (t < busy_after_us) return;
+    const int turn = int(t / 100'000) % 4;
+    if (turn == ch.busy_turn) return;
+    ch.busy_turn = turn;
+    busy_line("|/-\\"[turn]);
+    con::poll(con::active());
+}
+
+void busy_begin() {
+    Chooser& ch = self();
+    ch.busy_since_us = now_us();
+    ch.busy_turn = -1;
+    pack::watch() = pack::Watch{busy_tick, nullptr};
+}
+void busy_end() { pack::watch() = pack::Watch{}; }
+
+// The level's archives, read through from the first.
+void start_sweep() {
+    Chooser& ch = self();
+    ch.sweep_at = 0;
+    ch.swept = true;
+    pack::stop(ch.sweep);
+    if (ch.depth > 0) {
+        ch.sweep_root = 0;
+        ch.swept = !pack::start(ch.sweep, ch.levels[ch.depth].place);
+        ch.level_walked = !ch.swept;
+        return;
+    }
+    for (int i = ch.sweep_root + 1; i < options().npaths; ++i) {
+        ch.walked[i] = false;
+        if (ch.roots[i].kind != pack::Kind::archive) continue;
+        ch.sweep_root = i;
+        if (pack::start(ch.sweep, ch.roots[i].place)) {
+            ch.walked[i] = true;
+            ch.swept = false;
+            return;
+        }
+    }
+}
+
+// Whether the level's files in e's place are read by the sweep, not one by one.
+bool sweeping(const entries::Entry& e) {
+    Chooser& ch = self();
+    if (ch.swept) return false;
+    return ch.depth > 0 || (ch.roots[e.from].kind == pack::Kind::archive && e.from >= ch.sweep_root);
+}
+
+// The file the sweep read through, into its entry if it is listed: that
+// entry, or null.
+const entries::Entry* take_swept() {
+    Chooser& ch = self();
+    const pack::Sweep& s = ch.sweep;
+    const int n = entries::list().n;
+    const int from = ch.depth > 0 ? 0 : ch.sweep_root;
+    for (; ch.sweep_at < n; ++ch.sweep_at) {
+        entries::Entry& e = entries::listed(ch.sweep_at);
+        if (e.from < from || e.kind != pack::Kind::file) continue;
+        if (e.from > from || e.key > s.e.key) return nullptr;
+        if (e.key == s.e.key && std::strcmp(e.name, s.e.name) == 0) break;
+    }
+    if (ch.sweep_at >= n) return nullptr;
+    entries::Entry& e = entries::listed(ch.sweep_at++);
+    if (e.sauce != entries::Sauce::unread) return nullptr;
+    if (s.failed) return nullptr;  // left for the bar to read, and say why
+    // An image's header is read by the bar's own look, as on disk.
+    if (images::by_name(e.name) != images::Format::none || images::sniff(s.head, s.head_n) != images::Format::none)
+        return nullptr;
+    size_t tn = 0;
+    pack::tail_of(s, ch.tail, tn);
+    take_record(e, ch.tail, tn, s.size);
+    e.hints = display::hints(ch.record);
+    const size_t hn = s.head_n < e.art_len ? s.head_n : size_t(e.art_len);
+    take_kind(e, formats::detect(s.head, hn, e.hints, e.name), "", s.head, hn);
+    return &e;
+}
+
+void show_status(const Bar& b, bool look);
+
+// The bar where it is: on the chooser's list, or the list view drawn anew.
+void fill_preview(Bar& b);
+
+void redraw(Bar& b) {
+    Chooser& ch = self();
+    if (ch.listing) listview::draw(ch.lv, b.count, b.numf);
+    else if (b.numf > 0) draw_bar(b);
+    fill_preview(b);
+}
+
+// Whether e lies in an archive where reading it costs all before it.
+bool walked(const entries::Entry& e) {
+    Chooser& ch = self();
+    return ch.depth > 0 ? ch.level_walked : ch.walked[e.from];
+}
+
+constexpr int preview_rows = con::rows;
+constexpr int preview_min = 10;  // fewer rows of a picture tell little
+constexpr size_t preview_bytes = 16384;  // a first screen, and more
+
+// The first screen of a picture: its bytes through a console of its own,
+// whose rows that scrolled off go to the history, then the rows from the
+// top. False when it cannot be read (or costs a walk through an archive).
+bool render_preview(entries::Entry& e) {
+    Chooser& ch = self();
+    con::Console& p = ch.preview;
+    p = con::make_console();
+    con::clear(ch.history);
+    p.history = &ch.history;
+    p.byte_cost_us = 0;
+    if (e.kind != pack::Kind::file || walked(e)) return false;
+    read_sauce(e);
+    if (e.art == formats::Kind::none) return false;
+    char why[pack::why_max + 1];
+    if (formats::drawn_here(e.art)) {
+        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why))
+            return false;
+        formats::draw_on(p, ch.art);
+        return true;
+    }
+    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, ch.art_file, why)) return false;
+    // As the DOS layer writes a text-mode file: no CR, LF as CR LF, Ctrl-Z its end.
+    ansi::State st;
+    static constexpr uint8_t crlf[] = {'\r', '\n'};
+    const char* dot = std::strrchr(e.name, '.');
+    const bool marks = dot && ascii::compare_nocase(dot, ".KYX") == 0;  // "%" a pause, never shown
+    for (size_t i = 0; i < ch.art_file.n && ch.history.count < preview_rows; ++i) {
+        const uint8_t b = ch.art_file.bytes[i];
+        if (b == 0x1A) break;
+        if (b == '\r' || (marks && b == '%')) continue;
+        if (b == '\n') ansi::write(p, st, crlf, 2);
+        else ansi::put(p, st, b);
+    }
+    return true;
+}
+
+// A line of text as cells, control bytes as glyphs.
+void text_row(con::Row& r, const uint8_t* s, size_t n, uint8_t attr) {
+    for (int x = 0; x < con::cols; ++x) r[size_t(x)] = con::Cell{x < int(n) ? s[x] : uint8_t(' '), attr};
+}
+
+// The rows above the list view: the pack's FILE_ID.DIZ where the picture's
+// first screen leaves rows, then as much of that screen as there is room
+// for; nothing with less than preview_min rows.
+void fill_preview(Bar& b) {
+    Chooser& ch = self();
+    con::Console& c = con::active();
+    ch.above.n = 0;
+    const int room = c.view_rows - con::rows;
+    if (!ch.listing || room < preview_min || b.numf == 0) {
+        ch.previewed = nullptr;
+        return;
+    }
+    entries::Entry& e = entries::at(b.count);
+    if (ch.previewed != &e) {
+        ch.previewed = &e;
+        if (!render_preview(e)) ch.preview = con::make_console();
+    }
+    int n = 0;
+    // The DIZ: the first entry after the folders, where the list has one.
+    int diz_rows = room - preview_rows;
+    for (int i = 0; i < b.numf && diz_rows > 0; ++i) {
+        entries::Entry& d = entries::at(i);
+        if (d.kind == pack::Kind::folder) continue;
+        if (ascii::compare_nocase(d.name, "FILE_ID.DIZ") != 0 || walked(d)) break;
+        // Its own bytes: the preview's are in the chooser's art file.
+        static pack::Reader r;
+        static uint8_t diz[4096];
+        size_t got = 0;
+        if (pack::open(r, place_of(d), d.name, d.key)) {
+            for (long k; got < sizeof diz && (k = pack::read(r, diz + got, sizeof diz - got)) > 0;) got += size_t(k);
+            pack::close(r);
+        }
+        size_t from = 0;
+        for (size_t j = 0; j <= got && n < diz_rows; ++j) {
+            if (j < got && diz[j] != '\n' && diz[j] != 0x1A) continue;
+            size_t len = j - from;
+            if (len > 0 && diz[from + len - 1] == '\r') --len;
+            text_row(ch.above.rows[size_t(n++)], diz + from, len, 0x07);
+            from = j + 1;
+            if (j < got && diz[j] == 0x1A) break;
+        }
+        break;
+    }
+    if (n > 0) text_row(ch.above.rows[size_t(n++)], nullptr, 0, 0x07);
+    const int kept = ch.history.count;
+    for (int y = 0; y < preview_rows && n < room; ++y, ++n) {
+        const con::Cell* from = y < kept ? con::row(ch.history, y) : con::row(ch.preview, y - kept + 1);
+        std::memcpy(ch.above.rows[size_t(n)].data(), from, sizeof(con::Row));
+    }
+    ch.above.n = n;
+}
+
+// The list view's rows in sight, read where no sweep reads them, until a key comes.
+void read_in_sight(Bar& b) {
+    Chooser& ch = self();
+    if (!ch.listing) return;
+    con::Console& c = con::active();
+    for (int r = 0; r < listview::rows && !con::kbhit(c); ++r) {
+        const int i = ch.lv.top + r;
+        if (i >= b.numf) break;
+        entries::Entry& e = entries::at(i);
+        if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread || sweeping(e)) continue;
+        read_sauce(e);
+        listview::draw(ch.lv, b.count, b.numf);
+        if (con::poll(c)) break;
+    }
+}
+
+// Between keys: the sweep reads on, a piece at a time, until a key comes.
+void read_ahead(Bar& b) {
+    Chooser& ch = self();
+    con::Console& c = con::active();
+    while (!ch.swept && !con::poll(c)) {
+        const int r = pack::step(ch.sweep, pack::sweep_piece);
+        if (r == 0) continue;
+        if (r > 0) {
+            const entries::Entry* e = take_swept();
+            if (e && b.numf > 0 && e == &entries::at(b.count)) show_status(b, false);
+            if (e && ch.listing) listview::draw(ch.lv, b.count, b.numf);
+            continue;
+        }
+        ch.swept = true;
+        if (ch.depth == 0) start_sweep();  // the next PATH that is an archive
+        if (ch.swept) show_status(b, !con::kbhit(c));  // what the sweep left out is read where the bar is
+    }
 }
 
 // How the screen is drawn is said once, on the first row 25 without a
@@ -227,7 +502,7 @@ void show_status(const Bar& b, bool look) {
         return;
     }
     entries::Entry& e = entries::at(b.count);
-    if (look) read_sauce(e);
+    if (look && !sweeping(e)) read_sauce(e);
     status(&e, b.count, b.numf, n);
 }
 
@@ -235,18 +510,27 @@ void show_status(const Bar& b, bool look) {
 void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
+    // The preview's rows go: the picture is built up on the screen alone.
+    ch.above.n = 0;
+    ch.previewed = nullptr;
+    busy_begin();
     read_sauce(e);
     char why[pack::why_max + 1] = "";
     if (e.image != images::Format::none) {
+        busy_end();
         // Shown over the list, which stays beneath: no fade, nothing to put back.
         show_image(place_of(e), e.name, e.key, why, int(sizeof why));
         if (why[0]) copy(e.why, sizeof e.why, why);
         return;
     }
-    if (e.art == formats::Kind::none) return;  // row 25 says why
+    if (e.art == formats::Kind::none) {
+        busy_end();
+        return;  // row 25 says why
+    }
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&
         !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why, e.key)) {
+        busy_end();
         copy(e.why, sizeof e.why, why);
         return;
     }
@@ -254,12 +538,15 @@ void view(entries::Entry& e) {
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
     c.history = &ch.history;
+    c.above = &ch.above;
     if (formats::drawn_here(e.art)) {
+        busy_end();
         if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
         look_for(e.name, ch.art.ice, ch.art.width);
         show_art(ch.art);
     } else {
         FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
+        busy_end();
         if (!fp && !e.why[0]) copy(e.why, sizeof e.why, why);
         look_for(e.name, e.ice, e.width);
         show(fp, e.name, 1, true);
@@ -347,7 +634,7 @@ void search_keys(Bar& b) {
     search = Search{};
     bool found = true;
     for (;;) {
-        if (b.numf > 0) draw_bar(b);
+        redraw(b);
         search_line(search.text, found);
         int key = getch();
         if (key == 0) {
@@ -389,6 +676,7 @@ void show_keys() {
         "a letter     the next name starting with it",
         "mouse        click: choose; double click: open;",
         "             wheel: move the bar",
+        "Tab          the list view: titles, authors, groups",
         "? F1         these keys",
     };
     display::key_help(con::active(), "Keys of the list", lines, int(sizeof lines / sizeof *lines));
@@ -405,6 +693,50 @@ void open_or_view(Bar& b) {
     entries::Entry& e = entries::at(b.count);
     if (e.kind == pack::Kind::file) view(e);
     else open_entry(b);
+}
+
+// Tab: into the list view, the chooser's screen kept; back, the chooser
+// as it was with the bar where the list view left it.
+void toggle_view(Bar& b) {
+    Chooser& ch = self();
+    window(1, 1, 80, 25);
+    if (!ch.listing) {
+        gettext(1, 1, 80, 25, ch.chooser_screen);
+        ch.listing = true;
+        window(35, 6, 46, 17);
+        return;
+    }
+    ch.listing = false;
+    puttext(1, 1, 80, 25, ch.chooser_screen);
+    window(35, 6, 46, 17);
+    relist(b, b.numf, b.count, b.where);
+}
+
+// The keys that move the bar differently in the list view: a row, its
+// pages, the mouse on its rows. False for the rest, which act as in the
+// chooser.
+bool list_keys(Bar& b, int scan) {
+    Chooser& ch = self();
+    const int page = listview::rows - 1;
+    const int last = b.numf - 1;
+    switch (scan) {
+    case 72: jump(b, int16_t(b.count > 0 ? b.count - 1 : 0)); return true;
+    case 80: jump(b, int16_t(b.count < last ? b.count + 1 : last)); return true;
+    case 73: jump(b, int16_t(b.count > page ? b.count - page : 0)); return true;
+    case 81: jump(b, int16_t(b.count + page < last ? b.count + page : last)); return true;
+    default: break;
+    }
+    if (scan > 0 && display::mouse::row_of(scan)) {
+        const int i = listview::entry_at(ch.lv, display::mouse::row_of(scan), b.numf);
+        if (i < 0) return true;
+        jump(b, int16_t(i));
+        if (display::mouse::is_double(scan)) {
+            redraw(b);
+            open_or_view(b);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -454,6 +786,11 @@ void choose() {
     textbackground(BLACK);
     ch.depth = 0;
     ch.search = Search{};
+    ch.listing = false;
+    ch.lv = listview::View{};
+    ch.previewed = nullptr;
+    ch.above.n = 0;
+    con::active().above = &ch.above;
     window(35, 6, 46, 17);
     load();
     Bar b;
@@ -468,9 +805,11 @@ void choose() {
         }
     }
     for (;;) {
-        if (b.numf > 0) draw_bar(b);
+        redraw(b);
         // The SAUCE is read only once no key is waiting: held keys stay quick.
         show_status(b, !con::kbhit(con::active()));
+        read_in_sight(b);
+        read_ahead(b);
 
         int key = getch();
         int scan = -1;
@@ -493,7 +832,12 @@ void choose() {
             search_keys(b);
             continue;
         }
+        if (key == 9) {
+            toggle_view(b);
+            continue;
+        }
         if (b.numf == 0) continue;
+        if (ch.listing && list_keys(b, scan)) continue;
 
         if (key == 13 || scan == 77) {
             open_or_view(b);

@@ -71,6 +71,7 @@ bool add(const pack::Entry& e, uint8_t from) {
     t.art = formats::Kind::ansi;
     t.hints = formats::Hints{};
     t.art_width = 0;
+    t.height = 0;
     t.own_font = false;
     t.title[0] = t.author[0] = t.group[0] = t.date[0] = t.why[0] = 0;
     tab.order[tab.list.n] = int16_t(tab.list.n);
@@ -168,5 +169,7 @@ void sort() {
 }
 
 Entry& at(int i) { return self().entries[self().order[i]]; }
+
+Entry& listed(int i) { return self().entries[i]; }
 
 }  // namespace kyx::entries

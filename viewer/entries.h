@@ -31,6 +31,7 @@ struct Entry {
     formats::Kind art = formats::Kind::ansi;
     formats::Hints hints;  // its SAUCE, as the formats read it
     uint16_t art_width = 0;
+    uint16_t height = 0;  // rows, where its SAUCE or its header says
     bool own_font = false;
     // An image (by its name, or by its first bytes when listed with --all):
     // its format and size once its header is read.
@@ -58,6 +59,8 @@ void sort();
 
 // The i-th entry in the sorted list.
 Entry& at(int i);
+// The i-th in the order listed: each place's entries in its stored order.
+Entry& listed(int i);
 
 // Name in 12 columns (and a NUL) with its mark ('/' folder, '\\' archive,
 // 0 none): as it is when it fits, else cut in the middle with '~'. differs

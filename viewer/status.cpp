@@ -120,6 +120,16 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
     if (l.cut && l.end > 0) row[l.end - 1] = con::Cell{'~', dim_attr};
 }
 
+void busy_line(char turn) {
+    con::Console& c = con::active();
+    con::Cell* row = con::row(c, y);
+    for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
+    Line l{row};
+    const char sign[] = {'[', turn, ']', ' ', 0};
+    put(l, sign, warn_attr);
+    put(l, "opening: the archive is read up to it", text_attr);
+}
+
 void search_line(const char* text, bool found) {
     con::Console& c = con::active();
     con::Cell* row = con::row(c, y);

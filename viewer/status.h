@@ -9,6 +9,9 @@ namespace kyx {
 // e may be null (an empty list); note is about the list as a whole ("" none).
 void status(const entries::Entry* e, int pos, int n, const char* note);
 
+// A member being opened takes long: a sign, turning as it goes on.
+void busy_line(char turn);
+
 // The search being typed: "/" and its text, and whether a name holds it.
 void search_line(const char* text, bool found);
 
