@@ -47,11 +47,33 @@ Screen screen(const Console& c) {
 void set_screen(Console& c, const Screen& s) {
     c.ring = s;
     c.first = 0;
+    c.rgb = false;
 }
 
 void fill(Console& c, Cell with) {
     c.ring.fill(with);
     c.first = 0;
+    c.rgb = false;
+}
+
+void rgb_screen(const Console& c, RgbScreen& out) {
+    if (!c.rgb) {
+        out.fill(Rgb{});
+        return;
+    }
+    const size_t head = size_t(c.first) * cols;
+    std::memcpy(out.data(), c.rgb_ring.data() + head, (cells_n - head) * sizeof(Rgb));
+    std::memcpy(out.data() + (cells_n - head), c.rgb_ring.data(), head * sizeof(Rgb));
+}
+
+void set_rgb_screen(Console& c, const RgbScreen& s) {
+    for (int y = 1; y <= rows; ++y) std::memcpy(rgb_row(c, y), s.data() + (y - 1) * cols, sizeof(RgbRow));
+    c.rgb = true;
+}
+
+void clear_rgb_live(Console& c, int left, int right, int y) {
+    Rgb* r = rgb_row(c, y);
+    for (int x = left; x <= right; ++x) r[x - 1] = Rgb{};
 }
 
 void bind(Console& c) { bound = &c; }
@@ -103,6 +125,7 @@ void putch(Console& c, int ch) {
         return;
     default:
         cell(c, c.x, c.y) = Cell{uint8_t(ch), c.attr};
+        clear_rgb(c, c.x, c.x, c.y);
         advance(c);
     }
 }
@@ -111,6 +134,7 @@ void clrscr(Console& c) {
     for (int y = c.top; y <= c.bottom; ++y) {
         Cell* r = row(c, y);
         for (int x = c.left; x <= c.right; ++x) r[x - 1] = blank(c.attr);
+        clear_rgb(c, c.left, c.right, y);
     }
     c.x = c.left;
     c.y = c.top;
@@ -123,9 +147,13 @@ void clear(History& h) {
 }
 
 const Row& row(const History& h, int i) { return h.rows[size_t((h.head + i) % history_rows)]; }
+const Rgb* rgb_row(const History& h, int i) {
+    const size_t slot = size_t((h.head + i) % history_rows);
+    return h.has_rgb[slot] ? h.rgb[slot].data() : nullptr;
+}
 
 namespace {
-void keep_row(History& h, const Cell* top) {
+void keep_row(History& h, const Cell* top, const Rgb* rgb) {
     int slot = (h.head + h.count) % history_rows;
     if (h.count == history_rows) {
         h.head = (h.head + 1) % history_rows;
@@ -134,23 +162,32 @@ void keep_row(History& h, const Cell* top) {
         ++h.count;
     }
     std::memcpy(h.rows[size_t(slot)].data(), top, sizeof(Row));
+    h.has_rgb[size_t(slot)] = rgb != nullptr;
+    if (rgb) std::memcpy(h.rgb[size_t(slot)].data(), rgb, sizeof(RgbRow));
 }
 }  // namespace
 
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
     const bool whole = left == 1 && right == cols && top == 1 && bottom == rows;
-    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1));
+    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1), c.rgb ? rgb_row(c, 1) : nullptr);
     if (whole) {  // the ring turns: no row moves
         c.first = dir > 0 ? (c.first + 1 == rows ? 0 : c.first + 1) : (c.first == 0 ? rows - 1 : c.first - 1);
     } else if (dir > 0) {  // narrow windows, the fade's columns above all: row by row
         const size_t w = size_t(right - left + 1) * sizeof(Cell);
         for (int y = top; y < bottom; ++y) std::memcpy(row(c, y) + left - 1, row(c, y + 1) + left - 1, w);
+        if (c.rgb)
+            for (int y = top; y < bottom; ++y)
+                std::memcpy(rgb_row(c, y) + left - 1, rgb_row(c, y + 1) + left - 1, w / sizeof(Cell) * sizeof(Rgb));
     } else {
         const size_t w = size_t(right - left + 1) * sizeof(Cell);
         for (int y = bottom; y > top; --y) std::memcpy(row(c, y) + left - 1, row(c, y - 1) + left - 1, w);
+        if (c.rgb)
+            for (int y = bottom; y > top; --y)
+                std::memcpy(rgb_row(c, y) + left - 1, rgb_row(c, y - 1) + left - 1, w / sizeof(Cell) * sizeof(Rgb));
     }
     Cell* r = row(c, dir > 0 ? bottom : top);
     for (int x = left; x <= right; ++x) r[x - 1] = blank(attr);
+    clear_rgb(c, left, right, dir > 0 ? bottom : top);
 }
 
 namespace {
@@ -194,7 +231,10 @@ void puttext(Console& c, int left, int top, int right, int bottom, const void* b
     if (!rect_ok(left, top, right, bottom)) return;
     const auto* in = static_cast<const Cell*>(buf);
     const size_t w = size_t(right - left + 1);
-    for (int y = top; y <= bottom; ++y, in += w) std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
+    for (int y = top; y <= bottom; ++y, in += w) {
+        std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
+        clear_rgb(c, left, right, y);
+    }
 }
 
 void setcursortype(Console& c, int t) { c.cursortype = t; }

@@ -21,6 +21,17 @@ static_assert(sizeof(Cell) == 2);
 
 using Screen = std::array<Cell, cells_n>;
 
+// A cell's 24-bit colours, kept beside its cell: the attribute keeps the
+// 16 colours the file gave too. Each is 0xRRGGBB with rgb_set, or 0 for
+// none (the attribute's colour shows).
+inline constexpr uint32_t rgb_set = 0x0100'0000;
+struct Rgb {
+    uint32_t fg = 0, bg = 0;
+};
+static_assert(sizeof(Rgb) == 8);
+inline bool operator==(Rgb a, Rgb b) { return a.fg == b.fg && a.bg == b.bg; }
+using RgbScreen = std::array<Rgb, cells_n>;
+
 // Modelled console speeds: the build-up of a picture and the fade are meant
 // to be seen, so output through the ANSI path and line scrolls cost time.
 inline constexpr unsigned ansi_bytes_per_second = 50'000;
@@ -43,20 +54,26 @@ struct KeyBuf {
 // back through. Once full, the oldest rows are dropped.
 inline constexpr int history_rows = 10'000;
 using Row = std::array<Cell, cols>;
+using RgbRow = std::array<Rgb, cols>;
 struct History {
     std::array<Row, history_rows> rows{};
+    std::array<RgbRow, history_rows> rgb{};  // each row's 24-bit colours, where has_rgb says it has any
+    std::array<bool, history_rows> has_rgb{};
     int head = 0;        // ring index of the oldest row kept
     int count = 0;       // rows kept
     uint64_t dropped = 0;  // rows lost off the front since the last clear
 };
 void clear(History& h);
 const Row& row(const History& h, int i);  // i from 0, the oldest kept
+const Rgb* rgb_row(const History& h, int i);  // its 24-bit colours; null when it has none
 
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
 // row() and cell(); screen() gives them in screen order.
 struct Console {
     Screen ring{};
+    RgbScreen rgb_ring{};  // the cells' 24-bit colours, slot for slot; live only while rgb is set
+    bool rgb = false;      // some cell may carry 24-bit colour (else rgb_ring is stale)
     int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
     int x = 1, y = 1;                                    // cursor, absolute
@@ -81,12 +98,28 @@ inline Cell* row(Console& c, int y) {
     return c.ring.data() + slot * cols;
 }
 inline const Cell* row(const Console& c, int y) { return row(const_cast<Console&>(c), y); }
+// The 24-bit colours of screen row y, laid out as row(c, y); they mean
+// something only while c.rgb is set.
+inline Rgb* rgb_row(Console& c, int y) {
+    int slot = c.first + y - 1;
+    if (slot >= rows) slot -= rows;
+    return c.rgb_ring.data() + slot * cols;
+}
+inline const Rgb* rgb_row(const Console& c, int y) { return rgb_row(const_cast<Console&>(c), y); }
 inline Cell& cell(Console& c, int x, int y) { return row(c, y)[x - 1]; }
 inline Cell cell(const Console& c, int x, int y) { return row(c, y)[x - 1]; }
 // The whole screen in screen order, row 1 first (the --cells layout), and back.
 Screen screen(const Console& c);
-void set_screen(Console& c, const Screen& s);
-void fill(Console& c, Cell with);
+void set_screen(Console& c, const Screen& s);  // the cells alone: no 24-bit colour left
+void fill(Console& c, Cell with);             // likewise
+// The 24-bit colours in screen order (all none while c.rgb is clear), and back.
+void rgb_screen(const Console& c, RgbScreen& out);
+void set_rgb_screen(Console& c, const RgbScreen& s);
+// Clears the 24-bit colours of cells left..right (1-based) of row y, when any are live.
+void clear_rgb_live(Console& c, int left, int right, int y);
+inline void clear_rgb(Console& c, int left, int right, int y) {
+    if (c.rgb) clear_rgb_live(c, left, right, y);
+}
 
 // The console the viewer's plain calls below act on.
 void bind(Console& c);
