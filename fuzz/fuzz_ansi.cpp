@@ -12,8 +12,15 @@
 
 namespace {
 
+bool same_rgb(const con::Console& a, const con::Console& b) {
+    static con::RgbScreen ra, rb;
+    con::rgb_screen(a, ra);
+    con::rgb_screen(b, rb);
+    return std::memcmp(ra.data(), rb.data(), sizeof ra) == 0;
+}
+
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {
-    return std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
+    return same_rgb(a, b) && sa.fg_rgb == sb.fg_rgb && sa.bg_rgb == sb.bg_rgb && std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
            a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr && sa.wrap == sb.wrap &&
            sa.nparams == sb.nparams && sa.question == sb.question && sa.saved_x == sb.saved_x &&
            sa.saved_y == sb.saved_y &&

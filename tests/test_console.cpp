@@ -153,7 +153,7 @@ TEST(Console, LineOperationsOnTheBottomRowOfTheWholeWidth) {
 // and every writer must hit the row it names.
 TEST(Console, ReadersAndWritersKeepScreenOrderAsTheRingTurns) {
     auto& c = fresh();
-    con::History h;
+    static con::History h;  // megabytes: not on the stack
     c.history = &h;
     auto label = [](int n) {
         char b[8];
