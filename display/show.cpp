@@ -54,6 +54,7 @@ void look_for(const Options& o, const char* name, bool ice) {
     const bool kyx = kyx_name(name);
     c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
     dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
+    dos::out().ansi.rgb_codes = o.modern;
     if (o.instant) c.byte_cost_us = 0;
     else if (o.byte_cost_us) c.byte_cost_us = o.byte_cost_us;
 }

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = first % 17 + 1;
     const bool ice_codes = first & 0x80;
     o.ansi.ice_codes = ice_codes;
+    o.ansi.rgb_codes = first & 0x40;
     const uint8_t* p = size ? data + 1 : data;
     const size_t n = size ? size - 1 : 0;
     for (size_t i = 0; i < n; i += piece) {
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b = con::make_console();
     ansi::State sa, sb;
     sa.ice_codes = sb.ice_codes = ice_codes;
+    sa.rgb_codes = sb.rgb_codes = first & 0x40;
     for (size_t i = 0; i < n; ++i) ansi::put(a, sa, p[i]);
     // Pieces of another length than above, so the two splits differ.
     const size_t bulk_piece = (first >> 3) % 29 + 1;

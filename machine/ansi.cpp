@@ -16,7 +16,8 @@
 //    a 24-bit colour (each value past 255 taken as 255), kept beside the
 //    cell while its attribute keeps the 16 colours the file set as well;
 //    an SGR that sets a colour takes its 24-bit one away again. Every other
-//    t is ignored, as the driver ignored them all.
+//    t is ignored, as the driver ignored them all, and so are these unless
+//    rgb_codes is set.
 #include "ansi.h"
 
 #include <bit>
@@ -151,7 +152,7 @@ void sgr(Console& c, State& s) {
 
 // ESC[0;R;G;Bt, ESC[1;R;G;Bt: exactly four parameters, the first 0 or 1.
 void rgb_colour(Console& c, State& s) {
-    if (s.nparams != 4 || (s.over & 1) || s.params[0] > 1) return;
+    if (!s.rgb_codes || s.nparams != 4 || (s.over & 1) || s.params[0] > 1) return;
     uint32_t v = con::rgb_set;
     for (int i = 1; i < 4; ++i) v = v << 8 | (s.over >> i & 1 ? 0xFFu : s.params[size_t(i)]);
     v = con::rgb_set | (v & 0xFFFFFF);

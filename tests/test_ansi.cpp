@@ -201,6 +201,7 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
     for (int round = 0; round < 20; ++round) {
         con::Console a = con::make_console(), b = con::make_console();
         ansi::State sa, sb;
+        sa.rgb_codes = sb.rgb_codes = true;
         for (uint8_t ch : all) ansi::put(a, sa, ch);
         for (size_t i = 0; i < all.size();) {
             seed = seed * 1103515245 + 12345;
@@ -366,21 +367,29 @@ TEST(Ansi, TwentyFourBitColourAsATable) {
                 EXPECT_EQ(rgb.bg, w.bg) << t.name << " " << how << " at " << w.x << "," << w.y;
             }
         };
+        ansi::State s0;
+        s0.rgb_codes = true;
         {
             con::Console c = con::make_console();
-            ansi::State s;
+            ansi::State s = s0;
             ansi::write(c, s, b, n);
             check(c, "whole");
         }
         {
             con::Console c = con::make_console();
-            ansi::State s;
+            ansi::State s = s0;
             for (size_t i = 0; i < n; ++i) ansi::put(c, s, b[i]);
             check(c, "bytewise");
         }
-        for (size_t cut = 1; cut < n; ++cut) {
+        {  // the 1993 driver knew no t: nothing of them
             con::Console c = con::make_console();
             ansi::State s;
+            ansi::write(c, s, b, n);
+            EXPECT_FALSE(c.rgb) << t.name;
+        }
+        for (size_t cut = 1; cut < n; ++cut) {
+            con::Console c = con::make_console();
+            ansi::State s = s0;
             ansi::write(c, s, b, cut);
             ansi::write(c, s, b + cut, n - cut);
             check(c, "cut at " + std::to_string(cut));
@@ -396,6 +405,7 @@ TEST(Ansi, TwentyFourBitColourReachesTheLookBackRows) {
     con::Console c = con::make_console();
     c.history = &h;
     ansi::State s;
+    s.rgb_codes = true;
     const std::string plain = E("31m") + std::string(80 * 30, 'p');
     ansi::write(c, s, reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
     EXPECT_FALSE(c.rgb);

@@ -721,6 +721,7 @@ namespace {
 void rgb_art(con::Console& c, uint32_t seed) {
     std::mt19937 rng(seed);
     ansi::State s;
+    s.rgb_codes = true;
     std::string b = "\x1b[2J";
     for (int i = 0; i < con::cells_n - 1; ++i) {
         if (rng() % 5 == 0) {

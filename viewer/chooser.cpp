@@ -237,6 +237,9 @@ void view(entries::Entry& e) {
     c.byte_cost_us = cost;
     c.ice = false;
     dos::out().ansi.ice_codes = false;
+    // A file's 24-bit colours end with it, as the screen it drew does.
+    dos::out().ansi.rgb_codes = false;
+    dos::out().ansi.fg_rgb = dos::out().ansi.bg_rgb = 0;
     window(35, 6, 46, 17);
 }
 
