@@ -26,6 +26,10 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     const int bw = w + 4, bh = n + 4;  // a blank column and the frame each side
     const int x0 = (con::cols - bw) / 2 + 1, y0 = (con::rows - bh) / 2 + 1;
     const con::Screen saved = con::screen(c);
+    static con::RgbScreen saved_rgb;  // 16 KB: kept off the stack
+    const bool had_rgb = c.rgb;
+    if (had_rgb) con::rgb_screen(c, saved_rgb);
+    for (int y = 0; y < bh; ++y) con::clear_rgb(c, x0, x0 + bw - 1, y0 + y);  // the box in its own colours
     const int cursor = c.cursortype;
     c.cursortype = 0;
     for (int y = 0; y < bh; ++y)
@@ -44,6 +48,7 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
         for (int j = 0; lines[i][j] && j < w; ++j) put(c, x0 + 2 + j, y0 + 2 + i, uint8_t(lines[i][j]), text_attr);
     if (con::getch(c) == 0) con::getch(c);
     con::set_screen(c, saved);
+    if (had_rgb) con::set_rgb_screen(c, saved_rgb);
     c.cursortype = cursor;
 }
 

@@ -13,13 +13,24 @@ constexpr int wheel_rows = 3;
 constexpr uint8_t where_attr = 0x70;
 
 // Draws the picture from row top (0: the oldest row kept) down; saved is
-// the screen as the prompt left it.
-void draw(con::Console& c, const con::Screen& saved, int top) {
+// the screen as the prompt left it, saved_rgb its 24-bit colours if any.
+void draw(con::Console& c, const con::Screen& saved, const con::RgbScreen* saved_rgb, int top) {
     const int kept = c.history ? c.history->count : 0;
     for (int y = 0; y < con::rows; ++y) {
         int i = top + y;
         const con::Cell* from = i < kept ? con::row(*c.history, i).data() : saved.data() + (i - kept) * con::cols;
         std::memcpy(con::row(c, y + 1), from, sizeof(con::Row));
+        const con::Rgb* rgb = i < kept ? con::rgb_row(*c.history, i)
+                                       : saved_rgb ? saved_rgb->data() + (i - kept) * con::cols : nullptr;
+        if (rgb) {
+            if (!c.rgb) {
+                c.rgb_ring.fill(con::Rgb{});
+                c.rgb = true;
+            }
+            std::memcpy(con::rgb_row(c, y + 1), rgb, sizeof(con::RgbRow));
+        } else {
+            con::clear_rgb(c, 1, con::cols, y + 1);
+        }
     }
 }
 
@@ -46,10 +57,14 @@ void where_line(con::Console& c, int top, int y) {
     if (n < 0 || n > con::cols) return;
     con::Cell* row = con::row(c, y);
     for (int i = 0; i < n; ++i) row[con::cols - n + i] = con::Cell{uint8_t(s[i]), where_attr};
+    con::clear_rgb(c, con::cols - n + 1, con::cols, y);
 }
 
 int look_back(con::Console& c, int scan) {
     const con::Screen saved = con::screen(c);
+    static con::RgbScreen saved_rgb;  // 16 KB: kept off the stack
+    const bool had_rgb = c.rgb;
+    if (had_rgb) con::rgb_screen(c, saved_rgb);
     const int x = c.x, y = c.y, cursor = c.cursortype;
     const int bottom = c.history ? c.history->count : 0;  // the top row when the screen is as it was
     int top = bottom;
@@ -68,11 +83,12 @@ int look_back(con::Console& c, int scan) {
         default: break;
         }
         if ((key & 0xFF) != 0 || !scrolls(key >> 8)) break;
-        draw(c, saved, top);
+        draw(c, saved, had_rgb ? &saved_rgb : nullptr, top);
         where_line(c, top, con::rows);
         key = key_word(c);
     }
     con::set_screen(c, saved);
+    if (had_rgb) con::set_rgb_screen(c, saved_rgb);
     c.x = x;
     c.y = y;
     c.cursortype = cursor;

@@ -128,6 +128,8 @@ void pause(State& s) {
         const int y = c.y;
         con::Row row;
         std::memcpy(row.data(), con::row(c, y), sizeof row);
+        con::RgbRow row_rgb{};
+        if (c.rgb) std::memcpy(row_rgb.data(), con::rgb_row(c, y), sizeof row_rgb);
         int key;
         for (;;) {
             where_line(c, c.history ? c.history->count : 0, y);
@@ -137,6 +139,7 @@ void pause(State& s) {
             key_help(c, "Keys at the prompt", keys, int(sizeof keys / sizeof *keys));
         }
         std::memcpy(con::row(c, y), row.data(), sizeof row);
+        if (c.rgb) std::memcpy(con::rgb_row(c, y), row_rgb.data(), sizeof row_rgb);
         s.left = key == 27;
     }
     for (int i = 0; i < 33; ++i) dos::printf("\b");

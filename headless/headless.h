@@ -15,6 +15,7 @@ struct Record {
     std::array<Screen, max_snaps> snaps{};
     std::array<int, max_snaps> cursor_x{}, cursor_y{};
     Screen last{};   // the screen at the latest key wait
+    RgbScreen last_rgb{};  // and its 24-bit colours
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
     uint64_t slept_ms = 0;

@@ -113,6 +113,7 @@ bool wait_key(Console& c) {
         r.cursor_y[r.waits] = c.y;
     }
     r.last = screen(c);
+    rgb_screen(c, r.last_rgb);
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;
