@@ -33,10 +33,12 @@ using con::Console;
 inline bool has_rgb(const State& s) { return (s.fg_rgb | s.bg_rgb) != 0; }
 
 // The 24-bit colours made live: from stale to none at all.
-void rgb_on(Console& c) {
-    if (c.rgb) return;
+[[gnu::noinline]] void rgb_live(Console& c) {
     c.rgb_ring.fill(con::Rgb{});
     c.rgb = true;
+}
+inline void rgb_on(Console& c) {
+    if (!c.rgb) rgb_live(c);
 }
 
 // While a 24-bit colour is in force, c.rgb is set: a t sets it, and the
@@ -472,12 +474,12 @@ inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' |
 // a screen without any, stops (at) when a t gives the first, for the rgb
 // form to go on from there.
 template <bool stop, bool rgb>
-size_t run(Console& c, State& s, const uint8_t* p, size_t from, size_t n, bool lines, Counted& k, bool& turned) {
-    const uint8_t* q = p + from;
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k, bool& turned) {
+    const uint8_t* q = p;
     const uint8_t* const end = p + n;
     const uint8_t* guard = end;
-    while (guard > q && in_sequence(guard[-1])) --guard;
-    if (guard > q) --guard;
+    while (guard > p && in_sequence(guard[-1])) --guard;
+    if (guard > p) --guard;
     while (q < end) {
         if constexpr (!rgb) {
             if (c.rgb) {
@@ -576,11 +578,16 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     size_t at = 0;
     bool turned = false;
     if (!c.rgb && !has_rgb(s)) {
-        at = run<stop, false>(c, s, p, 0, n, lines, k, turned);
+        at = run<stop, false>(c, s, p, n, lines, k, turned);
         if (!turned) return at;
     }
     rgb_on(c);
-    return run<stop, true>(c, s, p, at, n, lines, k, turned);
+    const bool broke = k.broke;
+    k.broke = false;
+    const size_t more = run<stop, true>(c, s, p + at, n - at, lines, k, turned);
+    if (k.broke) k.line_from += at;
+    k.broke = k.broke || broke;
+    return at + more;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -30,10 +31,10 @@ void advance(Console& c) {
 }
 }  // namespace
 
-Console make_console() {
-    Console c;
-    c.ring.fill(blank(0x07));
-    return c;
+void reset(Console& c) {
+    static constexpr Console fresh = make_console();
+    static_assert(offsetof(Console, rgb_ring) + sizeof(RgbScreen) == sizeof(Console));
+    std::memcpy(static_cast<void*>(&c), &fresh, offsetof(Console, rgb_ring));
 }
 
 Screen screen(const Console& c) {

@@ -72,7 +72,6 @@ const Rgb* rgb_row(const History& h, int i);  // its 24-bit colours; null when i
 // row() and cell(); screen() gives them in screen order.
 struct Console {
     Screen ring{};
-    RgbScreen rgb_ring{};  // the cells' 24-bit colours, slot for slot; live only while rgb is set
     bool rgb = false;      // some cell may carry 24-bit colour (else rgb_ring is stale)
     int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
@@ -87,9 +86,18 @@ struct Console {
     bool ice = false;       // blink bit means a bright background (the VGA's blink disabled)
     unsigned byte_cost_us = ansi_byte_cost_us;  // modelled time of one byte of standard output
     History* history = nullptr;  // where whole-screen scrolls put the top row, if anywhere
+    RgbScreen rgb_ring{};  // the cells' 24-bit colours, slot for slot; live only while rgb is set (last: see reset)
 };
 
-Console make_console();  // blank screen in 0x07, whole-screen window, cursor home
+// Blank screen in 0x07, whole-screen window, cursor home.
+constexpr Console make_console() {
+    Console c;
+    c.ring.fill(Cell{' ', 0x07});
+    return c;
+}
+// The same in place, without copying the 24-bit plane, which c.rgb
+// cleared leaves stale.
+void reset(Console& c);
 
 // Screen row y (1-based) of c: cols cells, left to right.
 inline Cell* row(Console& c, int y) {

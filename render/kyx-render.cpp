@@ -305,7 +305,7 @@ Drawing& drawing() {
 
 // A fresh console, as the viewer has one for a file given by PATH.
 void fresh(const Args& a) {
-    drawing().console = con::make_console();
+    con::reset(drawing().console);
     drawing().console.history = whole(a) ? &drawing().history : nullptr;  // the art display clears it
     con::bind(drawing().console);
     con::textattr(drawing().console, 0x0F);
