@@ -205,6 +205,9 @@ void set_mode(Console& c, State& s, uint8_t final) {
 // True when a t turned the console's 24-bit colours on. fin, when given,
 // is just past the final byte of a sequence read whole, whose parameters
 // were read without their overflows.
+// The plain form (rgb false) serves a screen without 24-bit colours and
+// none in force, and leaves out what only they need.
+template <bool rgb = true>
 [[gnu::always_inline]] inline bool dispatch(Console& c, State& s, uint8_t final, const uint8_t* fin = nullptr) {
     switch (final) {
     case 'A':  // CUU - cursor up
@@ -231,7 +234,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
     }
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
         clear_screen(c, s.attr);
-        if (has_rgb(s)) {
+        if (rgb && has_rgb(s)) {
             rgb_on(c);
             for (int y = 1; y <= con::rows; ++y) blank_rgb(c, s, 1, con::cols, y);
         }
@@ -239,7 +242,7 @@ void set_mode(Console& c, State& s, uint8_t final) {
     case 'K': {  // EL - to the end of the row whatever the parameter
         con::Cell* r = con::row(c, c.y);
         for (int x = c.x; x <= con::cols; ++x) r[x - 1] = con::Cell{' ', s.attr};
-        blank_rgb(c, s, c.x, con::cols, c.y);
+        if (rgb) blank_rgb(c, s, c.x, con::cols, c.y);
         break;
     }
     case 'm':  // SGR
@@ -481,12 +484,6 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     while (guard > p && in_sequence(guard[-1])) --guard;
     if (guard > p) --guard;
     while (q < end) {
-        if constexpr (!rgb) {
-            if (c.rgb) {
-                turned = true;
-                break;
-            }
-        }
         if (s.mode == State::ground) {
             con::Cell* r = con::row(c, c.y);
             con::Rgb* rr = rgb ? con::rgb_row(c, c.y) : nullptr;
@@ -526,7 +523,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         attr8 = unsigned(a) << 8;
                     } else {
                         c.x = int(w - r) + 1;
-                        const bool on = dispatch(c, s, b, q);
+                        const bool on = dispatch<rgb>(c, s, b, q);
                         // The cursor may have moved, and a clear starts the ring afresh.
                         r = con::row(c, c.y);
                         last = r + con::cols - 1;
@@ -534,7 +531,9 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         if constexpr (rgb) {
                             rr = con::rgb_row(c, c.y);
                         } else if (on) {
-                            break;  // the first 24-bit colour: the rgb form goes on
+                            c.x = int(w - r) + 1;
+                            turned = true;
+                            return size_t(q - p);  // the first 24-bit colour: the rgb form goes on
                         }
                     }
                 } else if (w < last && !stops[q[0]]) {
@@ -566,8 +565,15 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
             c.x = int(w - r) + 1;
             if (q == end || s.mode != State::ground) continue;
         }
-        if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
+        const uint8_t b = *q;
+        if (!slow_byte<stop>(c, s, b, lines, k, size_t(q - p))) break;
         ++q;
+        if constexpr (!rgb) {
+            if (b == 't' && c.rgb) {  // put took a t that gave the first 24-bit colour
+                turned = true;
+                break;
+            }
+        }
     }
     return size_t(q - p);
 }
