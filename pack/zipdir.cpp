@@ -260,11 +260,12 @@ int64_t one_skip(void* p, int64_t n) {
 }
 
 bool same_file(const Index& ix, const struct stat& st) {
-    return ix.size == st.st_size && ix.dev == st.st_dev && ix.ino == st.st_ino && ix.mtime_s == st.st_mtim.tv_sec &&
+    return ix.of_file && ix.size == st.st_size && ix.dev == st.st_dev && ix.ino == st.st_ino && ix.mtime_s == st.st_mtim.tv_sec &&
            ix.mtime_ns == st.st_mtim.tv_nsec;
 }
 
 void reset(Index& ix, const struct stat& st, const End& e) {
+    ix.of_file = true;
     ix.dev = st.st_dev;
     ix.ino = st.st_ino;
     ix.size = st.st_size;

@@ -76,10 +76,13 @@ int64_t one_skip(void* m, int64_t n);
 // name: kept for the zip most recently opened (in each thread), the
 // members hashed the first time one is looked up by name alone.
 inline constexpr int max_members = 65535;  // a zip without zip64 records holds no more
+// All zeros until reset: a thread_local one then lies in zeroed memory
+// rather than being copied into place (a megabyte) as every process starts.
 struct Index {
+    bool of_file = false;  // reset has made it some file's
     dev_t dev = 0;
     ino_t ino = 0;
-    int64_t size = -1, mtime_s = 0, mtime_ns = 0;
+    int64_t size = 0, mtime_s = 0, mtime_ns = 0;
     End end;
     bool hashed = false;
     int n = 0;
