@@ -232,6 +232,8 @@ void puttext(Console& c, int left, int top, int right, int bottom, const void* b
     if (!rect_ok(left, top, right, bottom)) return;
     const auto* in = static_cast<const Cell*>(buf);
     const size_t w = size_t(right - left + 1);
+    // The whole screen put back leaves no 24-bit colour at all.
+    if (left == 1 && top == 1 && right == cols && bottom == rows) c.rgb = false;
     for (int y = top; y <= bottom; ++y, in += w) {
         std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
         clear_rgb(c, left, right, y);
