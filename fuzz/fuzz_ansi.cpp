@@ -20,12 +20,16 @@ bool same_rgb(const con::Console& a, const con::Console& b) {
 }
 
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {
-    return same_rgb(a, b) && sa.fg_rgb == sb.fg_rgb && sa.bg_rgb == sb.bg_rgb && std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
-           a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr && sa.wrap == sb.wrap &&
-           sa.nparams == sb.nparams && sa.question == sb.question && sa.saved_x == sb.saved_x &&
-           sa.saved_y == sb.saved_y &&
-           std::memcmp(sa.params.data(), sb.params.data(),
-                       sizeof(uint8_t) * size_t(sa.nparams < ansi::max_params ? sa.nparams : ansi::max_params)) == 0;
+    // The parameters matter only in a sequence not yet ended: after one,
+    // the bulk write leaves a sequence without any as one with a 0.
+    const bool open = sa.mode == ansi::State::csi;
+    return same_rgb(a, b) && sa.fg_rgb == sb.fg_rgb && sa.bg_rgb == sb.bg_rgb &&
+           std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x &&
+           a.y == b.y && a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr &&
+           sa.wrap == sb.wrap && sa.saved_x == sb.saved_x && sa.saved_y == sb.saved_y &&
+           (!open || (sa.nparams == sb.nparams && sa.question == sb.question &&
+                      std::memcmp(sa.params.data(), sb.params.data(),
+                                  sizeof(uint8_t) * size_t(sa.nparams < ansi::max_params ? sa.nparams : ansi::max_params)) == 0));
 }
 
 }  // namespace

@@ -325,19 +325,25 @@ void full(Console& c, State& s, uint8_t b) {
         s.mode = State::ground;  // the ESC alone is dropped; b is handled below
     } else if (s.mode == State::csi) {
         if (param_byte(s.params, s.nparams, s.over, b)) return;
+        // Whatever ends the sequence ends its "?" too: the bulk loop reads
+        // the next whole sequence without looking at it.
         if (b == 0x1B) {
             s.mode = State::escape;
+            s.question = false;
             return;
         }
         if (b < 0x20) {
             s.mode = State::ground;  // abandoned; the control byte acts as usual
+            s.question = false;
         } else if (b >= 0x40 && b <= 0x7E) {
             if (s.nparams > max_params) s.nparams = max_params;
             s.mode = State::ground;
             dispatch(c, s, b);
+            s.question = false;
             return;
         } else if (b >= 0x7F) {
             s.mode = State::ground;  // not a final byte we know: consumed
+            s.question = false;
             return;
         } else {
             if (b == '?') s.question = true;
@@ -505,7 +511,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         // Cut off, or a byte the loop does not know: put goes on from here.
                         s.mode = State::csi;
                         s.question = false;
-                        s.nparams = np;
+                        s.nparams = q[-1] == '[' ? 0 : np;  // none read yet, as put has it
                         s.over = overs(params_start(q), q);
                         break;
                     }

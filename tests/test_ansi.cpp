@@ -233,6 +233,7 @@ TEST(Ansi, IceModeOnlyWhenAsked) {
         {"\x1b[?33h", false, false, false}, {"\x1b[?33l", false, true, true},
         {"\x1b[33h", true, false, false},  // not private: not the iCE mode
         {"\x1b[?33;1h", true, false, true},
+        {"\x1b[?33h\x1b[33l", true, false, true},  // the "?" ends with its sequence
     };
     for (const auto& t : ice_cases) {
         SCOPED_TRACE(std::string(t.bytes + 1) + (t.ice_codes ? " with codes" : " without"));
