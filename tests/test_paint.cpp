@@ -778,3 +778,24 @@ TEST(Paint, TextRowCarriesTwentyFourBitColour) {
     const int k = paint::text_row(paint::Colors::c16, false, cells, 2, out, rgb);
     EXPECT_EQ(std::string(out, size_t(k)), "\x1b[91;44mAB");
 }
+
+// The nearest of the 256 colours above 15, worked out by channel, is the
+// nearest a search of all 240 finds, for colours all over the cube.
+TEST(Paint, NearestOf256IsTheNearestOfAll) {
+    auto d2 = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int s = 0; s <= 16; s += 8) {
+            const int x = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+            d += x * x;
+        }
+        return d;
+    };
+    for (uint32_t v = 0; v < (1u << 24); v += 4099) {
+        int best = 16;
+        for (int i = 17; i < 256; ++i)
+            if (d2(cp437::xterm_rgb(i), v) < d2(cp437::xterm_rgb(best), v)) best = i;
+        ASSERT_EQ(d2(cp437::xterm_rgb(cp437::nearest256(v)), v), d2(cp437::xterm_rgb(best), v)) << std::hex << v;
+    }
+    static_assert(cp437::nearest256(0xFFFFFF) == 231 && cp437::nearest256(0x000000) == 16);
+    static_assert(cp437::nearest256(0x808080) == 244);
+}
