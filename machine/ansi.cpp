@@ -155,10 +155,9 @@ void sgr(Console& c, State& s) {
 // ESC[0;R;G;Bt, ESC[1;R;G;Bt: exactly four parameters, the first 0 or 1.
 void rgb_colour(Console& c, State& s) {
     if (!s.rgb_codes || s.nparams != 4 || (s.over & 1) || s.params[0] > 1) return;
-    uint32_t v = con::rgb_set;
+    uint32_t v = 0;
     for (int i = 1; i < 4; ++i) v = v << 8 | (s.over >> i & 1 ? 0xFFu : s.params[size_t(i)]);
-    v = con::rgb_set | (v & 0xFFFFFF);
-    (s.params[0] == 1 ? s.fg_rgb : s.bg_rgb) = v;
+    (s.params[0] == 1 ? s.fg_rgb : s.bg_rgb) = con::rgb_set | v;
     rgb_on(c);
 }
 
@@ -480,7 +479,7 @@ inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' |
 // byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
 // without bound checks.
 // The rgb form also keeps the cells' 24-bit colours; the plain one, for
-// a screen without any, stops (at) when a t gives the first, for the rgb
+// a screen without any, stops where a t gives the first, for the rgb
 // form to go on from there.
 template <bool stop, bool rgb>
 size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k, bool& turned) {
