@@ -31,6 +31,10 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     const int x0 = c.pan + (con::host::columns(c) - bw) / 2 + 1, y0 = (con::rows - bh) / 2 + 1;
     static con::Page saved;
     con::screen(c, saved);
+    static con::RgbScreen saved_rgb;  // kept off the stack
+    const bool had_rgb = c.rgb;
+    if (had_rgb) con::rgb_screen(c, saved_rgb);
+    for (int y = 0; y < bh; ++y) con::clear_rgb(c, x0, x0 + bw - 1, y0 + y);  // the box in its own colours
     const int cursor = c.cursortype;
     c.cursortype = 0;
     for (int y = 0; y < bh; ++y)
@@ -50,6 +54,7 @@ void key_help(con::Console& c, const char* title, const char* const* lines, int 
     while (key_word(c) == mouse::resized << 8) {
     }
     con::set_screen(c, saved);
+    if (had_rgb) con::set_rgb_screen(c, saved_rgb);
     c.cursortype = cursor;
 }
 

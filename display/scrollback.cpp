@@ -22,17 +22,34 @@ const con::Cell* page_row(const con::Console& c, const con::Page& saved, int i) 
     return i < kept(c) ? con::row(*c.history, i) : saved.data() + (i - kept(c)) * c.width;
 }
 
+// Its 24-bit colours, where it has any; saved_rgb the screen's, if any.
+const con::Rgb* page_rgb(const con::Console& c, const con::RgbScreen* saved_rgb, int i) {
+    if (i < kept(c)) return con::rgb_row(*c.history, i);
+    return saved_rgb ? saved_rgb->data() + (i - kept(c)) * c.width : nullptr;
+}
+
 // Screen row 1 shows page row first + view - 25: rows above take the
 // rest of a tall view, and a short one leaves row 1 out of sight.
-void draw(con::Console& c, const con::Page& saved, int first) {
+void draw(con::Console& c, const con::Page& saved, const con::RgbScreen* saved_rgb, int first) {
     const int s = first + view_rows(c) - con::rows;
+    const size_t w = size_t(c.width);
     for (int y = 0; y < con::rows; ++y) {
         con::Cell* to = con::row(c, y + 1);
         if (s + y < 0) {
-            for (int x = 0; x < c.width; ++x) to[x] = con::Cell{' ', 0x07};
+            for (size_t x = 0; x < w; ++x) to[x] = con::Cell{' ', 0x07};
+            con::clear_rgb(c, 1, c.width, y + 1);
             continue;
         }
-        std::memcpy(to, page_row(c, saved, s + y), size_t(c.width) * sizeof(con::Cell));
+        std::memcpy(to, page_row(c, saved, s + y), w * sizeof(con::Cell));
+        if (const con::Rgb* rgb = page_rgb(c, saved_rgb, s + y)) {
+            if (!c.rgb) {
+                std::fill_n(c.rgb_ring.data(), w * con::rows, con::Rgb{});
+                c.rgb = true;
+            }
+            std::memcpy(con::rgb_row(c, y + 1), rgb, w * sizeof(con::Rgb));
+        } else {
+            con::clear_rgb(c, 1, c.width, y + 1);
+        }
     }
     fill_above(c, first);
 }
@@ -107,11 +124,15 @@ void where_line(con::Console& c, int first, int y) {
     const int end = c.pan + shown;  // the last column in sight, 1-based
     con::Cell* row = con::row(c, y);
     for (int i = 0; i < n; ++i) row[end - n + i] = con::Cell{uint8_t(s[i]), where_attr};
+    con::clear_rgb(c, end - n + 1, end, y);
 }
 
 int look_back(con::Console& c, int scan) {
     static con::Page saved;
     con::screen(c, saved);
+    static con::RgbScreen saved_rgb;  // kept off the stack
+    const bool had_rgb = c.rgb;
+    if (had_rgb) con::rgb_screen(c, saved_rgb);
     const int x = c.x, y = c.y, cursor = c.cursortype;
     const int v = view_rows(c);
     const int bottom = total(c) - v;  // the first row with the screen as it was
@@ -136,11 +157,12 @@ int look_back(con::Console& c, int scan) {
         }
         const bool stays = scrolls(key >> 8) || pans(c, key >> 8) || key >> 8 == mouse::resized;
         if ((key & 0xFF) != 0 || !stays) break;
-        draw(c, saved, first);
+        draw(c, saved, had_rgb ? &saved_rgb : nullptr, first);
         where_line(c, first, con::rows);
         key = key_word(c);
     }
     con::set_screen(c, saved);
+    if (had_rgb) con::set_rgb_screen(c, saved_rgb);
     c.x = x;
     c.y = y;
     c.cursortype = cursor;

@@ -58,6 +58,7 @@ void look_for(const Options& o, const char* name, bool ice, int width) {
     const bool kyx = kyx_name(name);
     c.ice = o.ice == Ice::on || (o.ice == Ice::by_file && !kyx && ice);
     dos::out().ansi.ice_codes = o.ice == Ice::by_file && !kyx;
+    dos::out().ansi.rgb_codes = o.modern;
     if (o.instant) c.byte_cost_us = 0;
     else if (o.byte_cost_us) c.byte_cost_us = o.byte_cost_us;
 }
@@ -134,11 +135,15 @@ void pause(State& s) {
         static con::WideRow row;
         const size_t row_bytes = size_t(c.width) * sizeof(con::Cell);
         std::memcpy(row.data(), con::row(c, y), row_bytes);
+        static std::array<con::Rgb, con::max_cols> row_rgb;
+        const bool had_rgb = c.rgb;
+        if (had_rgb) std::memcpy(row_rgb.data(), con::rgb_row(c, y), size_t(c.width) * sizeof(con::Rgb));
         int key;
         // A taller terminal shows more of the picture while it waits here.
         fill_above(c, prompt_first(c, y));
         for (;;) {
             std::memcpy(con::row(c, y), row.data(), row_bytes);  // the line moves when the view pans
+            if (had_rgb && c.rgb) std::memcpy(con::rgb_row(c, y), row_rgb.data(), size_t(c.width) * sizeof(con::Rgb));
             where_line(c, prompt_first(c, y), y);
             key = key_word(c);
             if ((key & 0xFF) == 0 && pans(c, key >> 8)) {
@@ -156,6 +161,7 @@ void pause(State& s) {
         }
         empty_above(c);
         std::memcpy(con::row(c, y), row.data(), row_bytes);
+        if (had_rgb && c.rgb) std::memcpy(con::rgb_row(c, y), row_rgb.data(), size_t(c.width) * sizeof(con::Rgb));
         s.left = key == 27;
     }
     for (int i = 0; i < 33; ++i) dos::printf("\b");

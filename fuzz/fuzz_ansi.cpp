@@ -25,8 +25,16 @@ bool same_params(const ansi::State& sa, const ansi::State& sb) {
                        sizeof sa.params[0] * size_t(n < ansi::max_params ? n : ansi::max_params)) == 0;
 }
 
+bool same_rgb(const con::Console& a, const con::Console& b) {
+    static con::RgbScreen ra, rb;
+    con::rgb_screen(a, ra);
+    con::rgb_screen(b, rb);
+    return std::memcmp(ra.data(), rb.data(), sizeof ra) == 0;
+}
+
 bool same(const con::Console& a, const ansi::State& sa, const con::Console& b, const ansi::State& sb) {
-    return std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
+    return same_rgb(a, b) && sa.fg_rgb == sb.fg_rgb && sa.bg_rgb == sb.bg_rgb &&
+           std::memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen)) == 0 && a.x == b.x && a.y == b.y &&
            a.ice == b.ice && a.bell == b.bell && sa.mode == sb.mode && sa.attr == sb.attr && sa.wrap == sb.wrap &&
            sa.saved_x == sb.saved_x && sa.saved_y == sb.saved_y && (sa.mode != ansi::State::csi || same_params(sa, sb));
 }
@@ -44,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = first % 17 + 1;
     const bool ice_codes = first & 0x80;
     o.ansi.ice_codes = ice_codes;
+    o.ansi.rgb_codes = first & 0x40;
     const uint8_t* p = size ? data + 1 : data;
     const size_t n = size ? size - 1 : 0;
     for (size_t i = 0; i < n; i += piece) {
@@ -60,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b = con::make_console();
     ansi::State sa, sb;
     sa.ice_codes = sb.ice_codes = ice_codes;
+    sa.rgb_codes = sb.rgb_codes = first & 0x40;
     for (size_t i = 0; i < n; ++i) ansi::put(a, sa, p[i]);
     // Pieces of another length than above, so the two splits differ.
     const size_t bulk_piece = (first >> 3) % 29 + 1;

@@ -23,6 +23,7 @@ struct Record {
     // (w and h 0 for none), and at the latest.
     std::array<Graphics, max_snaps> graphics{};
     Graphics last_graphics;
+    RgbScreen last_rgb{};  // and its 24-bit colours
     int waits = 0;   // key waits seen, recorded or not
     int sleeps = 0;  // delay calls
     uint64_t slept_ms = 0;

@@ -130,6 +130,7 @@ bool wait_key(Console& c) {
     }
     r.last = screen(c);
     r.last_graphics = c.graphics.rgba ? c.graphics : Graphics{};
+    rgb_screen(c, r.last_rgb);
     ++r.waits;
     if (c.keys.count == 0) push_key(c.keys, 27);
     return true;

@@ -14,8 +14,15 @@
 //    cut off mid-sequence cannot swallow what is written after it.
 //  - B stops at the bottom row; the driver let the cursor go one row past.
 //  - At most max_params parameters are kept; the rest are read and dropped.
+//  - ESC[0;R;G;Bt and ESC[1;R;G;Bt give the background and the foreground
+//    a 24-bit colour (each value past 255 taken as 255), kept beside the
+//    cell while its attribute keeps the 16 colours the file set as well;
+//    an SGR that sets a colour takes its 24-bit one away again. Every other
+//    t is ignored, as the driver ignored them all, and so are these unless
+//    rgb_codes is set.
 #include "ansi.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -26,16 +33,48 @@ namespace {
 
 using con::Console;
 
-void line_feed(Console& c, const State& s) {
+inline bool has_rgb(const State& s) { return (s.fg_rgb | s.bg_rgb) != 0; }
+
+// The 24-bit colours made live: from stale to none at all.
+[[gnu::noinline]] void rgb_live(Console& c) {
+    std::fill_n(c.rgb_ring.data(), size_t(c.width) * con::rows, con::Rgb{});
+    c.rgb = true;
+}
+inline void rgb_on(Console& c) {
+    if (!c.rgb) rgb_live(c);
+}
+
+// While a 24-bit colour is in force, c.rgb is set: a t sets it, and the
+// entry points and the driver's own clears set it again.
+
+// Blanks in the current colours, the 24-bit background included.
+void blank_rgb(Console& c, const State& s, int left, int right, int y) {
+    if (!c.rgb) return;
+    con::Rgb* r = con::rgb_row(c, y);
+    for (int x = left; x <= right; ++x) r[x - 1] = con::Rgb{0, s.bg_rgb};
+}
+
+[[gnu::noinline]] void scroll_up(Console& c, const State& s) {
+    con::scroll(c, 1, 1, c.width, con::rows, 1, s.attr);
+    if (s.bg_rgb) blank_rgb(c, s, 1, c.width, con::rows);
+}
+
+inline void line_feed(Console& c, const State& s) {
     if (c.y < con::rows) {
         ++c.y;
     } else {
-        con::scroll(c, 1, 1, c.width, con::rows, 1, s.attr);
+        scroll_up(c, s);
     }
+}
+
+// The 24-bit colours of the glyph just stored at (x, y).
+inline void glyph_rgb(Console& c, const State& s, int x, int y) {
+    if (c.rgb) con::rgb_row(c, y)[x - 1] = con::Rgb{s.fg_rgb, s.bg_rgb};
 }
 
 void glyph(Console& c, const State& s, uint8_t ch) {
     con::cell(c, c.x, c.y) = con::Cell{ch, s.attr};
+    glyph_rgb(c, s, c.x, c.y);
     if (c.x < c.width) {
         ++c.x;
     } else if (s.wrap) {
@@ -94,12 +133,66 @@ inline uint8_t sgr_of(uint8_t a, const uint16_t* params, int n) {
     return a;
 }
 
-void sgr(State& s) {
+// The same with 24-bit colours in force: a number that sets the foreground
+// (or background) bits, or turns one on, takes that 24-bit colour away.
+// SGR 1 on a bright colour changes nothing, so it keeps it; the blink bit
+// is a background colour only with iCE.
+inline uint8_t sgr_rgb(State& s, bool ice, uint8_t a, const uint16_t* params, int n) {
+    const unsigned bg_bits = ice ? 0xF0 : 0x70;
+    for (int i = 0; i < n; ++i) {
+        const Sgr e = sgr_table[uint8_t(params[i])];
+        const unsigned touched = unsigned(uint8_t(~e.keep)) | (e.set & ~a);
+        if (touched & 0x0F) s.fg_rgb = 0;
+        if (touched & bg_bits) s.bg_rgb = 0;
+        a = uint8_t((a & e.keep) | e.set);
+    }
+    return a;
+}
+
+void sgr(Console& c, State& s) {
     if (s.nparams == 0) {
         s.attr = 0x07;
+        s.fg_rgb = s.bg_rgb = 0;
         return;
     }
-    s.attr = sgr_of(s.attr, s.params.data(), s.nparams > max_params ? max_params : s.nparams);
+    const int n = s.nparams > max_params ? max_params : s.nparams;
+    s.attr = has_rgb(s) ? sgr_rgb(s, c.ice, s.attr, s.params.data(), n) : sgr_of(s.attr, s.params.data(), n);
+}
+
+// ESC[0;R;G;Bt, ESC[1;R;G;Bt: exactly four parameters, the first 0 or 1.
+void rgb_colour(Console& c, State& s) {
+    if (!s.rgb_codes || s.nparams != 4 || (s.over & 1) || s.params[0] > 1) return;
+    uint32_t v = 0;
+    for (int i = 1; i < 4; ++i) v = v << 8 | (s.over >> i & 1 ? 0xFFu : s.params[size_t(i)]);
+    (s.params[0] == 1 ? s.fg_rgb : s.bg_rgb) = con::rgb_set | v;
+    rgb_on(c);
+}
+
+// Where the parameters read whole before at begin: digits and ";" alone
+// lie between the "[" and it.
+inline const uint8_t* params_start(const uint8_t* at) {
+    while (unsigned(at[-1]) - '0' < 10 || at[-1] == ';') --at;
+    return at;
+}
+
+// Which parameters from p to end (digits and ";") go past 255, as over.
+uint64_t overs(const uint8_t* p, const uint8_t* end) {
+    uint64_t o = 0;
+    unsigned v = 0;
+    int f = 0;
+    for (; p < end; ++p) {
+        const unsigned d = unsigned(*p) - '0';
+        if (d < 10) {
+            v = v > 255 ? v : v * 10 + d;
+            if (v > 255 && f <= max_params) o |= uint64_t(1) << f;
+        } else if (*p == ';') {
+            v = 0;
+            f += f < max_params;
+        } else {
+            break;
+        }
+    }
+    return o;
 }
 
 void set_mode(Console& c, State& s, uint8_t final) {
@@ -111,10 +204,17 @@ void set_mode(Console& c, State& s, uint8_t final) {
     } else if (p <= 6 || (p >= 13 && p <= 19)) {
         // A video mode change; we keep our size and only clear, as a mode set does.
         clear_screen(c, 0x07);
+        if (has_rgb(s)) rgb_on(c);
     }
 }
 
-[[gnu::always_inline]] inline void dispatch(Console& c, State& s, uint8_t final) {
+// True when a t turned the console's 24-bit colours on. fin, when given,
+// is just past the final byte of a sequence read whole, whose parameters
+// were read without their overflows.
+// The plain form (rgb false) serves a screen without 24-bit colours and
+// none in force, and leaves out what only they need.
+template <bool rgb = true>
+[[gnu::always_inline]] inline bool dispatch(Console& c, State& s, uint8_t final, const uint8_t* fin = nullptr) {
     switch (final) {
     case 'A':  // CUU - cursor up
         c.y = c.y - count(c, s) < 1 ? 1 : c.y - count(c, s);
@@ -140,15 +240,26 @@ void set_mode(Console& c, State& s, uint8_t final) {
     }
     case 'J':  // ED - the driver clears the whole screen whatever the parameter
         clear_screen(c, s.attr);
+        if (rgb && has_rgb(s)) {
+            rgb_on(c);
+            for (int y = 1; y <= con::rows; ++y) blank_rgb(c, s, 1, c.width, y);
+        }
         break;
     case 'K': {  // EL - to the end of the row whatever the parameter
         con::Cell* r = con::row(c, c.y);
         for (int x = c.x; x <= c.width; ++x) r[x - 1] = con::Cell{' ', s.attr};
+        if (rgb) blank_rgb(c, s, c.x, c.width, c.y);
         break;
     }
     case 'm':  // SGR
-        sgr(s);
+        sgr(c, s);
         break;
+    case 't': {  // 24-bit colour
+        if (fin) s.over = overs(params_start(fin - 1), fin - 1);
+        const bool was = c.rgb;
+        rgb_colour(c, s);
+        return !was && c.rgb;
+    }
     case 's':  // SCP - one saved position
         s.saved_x = c.x;
         s.saved_y = c.y;
@@ -164,23 +275,29 @@ void set_mode(Console& c, State& s, uint8_t final) {
     default:  // n and everything unknown: consumed, nothing drawn
         break;
     }
+    return false;
 }
 
 void start_csi(State& s) {
     s.mode = State::csi;
     s.nparams = 0;
     s.question = false;
+    s.over = 0;
 }
 
 // The one parameter accumulator, for put and write alike: digits and ";".
 // A ";" ends the parameter before it (0 if empty) and begins the next, so
 // "nparams > 0" is "a parameter is being read". One past max_params marks
 // "too many": the rest are read and dropped. False for any other byte.
-inline bool param_byte(std::array<uint16_t, max_params + 1>& params, int& np, uint8_t b) {
+inline bool param_byte(std::array<uint16_t, max_params + 1>& params, int& np, uint64_t& over, uint8_t b) {
     const unsigned d = unsigned(b) - '0';
     if (d < 10) {
         if (np == 0) params[np++] = 0;
-        if (np <= max_params) params[size_t(np - 1)] = uint16_t(params[size_t(np - 1)] * 10 + d);
+        if (np <= max_params) {
+            const size_t i = size_t(np - 1);
+            if (params[i] * 10u + d > 255) over |= uint64_t(1) << i;
+            params[i] = uint16_t(params[i] * 10 + d);
+        }
         return true;
     }
     if (b != ';') return false;
@@ -196,6 +313,7 @@ inline bool quick(Console& c, State& s, uint8_t b) {
     if (s.mode != State::ground) return false;
     if (b >= 0x20 && c.x < c.width) {
         con::cell(c, c.x, c.y) = con::Cell{b, s.attr};
+        glyph_rgb(c, s, c.x, c.y);
         ++c.x;
         return true;
     }
@@ -212,20 +330,26 @@ void full(Console& c, State& s, uint8_t b) {
         }
         s.mode = State::ground;  // the ESC alone is dropped; b is handled below
     } else if (s.mode == State::csi) {
-        if (param_byte(s.params, s.nparams, b)) return;
+        if (param_byte(s.params, s.nparams, s.over, b)) return;
+        // Whatever ends the sequence ends its "?" too: the bulk loop reads
+        // the next whole sequence without looking at it.
         if (b == 0x1B) {
             s.mode = State::escape;
+            s.question = false;
             return;
         }
         if (b < 0x20) {
             s.mode = State::ground;  // abandoned; the control byte acts as usual
+            s.question = false;
         } else if (b >= 0x40 && b <= 0x7E) {
             if (s.nparams > max_params) s.nparams = max_params;
             s.mode = State::ground;
             dispatch(c, s, b);
+            s.question = false;
             return;
         } else if (b >= 0x7F) {
             s.mode = State::ground;  // not a final byte we know: consumed
+            s.question = false;
             return;
         } else {
             if (b == '?') s.question = true;
@@ -241,6 +365,10 @@ void full(Console& c, State& s, uint8_t b) {
     case 0x0A: line_feed(c, s); break;                // LF, column kept
     default: glyph(c, s, b); break;
     }
+}
+
+inline void put_in(Console& c, State& s, uint8_t b) {
+    if (!quick(c, s, b)) full(c, s, b);
 }
 
 // Bytes that end a run of glyphs: the controls and DEL (a glyph, but one
@@ -296,7 +424,7 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
         } else if (lines && (b == '\n' || b == '\r')) {
             // LF as the C library writes it: CR LF. In a sequence, CR ends it.
             if (s.mode == State::ground) c.x = 1;
-            else put(c, s, '\r');
+            else put_in(c, s, '\r');
             if (b == '\n') line_feed(c, s);
             k.broke = true;
             k.uncounted = 0;
@@ -310,7 +438,7 @@ inline bool slow_byte(Console& c, State& s, uint8_t b, bool lines, Counted& k, s
     } else if (b == 0x7F) {
         ++k.uncounted;
     }
-    put(c, s, b);
+    put_in(c, s, b);
     return true;
 }
 
@@ -357,8 +485,11 @@ inline bool in_sequence(uint8_t b) { return unsigned(b) - '0' < 10 || b == ';' |
 // A sequence whose ESC comes before guard ends before the buffer does: the
 // byte at guard is none of ESC, "[", a digit or ";". Its bytes are read
 // without bound checks.
-template <bool stop>
-size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+// The rgb form also keeps the cells' 24-bit colours; the plain one, for
+// a screen without any, stops where a t gives the first, for the rgb
+// form to go on from there.
+template <bool stop, bool rgb>
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k, bool& turned) {
     const uint8_t* q = p;
     const uint8_t* const end = p + n;
     const uint8_t* guard = end;
@@ -367,6 +498,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
     while (q < end) {
         if (s.mode == State::ground) {
             con::Cell* r = con::row(c, c.y);
+            con::Rgb* rr = rgb ? con::rgb_row(c, c.y) : nullptr;
             con::Cell* last = r + c.width - 1;  // the last column: a glyph there may wrap
             con::Cell* w = r + c.x - 1;           // the cursor's cell
             unsigned attr8 = unsigned(s.attr) << 8;
@@ -385,27 +517,46 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         // Cut off, or a byte the loop does not know: put goes on from here.
                         s.mode = State::csi;
                         s.question = false;
-                        s.nparams = np;
+                        s.nparams = q[-1] == '[' ? 0 : np;  // none read yet, as put has it
+                        s.over = overs(params_start(q), q);
                         break;
                     }
                     ++q;
                     s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                     s.question = false;  // a "?" sends the sequence to put: none was here, whatever came before
                     if (b == 'm') {
-                        const uint8_t a = sgr_of(s.attr, s.params.data(), np > max_params ? max_params : np);
+                        const int m = np > max_params ? max_params : np;
+                        uint8_t a;
+                        if constexpr (rgb) {
+                            a = has_rgb(s) ? sgr_rgb(s, c.ice, s.attr, s.params.data(), m) : sgr_of(s.attr, s.params.data(), m);
+                        } else {
+                            a = sgr_of(s.attr, s.params.data(), m);
+                        }
                         s.attr = a;
                         attr8 = unsigned(a) << 8;
                     } else {
                         c.x = int(w - r) + 1;
-                        dispatch(c, s, b);
+                        const bool on = dispatch<rgb>(c, s, b, q);
                         // The cursor may have moved, and a clear starts the ring afresh.
                         r = con::row(c, c.y);
                         last = r + c.width - 1;
                         w = r + c.x - 1;
+                        if constexpr (rgb) {
+                            rr = con::rgb_row(c, c.y);
+                        } else if (on) {
+                            c.x = int(w - r) + 1;
+                            turned = true;
+                            return size_t(q - p);  // the first 24-bit colour: the rgb form goes on
+                        }
                     }
                 } else if (w < last && !stops[q[0]]) {
                     const size_t left = size_t(end - q), room = size_t(last - w);
                     const size_t i = glyphs(q, left < room ? left : room, w, attr8);
+                    if constexpr (rgb) {
+                        con::Rgb* to = rr + (w - r);
+                        const con::Rgb v{s.fg_rgb, s.bg_rgb};
+                        for (size_t j = 0; j < i; ++j) to[j] = v;
+                    }
                     q += i;
                     w += i;
                 } else if (lines && q[0] == '\n') {  // CR LF, the line's start for the kernel
@@ -416,6 +567,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     k.uncounted = 0;
                     k.line_from = size_t(q - p);
                     r = con::row(c, c.y);
+                    if constexpr (rgb) rr = con::rgb_row(c, c.y);
                     last = r + c.width - 1;
                     w = r;
                 } else {
@@ -426,16 +578,42 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
             c.x = int(w - r) + 1;
             if (q == end || s.mode != State::ground) continue;
         }
-        if (!slow_byte<stop>(c, s, *q, lines, k, size_t(q - p))) break;
+        const uint8_t b = *q;
+        if (!slow_byte<stop>(c, s, b, lines, k, size_t(q - p))) break;
         ++q;
+        if constexpr (!rgb) {
+            if (b == 't' && c.rgb) {  // put took a t that gave the first 24-bit colour
+                turned = true;
+                break;
+            }
+        }
     }
     return size_t(q - p);
+}
+
+// The plain loop while no cell has a 24-bit colour and none is in force.
+template <bool stop>
+size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted& k) {
+    size_t at = 0;
+    bool turned = false;
+    if (!c.rgb && !has_rgb(s)) {
+        at = run<stop, false>(c, s, p, n, lines, k, turned);
+        if (!turned) return at;
+    }
+    rgb_on(c);
+    const bool broke = k.broke;
+    k.broke = false;
+    const size_t more = run<stop, true>(c, s, p + at, n - at, lines, k, turned);
+    if (k.broke) k.line_from += at;
+    k.broke = k.broke || broke;
+    return at + more;
 }
 
 }  // namespace
 
 void put(Console& c, State& s, uint8_t b) {
-    if (!quick(c, s, b)) full(c, s, b);
+    if (has_rgb(s)) rgb_on(c);
+    put_in(c, s, b);
 }
 
 void write(Console& c, State& s, const uint8_t* p, size_t n) {

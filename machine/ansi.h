@@ -19,6 +19,11 @@ struct State {
     int nparams = 0;        // parameters begun so far (max_params + 1: too many)
     bool question = false;  // the sequence has a "?" (DEC private) marker
     bool ice_codes = false;  // ?33h / ?33l switch the console's iCE; the 1993 driver knew neither
+    bool rgb_codes = false;  // t gives 24-bit colours; the 1993 driver knew no t
+    // 24-bit colours from ESC[1;R;G;Bt (foreground) and ESC[0;R;G;Bt
+    // (background), con::rgb_set with 0xRRGGBB, 0 for none.
+    uint32_t fg_rgb = 0, bg_rgb = 0;
+    uint64_t over = 0;  // bit i: parameter i, read a byte at a time, went past 255
     int saved_x = 1, saved_y = 1;
 };
 

@@ -3,6 +3,7 @@
 #include "console.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -58,7 +59,7 @@ void reset(Console& c) {
     c.graphics = Graphics{};
     c.above = nullptr;
     c.view_rows = rows;
-    fill(c, blank(0x07));
+    fill(c, blank(0x07));  // and no 24-bit colour
 }
 
 Screen screen(const Console& c) {
@@ -74,6 +75,7 @@ Screen screen(const Console& c) {
 }
 
 void set_screen(Console& c, const Screen& s) {
+    c.rgb = false;
     if (c.width == cols) {
         std::memcpy(c.ring.data(), s.data(), sizeof s);
         c.first = 0;
@@ -91,6 +93,7 @@ void screen(const Console& c, Page& to) {
 void set_screen(Console& c, const Page& from) {
     std::memcpy(c.ring.data(), from.data(), size_t(c.width) * rows * sizeof(Cell));
     c.first = 0;
+    c.rgb = false;
 }
 
 void fill(Console& c, Cell with) {
@@ -98,14 +101,39 @@ void fill(Console& c, Cell with) {
     if (c.width == cols) std::fill_n(c.ring.data(), cells_n, with);
     else std::fill_n(c.ring.data(), size_t(c.width) * rows, with);
     c.first = 0;
+    c.rgb = false;
+}
+
+void rgb_screen(const Console& c, RgbScreen& out) {
+    const size_t n = size_t(c.width) * rows, head = size_t(c.first) * size_t(c.width);
+    if (!c.rgb) {
+        std::fill_n(out.data(), n, Rgb{});
+        return;
+    }
+    std::memcpy(out.data(), c.rgb_ring.data() + head, (n - head) * sizeof(Rgb));
+    std::memcpy(out.data() + (n - head), c.rgb_ring.data(), head * sizeof(Rgb));
+}
+
+void set_rgb_screen(Console& c, const RgbScreen& s) {
+    for (int y = 1; y <= rows; ++y)
+        std::memcpy(rgb_row(c, y), s.data() + size_t(y - 1) * size_t(c.width), size_t(c.width) * sizeof(Rgb));
+    c.rgb = true;
+}
+
+void clear_rgb_live(Console& c, int left, int right, int y) {
+    Rgb* r = rgb_row(c, y);
+    for (int x = left; x <= right; ++x) r[x - 1] = Rgb{};
 }
 
 void set_width(Console& c, int width, int from) {
     width = clamp_width(width);
     if (from < 1) from = 1;
     static Page was;  // the rows as they were, in screen order
+    static RgbScreen was_rgb;
     const int old = c.width;
     screen(c, was);
+    const bool rgb = c.rgb;
+    if (rgb) rgb_screen(c, was_rgb);
     const int keep = from > old ? 0 : (old - from + 1 < width ? old - from + 1 : width);
     c.width = width;
     c.first = 0;
@@ -113,6 +141,10 @@ void set_width(Console& c, int width, int from) {
         Cell* r = c.ring.data() + size_t(y) * size_t(width);
         if (keep > 0) std::memcpy(r, was.data() + size_t(y) * size_t(old) + size_t(from - 1), size_t(keep) * sizeof(Cell));
         std::fill_n(r + keep, size_t(width - keep), blank(0x07));
+        if (!rgb) continue;
+        Rgb* g = c.rgb_ring.data() + size_t(y) * size_t(width);
+        if (keep > 0) std::memcpy(g, was_rgb.data() + size_t(y) * size_t(old) + size_t(from - 1), size_t(keep) * sizeof(Rgb));
+        std::fill_n(g + keep, size_t(width - keep), Rgb{});
     }
     c.left = 1, c.top = 1, c.right = width, c.bottom = rows;
     if (c.x > width) c.x = width;
@@ -169,6 +201,7 @@ void putch(Console& c, int ch) {
         return;
     default:
         cell(c, c.x, c.y) = Cell{uint8_t(ch), c.attr};
+        clear_rgb(c, c.x, c.x, c.y);
         advance(c);
     }
 }
@@ -177,6 +210,7 @@ void clrscr(Console& c) {
     for (int y = c.top; y <= c.bottom; ++y) {
         Cell* r = row(c, y);
         for (int x = c.left; x <= c.right; ++x) r[x - 1] = blank(c.attr);
+        clear_rgb(c, c.left, c.right, y);
     }
     c.x = c.left;
     c.y = c.top;
@@ -198,8 +232,13 @@ const Cell* row(const History& h, int i) {
     return h.cells.data() + size_t((h.head + i) % h.capacity) * size_t(h.width);
 }
 
+const Rgb* rgb_row(const History& h, int i) {
+    const size_t slot = size_t((h.head + i) % h.capacity);
+    return h.has_rgb[slot] ? h.rgb.data() + slot * size_t(h.width) : nullptr;
+}
+
 namespace {
-void keep_row(History& h, const Cell* top, int width) {
+void keep_row(History& h, const Cell* top, const Rgb* rgb, int width) {
     if (h.width != width) clear(h, width);  // rows of two widths do not make one picture
     int slot = (h.head + h.count) % h.capacity;
     if (h.count == h.capacity) {
@@ -211,24 +250,33 @@ void keep_row(History& h, const Cell* top, int width) {
     Cell* to = h.cells.data() + size_t(slot) * size_t(width);
     if (width == cols) std::memcpy(to, top, cols * sizeof(Cell));
     else std::memcpy(to, top, size_t(width) * sizeof(Cell));
+    h.has_rgb[size_t(slot)] = rgb != nullptr;
+    if (rgb) std::memcpy(h.rgb.data() + size_t(slot) * size_t(width), rgb, size_t(width) * sizeof(Rgb));
 }
 }  // namespace
 
 void scroll(Console& c, int left, int top, int right, int bottom, int dir, uint8_t attr) {
     const bool whole = left == 1 && right == c.width && top == 1 && bottom == rows;
-    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1), c.width);
+    if (c.history && dir > 0 && whole) keep_row(*c.history, row(c, 1), c.rgb ? rgb_row(c, 1) : nullptr, c.width);
     if (whole) {  // the ring turns: no row moves
         c.first = dir > 0 ? (c.first + 1 == rows ? 0 : c.first + 1) : (c.first == 0 ? rows - 1 : c.first - 1);
     } else if (dir > 0) {  // narrow windows, the fade's columns above all: row by row
         const size_t w = size_t(right - left + 1) * sizeof(Cell);
         for (int y = top; y < bottom; ++y) std::memcpy(row(c, y) + left - 1, row(c, y + 1) + left - 1, w);
+        if (c.rgb)
+            for (int y = top; y < bottom; ++y)
+                std::memcpy(rgb_row(c, y) + left - 1, rgb_row(c, y + 1) + left - 1, w / sizeof(Cell) * sizeof(Rgb));
     } else {
         const size_t w = size_t(right - left + 1) * sizeof(Cell);
         for (int y = bottom; y > top; --y) std::memcpy(row(c, y) + left - 1, row(c, y - 1) + left - 1, w);
+        if (c.rgb)
+            for (int y = bottom; y > top; --y)
+                std::memcpy(rgb_row(c, y) + left - 1, rgb_row(c, y - 1) + left - 1, w / sizeof(Cell) * sizeof(Rgb));
     }
     Cell* r = row(c, dir > 0 ? bottom : top);
     if (left == 1 && right == cols) std::fill_n(r, cols, blank(attr));  // the 80-column row: constant, so fast
     else std::fill_n(r + left - 1, size_t(right - left + 1), blank(attr));
+    clear_rgb(c, left, right, dir > 0 ? bottom : top);
 }
 
 namespace {
@@ -272,7 +320,12 @@ void puttext(Console& c, int left, int top, int right, int bottom, const void* b
     if (!rect_ok(c, left, top, right, bottom)) return;
     const auto* in = static_cast<const Cell*>(buf);
     const size_t w = size_t(right - left + 1);
-    for (int y = top; y <= bottom; ++y, in += w) std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
+    // The whole screen put back leaves no 24-bit colour at all.
+    if (left == 1 && top == 1 && right == cols && bottom == rows) c.rgb = false;
+    for (int y = top; y <= bottom; ++y, in += w) {
+        std::memcpy(row(c, y) + left - 1, in, w * sizeof(Cell));
+        clear_rgb(c, left, right, y);
+    }
 }
 
 void setcursortype(Console& c, int t) { c.cursortype = t; }

@@ -26,6 +26,17 @@ using Page = std::array<Cell, max_cells>;  // a screen of any width, its rows en
 using Row = std::array<Cell, cols>;          // a row of the 80-column screen
 using WideRow = std::array<Cell, max_cols>;  // room for a row of any width
 
+// A cell's 24-bit colours, kept beside its cell: the attribute keeps the
+// 16 colours the file gave too. Each is 0xRRGGBB with rgb_set, or 0 for
+// none (the attribute's colour shows).
+inline constexpr uint32_t rgb_set = 0x0100'0000;
+struct Rgb {
+    uint32_t fg = 0, bg = 0;
+};
+static_assert(sizeof(Rgb) == 8);
+inline bool operator==(Rgb a, Rgb b) { return a.fg == b.fg && a.bg == b.bg; }
+using RgbScreen = std::array<Rgb, max_cells>;  // a screen's 24-bit colours, rows of its width end to end
+
 // Modelled console speeds: the build-up of a picture and the fade are meant
 // to be seen, so output through the ANSI path and line scrolls cost time.
 inline constexpr unsigned ansi_bytes_per_second = 50'000;
@@ -53,6 +64,8 @@ struct History {
     std::array<Cell, history_cells> cells{};
     int width = cols;               // of every row kept
     int capacity = history_rows;    // rows of that width the store holds
+    std::array<Rgb, history_cells> rgb{};      // each row's 24-bit colours, laid out as cells
+    std::array<bool, history_rows> has_rgb{};  // by ring index: whether that row has any
     int head = 0;        // ring index of the oldest row kept
     int count = 0;       // rows kept
     uint64_t dropped = 0;  // rows lost off the front since the last clear
@@ -60,6 +73,7 @@ struct History {
 void clear(History& h);
 void clear(History& h, int width);  // and its rows of width cells from now on
 const Cell* row(const History& h, int i);  // i from 0, the oldest kept; h.width cells
+const Rgb* rgb_row(const History& h, int i);  // its 24-bit colours; null when it has none
 
 // The screen switched to graphics, as a viewer of 1993 switched the VGA to
 // show a GIF: a picture of w x h pixels (R, G, B, A each) that the host
@@ -89,6 +103,7 @@ struct Above {
 struct Console {
     Page ring{};
     int width = cols;  // columns of every row; set through set_width
+    bool rgb = false;  // some cell may carry 24-bit colour (else rgb_ring is stale)
     int first = 0;  // the ring slot of screen row 1
     int left = 1, top = 1, right = cols, bottom = rows;  // the text window
     int x = 1, y = 1;                                    // cursor, absolute
@@ -106,6 +121,7 @@ struct Console {
     Graphics graphics;           // rgba set: a picture is shown instead of the cells
     Above* above = nullptr;      // rows shown above the screen, if any
     int view_rows = rows;        // rows of a picture the host can show: the terminal's height, at most view_rows_max
+    RgbScreen rgb_ring{};  // the cells' 24-bit colours, slot for slot; live only while rgb is set
     // A new field gets its start in reset() too.
 };
 
@@ -123,16 +139,33 @@ inline const Cell* row(const Console& c, int y) { return row(const_cast<Console&
 inline int history_kept(const Console& c) {
     return c.history && c.history->width == c.width ? c.history->count : 0;
 }
+// The 24-bit colours of screen row y, laid out as row(c, y); they mean
+// something only while c.rgb is set.
+inline Rgb* rgb_row(Console& c, int y) {
+    int slot = c.first + y - 1;
+    if (slot >= rows) slot -= rows;
+    return c.rgb_ring.data() + slot * c.width;
+}
+inline const Rgb* rgb_row(const Console& c, int y) { return rgb_row(const_cast<Console&>(c), y); }
 inline Cell& cell(Console& c, int x, int y) { return row(c, y)[x - 1]; }
 inline Cell cell(const Console& c, int x, int y) { return row(c, y)[x - 1]; }
 // The whole screen in screen order, row 1 first (the --cells layout), and
 // back; of a wider console its first 80 columns.
 Screen screen(const Console& c);
-void set_screen(Console& c, const Screen& s);
+void set_screen(Console& c, const Screen& s);  // the cells alone: no 24-bit colour left
 // The same at the console's width: width * rows cells.
 void screen(const Console& c, Page& to);
 void set_screen(Console& c, const Page& from);
-void fill(Console& c, Cell with);
+void fill(Console& c, Cell with);  // likewise
+// The 24-bit colours in screen order, rows of c.width end to end (all none
+// while c.rgb is clear), and back.
+void rgb_screen(const Console& c, RgbScreen& out);
+void set_rgb_screen(Console& c, const RgbScreen& s);
+// Clears the 24-bit colours of cells left..right (1-based) of row y, when any are live.
+void clear_rgb_live(Console& c, int left, int right, int y);
+inline void clear_rgb(Console& c, int left, int right, int y) {
+    if (c.rgb) clear_rgb_live(c, left, right, y);
+}
 
 // Makes the console width columns wide (cols to max_cols, clamped): each
 // screen row keeps its cells from column from (1-based) on, blank past

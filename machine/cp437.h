@@ -120,4 +120,26 @@ using detail::xterm_rgb;
 // The nearest xterm-256 entry to each VGA colour.
 inline constexpr std::array<uint8_t, 16> xterm256 = detail::make_nearest();
 
+// The nearest xterm-256 entry above 15 to any 0xRRGGBB. The cube is a grid,
+// so its nearest point is the nearest level of each channel; the nearest
+// grey is the one nearest the channels' mean. The closer of the two wins,
+// the cube on a tie (the same order as a search from 16 up).
+constexpr uint8_t nearest256(uint32_t rgb) {
+    constexpr int level[6] = {0, 95, 135, 175, 215, 255};
+    auto cube = [&](int v) {
+        int best = 0;
+        for (int k = 1; k < 6; ++k)
+            if ((v - level[k]) * (v - level[k]) < (v - level[best]) * (v - level[best])) best = k;
+        return best;
+    };
+    const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    const int ci = 16 + 36 * cube(r) + 6 * cube(g) + cube(b);
+    // Grey k is 8 + 10k: the nearest to the mean m is round((m - 8) / 10),
+    // kept to 0..23; 3m is r + g + b, so the rounding stays in integers.
+    int k = (r + g + b - 24 + 15) / 30;
+    k = k < 0 ? 0 : k > 23 ? 23 : k;
+    const int gi = 232 + k;
+    return uint8_t(detail::dist2(detail::xterm_rgb(gi), rgb) < detail::dist2(detail::xterm_rgb(ci), rgb) ? gi : ci);
+}
+
 }  // namespace cp437

@@ -551,7 +551,7 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
             paint::truecolor(std::getenv("COLORTERM")) ? paint::Colors::rgb : paint::Colors::c16;
         static char line[paint::text_row_max + 8];
         for (int r = 0; r < pic.rows; ++r) {
-            int n = paint::text_row(colors, pic.ice, render::row(pic, r), pic.width, line);
+            int n = paint::text_row(colors, pic.ice, render::row(pic, r), pic.width, line, render::rgb_row(pic, r));
             std::memcpy(line + n, "\x1b[0m\n", 5);
             render::put(sink, line, size_t(n + 5));
         }

@@ -14,6 +14,8 @@ struct Picture {
 };
 
 const con::Cell* row(const Picture& p, int i);
+const con::Rgb* rgb_row(const Picture& p, int i);  // its 24-bit colours; null when it has none
+bool has_rgb(const Picture& p);                     // whether any row has them
 
 // The whole picture when canvas is set, else the 25 rows of the screen.
 Picture picture(const con::Console& c, bool canvas);

@@ -93,6 +93,29 @@ void draw_text_row(const con::Cell* cells, int width, const Font& font, bool ban
     }
 }
 
+// One pixel row (glyph row y) of a text row in 8-bit RGB, after its filter
+// byte (none): each cell in its 24-bit colours where it has them, else in
+// the palette's.
+void draw_rgb_line(const con::Cell* cells, const con::Rgb* rgb, int width, const Font& font, bool nine, bool ice,
+                   const std::array<uint32_t, 16>& palette, size_t y, uint8_t* out) {
+    const uint8_t bg_mask = ice ? 0x0F : 0x07;
+    *out++ = 0;
+    for (int x = 0; x < width; ++x) {
+        const con::Cell c = cells[x];
+        const uint32_t f = rgb && rgb[x].fg ? rgb[x].fg : palette[c.attr & 0x0Fu];
+        const uint32_t b = rgb && rgb[x].bg ? rgb[x].bg : palette[(c.attr >> 4) & bg_mask];
+        const uint8_t bits = glyph(font, c.ch)[y];
+        const bool last = repeats_eighth(font, c.ch) && (bits & 1);
+        const int n = nine ? 9 : 8;
+        for (int k = 0; k < n; ++k, out += 3) {
+            const uint32_t v = (k < 8 ? (bits >> (7 - k)) & 1 : last) ? f : b;
+            out[0] = uint8_t(v >> 16);
+            out[1] = uint8_t(v >> 8);
+            out[2] = uint8_t(v);
+        }
+    }
+}
+
 struct Failure {
     std::jmp_buf jump;
     const char* why = nullptr;
@@ -131,6 +154,37 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
     }
     png_set_write_fn(png, &out, on_write, on_flush);
     const int width = sh.width * (nine ? 9 : 8);
+    static deflate::Stream z;
+    // IDAT chunks of at least out_keep bytes: each costs 12 more.
+    auto drain = [&](bool all) {
+        if (z.out_len && (all || z.out_len >= deflate::out_keep))
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
+    };
+    if (sh.rgb && sh.console) {
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        // A pixel row at a time: even the widest is far below what the
+        // compressor takes at once.
+        const size_t line_len = 1 + size_t(width) * 3;
+        static_assert(1 + formats::max_width * 9 * 3 <= deflate::most_written);
+        deflate::begin(z, uint32_t(line_len), (nine ? 9 : 8) * 3, uint32_t(line_len) * uint32_t(font.height),
+                       uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
+        for (int r = 0; r < sh.rows; ++r) {
+            const con::Cell* cells = row(*sh.console, r);
+            const con::Rgb* rgb = rgb_row(*sh.console, r);
+            for (size_t y = 0; y < size_t(font.height); ++y) {
+                draw_rgb_line(cells, rgb, sh.width, font, nine, sh.ice, sh.palette, y, deflate::room(z, line_len));
+                deflate::wrote(z, line_len);
+            }
+            drain(false);
+        }
+        deflate::finish(z);
+        drain(true);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -143,14 +197,8 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
     // The image data is compressed here rather than by libpng, with a match
     // search that knows the rows of a picture of text (deflate.h).
     const size_t line_len = 1 + size_t(width + 1) / 2;
-    static deflate::Stream z;
     deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height),
                    uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
-    // IDAT chunks of at least out_keep bytes: each costs 12 more.
-    auto drain = [&](bool all) {
-        if (z.out_len && (all || z.out_len >= deflate::out_keep))
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
-    };
     // A band of pixel rows wider than the compressor takes at once is drawn
     // aside and passed on in parts.
     constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
@@ -248,6 +296,7 @@ Sheet sheet(const Picture& console) {
     s.width = console.width;
     s.rows = console.rows;
     s.ice = console.ice;
+    s.rgb = has_rgb(console);
     for (int i = 0; i < 16; ++i) s.palette[size_t(i)] = cp437::vga_rgb[size_t(i)];
     return s;
 }

@@ -22,6 +22,9 @@
 // - without colours, a bright foreground is bold, any background but black
 //   is reverse video (the chooser's bar stays visible), and a cell whose
 //   colours are the same shows as a blank, as it did in colour;
+// - a cell's 24-bit colour goes out exactly to a terminal of 24-bit
+//   colour, as the nearest of 256 to one of 256, and as the 16 colours the
+//   file also gave (the cell's attribute) to the rest;
 // - after a glyph in the terminal's last column the cursor is taken to be
 //   in the pending-wrap state, and only CR, an absolute move or the next
 //   glyph (drawn at the start of the row below) leave it.
@@ -79,7 +82,8 @@ struct Seq {
     }
 };
 
-bool same(Drawn a, Drawn b) { return a.ch == b.ch && a.pen == b.pen; }
+bool same(Drawn a, Drawn b) { return a.ch == b.ch && a.pen == b.pen && a.fg == b.fg && a.bg == b.bg; }
+bool same_pen(Drawn a, const Term& t) { return a.pen == t.pen && a.fg == t.pen_fg && a.bg == t.pen_bg; }
 
 Pen colours(uint8_t attr, bool blink_off, bool ice) {
     if (ice) return attr;
@@ -94,8 +98,13 @@ Pen mono_of(Pen p) {
     return Pen((fg > 8 ? mono_bold : 0) | (bg != 0 ? mono_reverse : 0));
 }
 
-Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
+Drawn drawn(con::Cell c, con::Rgb rgb, bool blink_off, bool ice, Colors colors) {
     Pen p = colours(c.attr, blink_off, ice);
+    if (colors == Colors::rgb || colors == Colors::c256) {
+        // Blinking off, the foreground is the background, whichever it is.
+        if (!ice && (c.attr & 0x80) && blink_off) rgb.fg = rgb.bg;
+        return Drawn{c.ch, p, rgb.fg, rgb.bg};
+    }
     if (colors != Colors::mono) return Drawn{c.ch, p};
     if ((p & 0x0F) == p >> 4) return Drawn{' ', mono_of(p)};
     return Drawn{c.ch, mono_of(p)};
@@ -103,15 +112,18 @@ Drawn drawn(con::Cell c, bool blink_off, bool ice, Colors colors) {
 
 bool row_same(const Drawn* a, const Drawn* b, int w) { return std::memcmp(a, b, sizeof(Drawn) * size_t(w)) == 0; }
 
-void colour_part(Seq& q, Colors colors, int vga, bool bg) {
+void colour_part(Seq& q, Colors colors, int vga, uint32_t rgb, bool bg) {
     char t[sgr_colour_max];
-    q.add(t, sgr_colour(colors, vga, bg, t));
+    const int n = rgb ? sgr_rgb(colors, rgb & 0xFFFFFF, bg, t) : 0;
+    q.add(t, n > 0 ? n : sgr_colour(colors, vga, bg, t));
 }
 
-// SGR from colours `from` (or unknown) to `to`, only the colours that change.
-void sgr_seq(Seq& q, Colors colors, Pen from, Pen to) {
-    bool fg = from == unknown || (from & 0x0F) != (to & 0x0F);
-    bool bg = from == unknown || (from & 0xF0) != (to & 0xF0);
+// SGR from colours `from` (or unknown) to `to`, only the colours that
+// change; fg and bg are to's 24-bit colours, from_fg and from_bg from's.
+void sgr_seq(Seq& q, Colors colors, Pen from, uint32_t from_fg, uint32_t from_bg, Pen to, uint32_t to_fg,
+             uint32_t to_bg) {
+    bool fg = from == unknown || (from & 0x0F) != (to & 0x0F) || from_fg != to_fg;
+    bool bg = from == unknown || (from & 0xF0) != (to & 0xF0) || from_bg != to_bg;
     if (!fg && !bg) return;
     if (colors == Colors::mono) {
         q.add(to & mono_bold ? "\x1b[1" : "\x1b[22");
@@ -119,18 +131,20 @@ void sgr_seq(Seq& q, Colors colors, Pen from, Pen to) {
         return;
     }
     q.add("\x1b[");
-    if (fg) colour_part(q, colors, to & 0x0F, false);
+    if (fg) colour_part(q, colors, to & 0x0F, to_fg, false);
     if (fg && bg) q.add(';');
-    if (bg) colour_part(q, colors, (to >> 4) & 0x0F, true);
+    if (bg) colour_part(q, colors, (to >> 4) & 0x0F, to_bg, true);
     q.add('m');
 }
 
-void set_pen(Term& t, Out& o, Pen a) {
-    if (t.pen == a) return;
+void set_pen(Term& t, Out& o, Pen a, uint32_t fg = 0, uint32_t bg = 0) {
+    if (t.pen == a && t.pen_fg == fg && t.pen_bg == bg) return;
     Seq q;
-    sgr_seq(q, t.colors, t.pen, a);
+    sgr_seq(q, t.colors, t.pen, t.pen_fg, t.pen_bg, a, fg, bg);
     put(o, q.s, q.n);
     t.pen = a;
+    t.pen_fg = fg;
+    t.pen_bg = bg;
 }
 
 void cup(Seq& q, int x, int y) {
@@ -201,7 +215,7 @@ void move(Term& t, Out& o, int x, int y, const Drawn* row) {
             bool ok = true;
             for (int i = t.cx; i < x && ok; ++i) {
                 Drawn c = row[i - t.ox];
-                ok = c.pen == t.pen;
+                ok = same_pen(c, t);
                 len += cp437::utf8_len(cp437::glyph[c.ch]);
             }
             if (ok && len < best.n) {
@@ -263,6 +277,12 @@ int cursor_line(const Term& t, const con::Console& c) { return cursor_row(c) + t
 const con::Cell* frame_row(const Term& t, const con::Console& c, int y) {
     if (y < t.lift) return c.above->rows[size_t(c.above->n - t.lift + y)].data() + t.pan;
     return con::row(c, y - t.lift + 1) + t.pan;
+}
+
+// Its 24-bit colours, where it has any: the rows above have none.
+const con::Rgb* frame_rgb(const Term& t, const con::Console& c, int y) {
+    if (y < t.lift || !c.rgb) return nullptr;
+    return con::rgb_row(c, y - t.lift + 1) + t.pan;
 }
 
 // Rows above the screen that this terminal has room for (rows of 80: none
@@ -421,7 +441,7 @@ void draw_row(Term& t, Out& o, const Shown& eff, int y) {
         int i = y * t.w + x;
         if (same(eff[i], t.shown[i])) continue;
         move(t, o, t.ox + x, term_row(t, y), row);
-        set_pen(t, o, eff[i].pen);
+        set_pen(t, o, eff[i].pen, eff[i].fg, eff[i].bg);
         glyph(o, uint8_t(eff[i].ch));
         t.shown[i] = eff[i];
         if (++t.cx >= t.cols) {
@@ -439,7 +459,7 @@ int first_row(const Term& t, const Shown& eff) {
         for (int x = 0; x < t.w && in_view(t, y); ++x) {
             int i = y * t.w + x;
             if (same(eff[i], t.shown[i])) continue;
-            if (eff[i].pen == t.pen) return y;
+            if (same_pen(eff[i], t)) return y;
             break;
         }
     return -1;
@@ -556,10 +576,29 @@ bool has_blink(const con::Console& c) {
     return false;
 }
 
+int sgr_rgb(Colors colors, uint32_t rgb, bool bg, char* p) {
+    int n = 0;
+    auto add = [&](const char* t) {
+        while (*t) p[n++] = *t++;
+    };
+    if (colors == Colors::rgb) {
+        add(bg ? "48;2;" : "38;2;");
+        n += decimal(p + n, rgb >> 16 & 0xFF);
+        p[n++] = ';';
+        n += decimal(p + n, rgb >> 8 & 0xFF);
+        p[n++] = ';';
+        n += decimal(p + n, rgb & 0xFF);
+    } else if (colors == Colors::c256) {
+        add(bg ? "48;5;" : "38;5;");
+        n += decimal(p + n, cp437::nearest256(rgb));
+    }
+    return n;
+}
+
 int sgr(Colors colors, uint8_t a, char* out, bool ice) {
     Seq q;
     Pen p = colours(a, false, ice);
-    sgr_seq(q, colors, unknown, colors == Colors::mono ? mono_of(p) : p);
+    sgr_seq(q, colors, unknown, 0, 0, colors == Colors::mono ? mono_of(p) : p, 0, 0);
     std::memcpy(out, q.s, size_t(q.n));
     return q.n;
 }
@@ -593,8 +632,9 @@ int paint(Term& t, const con::Console& c, char* buf, int cap) {
         Shown& eff = t.eff;
         for (int y = 0; y < t.lines; ++y) {
             const con::Cell* r = frame_row(t, c, y);
+            const con::Rgb* rr = frame_rgb(t, c, y);
             Drawn* to = eff.data() + y * t.w;
-            for (int x = 0; x < t.w; ++x) to[x] = drawn(r[x], t.blink_off, c.ice, t.colors);
+            for (int x = 0; x < t.w; ++x) to[x] = drawn(r[x], rr ? rr[x] : con::Rgb{}, t.blink_off, c.ice, t.colors);
         }
 
         // A terminal scroll would carry the hint along with the rows.

@@ -22,12 +22,15 @@ using Pen = uint16_t;
 inline constexpr Pen unknown = 0x100;
 inline constexpr Pen mono_bold = 1, mono_reverse = 2;
 
-// A cell as the terminal shows it. No padding: rows compare with memcmp.
+// A cell as the terminal shows it: with 24-bit or 256 colours, a cell's
+// 24-bit colours (con::Rgb's form, 0 for none) stand in for the pen's.
+// No padding: rows compare with memcmp.
 struct Drawn {
     uint16_t ch;
     Pen pen;
+    uint32_t fg = 0, bg = 0;
 };
-static_assert(sizeof(Drawn) == 4);
+static_assert(sizeof(Drawn) == 12);
 // The screen, and at a prompt on a tall terminal the console's rows above
 // it: rows of the w cells shown, end to end.
 inline constexpr int lines_max = con::view_rows_max;
@@ -52,6 +55,7 @@ struct Term {
     int cx = -1, cy = -1;      // the terminal's cursor; -1 unknown
     bool wrap = false;         // cursor sits past the last column, wrap pending
     Pen pen = unknown;         // colours of the current SGR
+    uint32_t pen_fg = 0, pen_bg = 0;  // and its 24-bit ones, when pen is known
     int cursor_on = -1;        // -1 unknown, 0 hidden, 1 shown
     bool blink_off = false;    // blinking cells show their background only
     bool full = true;          // clear and redraw everything next time
@@ -101,6 +105,11 @@ bool truecolor(const char* colorterm);
 // bright background; returns the length.
 int sgr(Colors colors, uint8_t a, char* out, bool ice = false);
 
+// A 24-bit colour (0xRRGGBB) as SGR parameters: exactly with rgb,
+// "38;5;N" with the nearest of the 256 colours with c256; 0 (nothing)
+// otherwise, where the cell's attribute stands for it.
+int sgr_rgb(Colors colors, uint32_t rgb, bool bg, char* out);
+
 }  // namespace paint
 
 namespace paint {
@@ -109,8 +118,9 @@ namespace paint {
 // each cell's glyph in UTF-8 and, where the colours change, an SGR setting
 // both. The blink bit is SGR 5 (turned off again with 25), or with ice a
 // bright background. Returns the length; text_row_max bytes always suffice
-// for a whole row. No reset at the end: the caller ends the line.
+// for a whole row. No reset at the end: the caller ends the line. The
+// cells' 24-bit colours, where rgb gives them, go out as sgr_rgb makes them.
 inline constexpr int text_row_max = con::max_cols * 48 + 16;
-int text_row(Colors colors, bool ice, const con::Cell* cells, int n, char* out);
+int text_row(Colors colors, bool ice, const con::Cell* cells, int n, char* out, const con::Rgb* rgb = nullptr);
 
 }  // namespace paint

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "cp437.h"
+
 namespace pixels {
 
 namespace {
@@ -75,11 +77,11 @@ int dec(char* out, int v) {
     return n;
 }
 
-Look look(con::Cell cell, bool ice, bool blink_off) {
-    const uint32_t bg = ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
-    uint32_t fg = cell.attr & 0x0F;
+Look look(con::Cell cell, con::Rgb rgb, bool ice, bool blink_off) {
+    const uint32_t bg = rgb.bg ? rgb.bg : ice ? uint32_t(cell.attr >> 4) : uint32_t(cell.attr >> 4) & 7;
+    uint32_t fg = rgb.fg ? rgb.fg : cell.attr & 0x0Fu;
     if (!ice && (cell.attr & 0x80) && blink_off) fg = bg;
-    return uint32_t(cell.ch) | fg << 8 | bg << 12;
+    return Look(cell.ch) | Look(fg) << 8 | Look(bg) << 33;
 }
 
 void init(State& s, Mode mode, const Font& font, const Geometry& g) {
@@ -106,9 +108,10 @@ Changes take_changes(State& s, const con::Console& c, bool blink_off) {
     for (int y = 0; y < con::rows; ++y) {
         int first = -1, last = -1;
         const con::Cell* line = con::row(c, y + 1) + pan;
+        const con::Rgb* rgb = c.rgb ? con::rgb_row(c, y + 1) + pan : nullptr;
         for (int x = 0; x < con::cols; ++x) {
             const int i = y * con::cols + x;
-            const Look l = look(line[x], c.ice, blink_off);
+            const Look l = look(line[x], rgb ? rgb[x] : con::Rgb{}, c.ice, blink_off);
             if (l == s.shown[size_t(i)] && !s.full) continue;
             s.shown[size_t(i)] = l;
             if (first < 0) first = x;
@@ -134,16 +137,42 @@ Changes take_changes(State& s, const con::Console& c, bool blink_off) {
     return ch;
 }
 
+namespace {
+uint8_t index_of(uint32_t colour) {
+    return uint8_t(colour & con::rgb_set ? sixel_register(colour) : colour & 0x0F);
+}
+uint32_t rgb_of(uint32_t colour) { return colour & con::rgb_set ? colour & 0xFF'FFFF : cp437::vga_rgb[colour & 0x0F]; }
+}  // namespace
+
 void draw_line(const State& s, int x0, int x1, int cy, int gy, uint8_t* out) {
     const int dot = s.g.dot;
     const uint8_t* rows = s.font.rows;
     const int h = s.font.height;
     for (int x = x0; x < x1; ++x, out += dot) {
         const Look l = s.shown[size_t(cy * con::cols + x)];
-        const uint8_t ch = uint8_t(l & 0xFF), fg = uint8_t((l >> 8) & 0x0F), bg = uint8_t((l >> 12) & 0x0F);
+        const uint8_t ch = uint8_t(l & 0xFF), fg = index_of(look_fg(l)), bg = index_of(look_bg(l));
         const uint8_t bits = rows ? rows[ch * h + gy] : 0;
         for (int b = 0; b < 8; ++b) out[b] = (bits >> (7 - b)) & 1 ? fg : bg;
         if (dot == 9) out[8] = repeats_eighth(ch) && (bits & 1) ? fg : bg;
+    }
+}
+
+void draw_line_rgb(const State& s, int x0, int x1, int cy, int gy, uint8_t* out) {
+    const int dot = s.g.dot;
+    const uint8_t* rows = s.font.rows;
+    const int h = s.font.height;
+    for (int x = x0; x < x1; ++x) {
+        const Look l = s.shown[size_t(cy * con::cols + x)];
+        const uint8_t ch = uint8_t(l & 0xFF);
+        const uint32_t fg = rgb_of(look_fg(l)), bg = rgb_of(look_bg(l));
+        const uint8_t bits = rows ? rows[ch * h + gy] : 0;
+        for (int b = 0; b < dot; ++b, out += 3) {
+            const bool on = b < 8 ? (bits >> (7 - b)) & 1 : repeats_eighth(ch) && (bits & 1);
+            const uint32_t v = on ? fg : bg;
+            out[0] = uint8_t(v >> 16);
+            out[1] = uint8_t(v >> 8);
+            out[2] = uint8_t(v);
+        }
     }
 }
 

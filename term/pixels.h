@@ -51,9 +51,14 @@ void put(Sink& s, const char* p, int n);
 void put(Sink& s, const char* text);
 bool drain(Sink& s);  // flushes what is left; false if the sink failed
 
-// A cell as drawn: glyph, foreground, background; blink already applied.
-using Look = uint32_t;
-inline constexpr Look unknown = 0xFFFF'FFFF;
+// A cell as drawn: glyph (bits 0-7), foreground (8-32), background
+// (33-57); blink already applied. A colour is a VGA index 0-15, or
+// con::rgb_set with 0xRRGGBB for a 24-bit one.
+using Look = uint64_t;
+inline constexpr Look unknown = ~Look(0);
+inline constexpr uint32_t look_fg(Look l) { return uint32_t(l >> 8) & 0x1FF'FFFF; }
+inline constexpr uint32_t look_bg(Look l) { return uint32_t(l >> 33) & 0x1FF'FFFF; }
+inline constexpr bool look_rgb(Look l) { return ((l >> 8 | l >> 33) & 0x100'0000) != 0; }
 
 // Kitty images on screen: the rectangle of cells each covers.
 struct Image {
@@ -91,13 +96,27 @@ const char* leave_text(Mode mode);
 // 0xFF, rounded to the nearest whole percent (0, 33, 67, 100).
 inline constexpr int percent(int level) { return (level * 100 + 127) / 255; }
 
-// One pixel row of cells x0..x1 (0-based, x1 past the end) of text row
-// cy, glyph row gy, unscaled: (x1 - x0) * dot colour indices 0-15, one
-// byte a pixel. Both encoders draw through it, and the tests check it.
-void draw_line(const State& s, int x0, int x1, int cy, int gy, uint8_t* out);
+// A 24-bit colour in sixel goes to one of 216 more registers, 16 on: the
+// cube of six levels a channel (0, 51, ... 255: 0, 20, ... 100 percent),
+// each channel rounded to the nearest level. The registers needed stay
+// 232, within what sixel terminals offer (xterm 256, VT340-style 16 at
+// the least, where only the 16 are right).
+inline constexpr int sixel_registers = 16 + 216;
+inline constexpr int cube_level(int v) { return (v * 5 + 127) / 255; }
+inline constexpr int sixel_register(uint32_t rgb) {
+    return 16 + 36 * cube_level(int(rgb >> 16 & 0xFF)) + 6 * cube_level(int(rgb >> 8 & 0xFF)) + cube_level(int(rgb & 0xFF));
+}
 
-// The look of a cell: what draw_line draws for it.
-Look look(con::Cell cell, bool ice, bool blink_off);
+// One pixel row of cells x0..x1 (0-based, x1 past the end) of text row
+// cy, glyph row gy, unscaled: (x1 - x0) * dot colour indices 0-15 (a
+// 24-bit colour as its sixel_register), one byte a pixel. Both encoders
+// draw through it, and the tests check it.
+void draw_line(const State& s, int x0, int x1, int cy, int gy, uint8_t* out);
+// The same in 8-bit RGB, three bytes a pixel, 24-bit colours exact.
+void draw_line_rgb(const State& s, int x0, int x1, int cy, int gy, uint8_t* out);
+
+// The look of a cell: what draw_line draws for it, with its 24-bit colours.
+Look look(con::Cell cell, con::Rgb rgb, bool ice, bool blink_off);
 
 // A rectangle of cells, x1 and y1 past the end.
 struct Rect {

@@ -1,5 +1,6 @@
 // The kitty graphics protocol: each changed rectangle goes out as a PNG of
-// 4-bit colour indices in the VGA palette (f=100), in base64 chunks, and
+// 4-bit colour indices in the VGA palette (f=100), or as 8-bit RGB when a
+// cell in it has a 24-bit colour, in base64 chunks, and
 // is placed at its cell with a pixel offset (X, Y) and a z-index that grows
 // with each image, so that the newest lies on top. Images a new one covers
 // whole are deleted with their data; when too many are alive, or most of
@@ -148,6 +149,9 @@ bool send_image(State& s, const Rect& r, uint32_t id, Sink& out) {
     const int px = r.x0 * g.dot * sc, py = r.y0 * fh * sc;
     const int w = (r.x1 - r.x0) * g.dot * sc, h = (r.y1 - r.y0) * fh * sc;
     if (w <= 0 || h <= 0 || !ready_stream()) return false;
+    bool rgb = false;
+    for (int cy = r.y0; cy < r.y1 && !rgb; ++cy)
+        for (int cx = r.x0; cx < r.x1 && !rgb; ++cx) rgb = look_rgb(s.shown[size_t(cy * con::cols + cx)]);
 
     char cup[32];
     int n = 0;
@@ -175,34 +179,43 @@ bool send_image(State& s, const Rect& r, uint32_t id, Sink& out) {
     unsigned char ihdr[13];
     be32(ihdr, uint32_t(w));
     be32(ihdr + 4, uint32_t(h));
-    ihdr[8] = 4;   // bits a pixel
-    ihdr[9] = 3;   // indexed
+    ihdr[8] = rgb ? 8 : 4;  // bits a sample
+    ihdr[9] = rgb ? 2 : 3;  // RGB, or indexed
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     png_chunk(c, "IHDR", ihdr, 13);
-    unsigned char plte[48];
-    for (int i = 0; i < 16; ++i) {
-        plte[i * 3] = uint8_t(cp437::vga_rgb[size_t(i)] >> 16);
-        plte[i * 3 + 1] = uint8_t(cp437::vga_rgb[size_t(i)] >> 8);
-        plte[i * 3 + 2] = uint8_t(cp437::vga_rgb[size_t(i)]);
+    if (!rgb) {
+        unsigned char plte[48];
+        for (int i = 0; i < 16; ++i) {
+            plte[i * 3] = uint8_t(cp437::vga_rgb[size_t(i)] >> 16);
+            plte[i * 3 + 1] = uint8_t(cp437::vga_rgb[size_t(i)] >> 8);
+            plte[i * 3 + 2] = uint8_t(cp437::vga_rgb[size_t(i)]);
+        }
+        png_chunk(c, "PLTE", plte, 48);
     }
-    png_chunk(c, "PLTE", plte, 48);
 
     // Each glyph row once, filtered with none; its repeats for the scale
     // with "up" filtering, all zeros.
-    static uint8_t pix[con::cols * 9];
-    static unsigned char line[con::cols * 9 * max_scale / 2 + 2];
-    const size_t line_n = size_t(w + 1) / 2 + 1;
+    static uint8_t pix[con::cols * 9 * 3];
+    static unsigned char line[con::cols * 9 * max_scale * 3 + 2];
+    const size_t line_n = rgb ? size_t(w) * 3 + 1 : size_t(w + 1) / 2 + 1;
     deflater.z.avail_out = sizeof idat;
     for (int cy = r.y0; cy < r.y1; ++cy) {
         for (int gy = 0; gy < fh; ++gy) {
-            draw_line(s, r.x0, r.x1, cy, gy, pix);
             const int cells_px = (r.x1 - r.x0) * g.dot;
             line[0] = 0;
             std::memset(line + 1, 0, line_n - 1);
-            int o = 0;
-            for (int i = 0; i < cells_px; ++i)
-                for (int k = 0; k < sc; ++k, ++o)
-                    line[1 + o / 2] = uint8_t(line[1 + o / 2] | (o & 1 ? pix[i] : pix[i] << 4));
+            if (rgb) {
+                draw_line_rgb(s, r.x0, r.x1, cy, gy, pix);
+                unsigned char* o = line + 1;
+                for (int i = 0; i < cells_px; ++i)
+                    for (int k = 0; k < sc; ++k, o += 3) std::memcpy(o, pix + i * 3, 3);
+            } else {
+                draw_line(s, r.x0, r.x1, cy, gy, pix);
+                int o = 0;
+                for (int i = 0; i < cells_px; ++i)
+                    for (int k = 0; k < sc; ++k, ++o)
+                        line[1 + o / 2] = uint8_t(line[1 + o / 2] | (o & 1 ? pix[i] : pix[i] << 4));
+            }
             if (!deflate_into(c, line, line_n, Z_NO_FLUSH)) return false;
             if (sc > 1) {
                 std::memset(line, 0, line_n);

@@ -1,10 +1,12 @@
 // Sixel: each changed rectangle, widened to start on a terminal cell (a
 // sixel image starts at the cursor's cell, nowhere else), goes out as one
-// image in the 16 VGA colours, registers in percent (pixels::percent).
+// image in the 16 VGA colours, registers in percent (pixels::percent), and
+// 24-bit colours in the registers of pixels::sixel_register.
 // Every pixel is painted in its colour, so what lay beneath never shows.
 // A band of six pixel rows goes colour by colour, each a run-length coded
 // line ended by "$"; the band ends with "-". After a long run of images
 // the whole screen is sent again as one.
+#include <algorithm>
 #include <cstring>
 
 #include "cp437.h"
@@ -22,8 +24,23 @@ constexpr int max_partial = 250;
 
 // A band's pixel rows (up to six), unscaled horizontally then widened.
 uint8_t band_px[6][max_w];
-// The six bits of each column for each colour.
-uint8_t bits[16][max_w];
+// The six bits of each column for each colour register.
+uint8_t bits[sixel_registers][max_w];
+
+// A register's colour in percent.
+void register_rgb(int c, int& r, int& g, int& b) {
+    if (c < 16) {
+        const uint32_t rgb = cp437::vga_rgb[size_t(c)];
+        r = percent(int(rgb >> 16));
+        g = percent(int((rgb >> 8) & 0xFF));
+        b = percent(int(rgb & 0xFF));
+    } else {
+        const int n = c - 16;
+        r = n / 36 * 20;
+        g = n / 6 % 6 * 20;
+        b = n % 6 * 20;
+    }
+}
 
 struct Line {
     Sink* out;
@@ -81,11 +98,13 @@ bool send_image(const State& s, int px0, int py0, int px1, int py1, Sink& out) {
     // The cells the rectangle touches.
     const int cx0 = px0 / cw, cx1 = (px1 + cw - 1) / cw;
     static uint8_t cells_px[con::cols * 9];
-    bool used_any[16] = {};
+    bool used_any[sixel_registers] = {};
 
     for (int by = py0; by < py1; by += 6) {
         const int rows = py1 - by < 6 ? py1 - by : 6;
-        bool used[16] = {};
+        bool used[sixel_registers] = {};
+        int order[sixel_registers];  // the registers used, in the order met
+        int n_used = 0;
         for (int k = 0; k < rows; ++k) {
             const int y = by + k;
             draw_line(s, cx0, cx1, y / chh, (y % chh) / sc, cells_px);
@@ -94,29 +113,31 @@ bool send_image(const State& s, int px0, int py0, int px1, int py1, Sink& out) {
                 band_px[k][x] = cells_px[sx];
             }
         }
-        std::memset(bits, 0, sizeof bits);
         for (int k = 0; k < rows; ++k)
             for (int x = 0; x < w; ++x) {
                 const uint8_t c = band_px[k][x];
                 bits[c][x] = uint8_t(bits[c][x] | (1 << k));
-                used[c] = true;
+                if (!used[c]) used[c] = true, order[n_used++] = c;
             }
-        for (int c = 0; c < 16; ++c) {
-            if (!used[c]) continue;
+        // The 16 first, in their order, as before there were more.
+        std::sort(order, order + n_used);
+        for (int u = 0; u < n_used; ++u) {
+            const int c = order[u];
             if (!used_any[c]) {
                 // The register is set where first used.
                 used_any[c] = true;
-                const uint32_t rgb = cp437::vga_rgb[size_t(c)];
+                int pr, pg, pb;
+                register_rgb(c, pr, pg, pb);
                 n = 0;
                 t[n++] = '#';
                 n += dec(t + n, c);
                 std::memcpy(t + n, ";2;", 3);
                 n += 3;
-                n += dec(t + n, percent(int(rgb >> 16)));
+                n += dec(t + n, pr);
                 t[n++] = ';';
-                n += dec(t + n, percent(int((rgb >> 8) & 0xFF)));
+                n += dec(t + n, pg);
                 t[n++] = ';';
-                n += dec(t + n, percent(int(rgb & 0xFF)));
+                n += dec(t + n, pb);
                 put(out, t, n);
             }
             n = 0;
@@ -130,6 +151,7 @@ bool send_image(const State& s, int px0, int py0, int px1, int py1, Sink& out) {
             for (int x = 0; x < end; ++x) line.add(char('?' + bits[c][x]));
             line.flush();
             put(out, "$");
+            std::memset(bits[c], 0, size_t(w));  // clean for the next band
         }
         put(out, "-");
     }

@@ -196,10 +196,12 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
     std::string all;
     for (const auto& t : cases) all += t.bytes.size() < 5000 ? t.bytes : t.bytes.substr(0, 5000);
     all += E("1;33;44m") + std::string(200, 'x') + E("12;") + "\x1b\x1b[5;5H" + E("?7l") + std::string(100, 'y');
+    all += E("1;300;2;3t") + std::string(90, 'r') + E("0;4;5;6t") + E("K") + E("1m") + "\n" + E("31m") + "z" + E("0m");
     uint32_t seed = 1;
     for (int round = 0; round < 20; ++round) {
         con::Console a = con::make_console(), b = con::make_console();
         ansi::State sa, sb;
+        sa.rgb_codes = sb.rgb_codes = true;
         for (uint8_t ch : all) ansi::put(a, sa, ch);
         for (size_t i = 0; i < all.size();) {
             seed = seed * 1103515245 + 12345;
@@ -208,6 +210,10 @@ TEST(Ansi, BulkWriteMatchesBytewisePut) {
             i += n;
         }
         ASSERT_EQ(0, memcmp(con::screen(a).data(), con::screen(b).data(), sizeof(con::Screen))) << "round " << round;
+        static con::RgbScreen ra, rb;
+        con::rgb_screen(a, ra);
+        con::rgb_screen(b, rb);
+        ASSERT_EQ(0, memcmp(ra.data(), rb.data(), sizeof ra)) << "round " << round;
         ASSERT_EQ(a.x, b.x);
         ASSERT_EQ(a.y, b.y);
         ASSERT_EQ(sa.attr, sb.attr);
@@ -306,4 +312,112 @@ TEST(Ansi, BulkStandardOutputMatchesByteAtATime) {
             ASSERT_EQ(got.frames, want.frames) << "seed " << seed;
         }
     }
+}
+
+// 24-bit colour: ESC[0;R;G;Bt the background, ESC[1;R;G;Bt the
+// foreground, beside an attribute that keeps the file's 16 colours. Each
+// case is written whole, a byte at a time and in every split in two, and
+// must leave the same cells, attributes and 24-bit colours every way.
+TEST(Ansi, TwentyFourBitColourAsATable) {
+    constexpr uint32_t S = con::rgb_set;
+    struct Want {
+        int x, y;
+        int attr;
+        uint32_t fg, bg;
+    };
+    struct RgbCase {
+        const char* name;
+        std::string bytes;
+        std::vector<Want> cells;
+    };
+    const std::vector<RgbCase> rgb_cases = {
+        {"foreground and background", E("1;255;128;0t") + E("0;1;2;3t") + "A",
+         {{1, 1, 0x07, S | 0xFF8000, S | 0x010203}}},
+        {"the attribute keeps the file's SGR", E("1;31;44m") + E("1;10;20;30t") + "A",
+         {{1, 1, 0x1C, S | 0x0A141E, 0}}},
+        {"values past 255 are 255", E("1;256;999;12345t") + "A", {{1, 1, 0x07, S | 0xFFFFFF, 0}}},
+        {"a first parameter past 255 is no 0 or 1", E("256;1;2;3t") + E("257;1;2;3t") + "A", {{1, 1, 0x07, 0, 0}}},
+        {"other forms of t are ignored", E("1;2;3t") + E("1;2;3;4;5t") + E("2;1;2;3t") + E("t") + E("8;25;80t") + "A",
+         {{1, 1, 0x07, 0, 0}}},
+        {"SGR 0 takes both away", E("1;9;9;9t") + E("0;9;9;9t") + "A" + E("0m") + "B",
+         {{1, 1, 0x07, S | 0x090909, S | 0x090909}, {2, 1, 0x07, 0, 0}}},
+        {"a foreground colour takes the foreground's", E("1;9;9;9t") + E("0;8;8;8t") + "A" + E("32m") + "B",
+         {{2, 1, 0x02, 0, S | 0x080808}}},
+        {"a background colour takes the background's", E("1;9;9;9t") + E("0;8;8;8t") + E("41m") + "B",
+         {{1, 1, 0x47, S | 0x090909, 0}}},
+        {"SGR 1 takes the foreground's only when it brightens", E("1;9;9;9t") + E("1m") + "A" + E("1;9;9;9t") + E("1m") + "B",
+         {{1, 1, 0x0F, 0, 0}, {2, 1, 0x0F, S | 0x090909, 0}}},
+        {"blink keeps the background's without iCE", E("0;8;8;8t") + E("5m") + "A", {{1, 1, 0x87, 0, S | 0x080808}}},
+        {"reverse takes both", E("1;9;9;9t") + E("0;8;8;8t") + E("7m") + "A", {{1, 1, 0x70, 0, 0}}},
+        {"a glyph without 24-bit colour clears the cell's", E("1;9;9;9t") + "AB" + E("0m") + E("H") + "x",
+         {{1, 1, 0x07, 0, 0}, {2, 1, 0x07, S | 0x090909, 0}}},
+        {"erase to the end of the row in the 24-bit background", E("0;1;1;1t") + E("K"),
+         {{1, 1, 0x07, 0, S | 0x010101}, {80, 1, 0x07, 0, S | 0x010101}}},
+        {"a clear in the 24-bit background", "zz" + E("0;2;2;2t") + E("2J"), {{40, 12, 0x07, 0, S | 0x020202}}},
+        {"wrap and scroll carry them", E("25H") + E("1;3;3;3t") + std::string(81, 'w'),
+         {{80, 24, 0x07, S | 0x030303, 0}, {1, 25, 0x07, S | 0x030303, 0}, {2, 25, 0x07, 0, 0}}},
+    };
+    for (const auto& t : rgb_cases) {
+        const auto* b = reinterpret_cast<const uint8_t*>(t.bytes.data());
+        const size_t n = t.bytes.size();
+        auto check = [&](const con::Console& c, const std::string& how) {
+            for (const auto& w : t.cells) {
+                const con::Cell cell = con::cell(c, w.x, w.y);
+                const con::Rgb rgb = c.rgb ? con::rgb_row(c, w.y)[w.x - 1] : con::Rgb{};
+                EXPECT_EQ(cell.attr, w.attr) << t.name << " " << how << " at " << w.x << "," << w.y;
+                EXPECT_EQ(rgb.fg, w.fg) << t.name << " " << how << " at " << w.x << "," << w.y;
+                EXPECT_EQ(rgb.bg, w.bg) << t.name << " " << how << " at " << w.x << "," << w.y;
+            }
+        };
+        ansi::State s0;
+        s0.rgb_codes = true;
+        {
+            con::Console c = con::make_console();
+            ansi::State s = s0;
+            ansi::write(c, s, b, n);
+            check(c, "whole");
+        }
+        {
+            con::Console c = con::make_console();
+            ansi::State s = s0;
+            for (size_t i = 0; i < n; ++i) ansi::put(c, s, b[i]);
+            check(c, "bytewise");
+        }
+        {  // the 1993 driver knew no t: nothing of them
+            con::Console c = con::make_console();
+            ansi::State s;
+            ansi::write(c, s, b, n);
+            EXPECT_FALSE(c.rgb) << t.name;
+        }
+        for (size_t cut = 1; cut < n; ++cut) {
+            con::Console c = con::make_console();
+            ansi::State s = s0;
+            ansi::write(c, s, b, cut);
+            ansi::write(c, s, b + cut, n - cut);
+            check(c, "cut at " + std::to_string(cut));
+        }
+    }
+}
+
+// A file without t leaves the 24-bit plane off, so every reader skips it;
+// a screen with them keeps them in the rows that scroll off the top.
+TEST(Ansi, TwentyFourBitColourReachesTheLookBackRows) {
+    static con::History h;
+    con::clear(h);
+    con::Console c = con::make_console();
+    c.history = &h;
+    ansi::State s;
+    s.rgb_codes = true;
+    const std::string plain = E("31m") + std::string(80 * 30, 'p');
+    ansi::write(c, s, reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+    EXPECT_FALSE(c.rgb);
+    ASSERT_GT(h.count, 0);
+    EXPECT_EQ(con::rgb_row(h, 0), nullptr);
+    const std::string rgb = E("1;1;2;3t") + std::string(80 * 26, 'q');
+    ansi::write(c, s, reinterpret_cast<const uint8_t*>(rgb.data()), rgb.size());
+    EXPECT_TRUE(c.rgb);
+    const con::Rgb* kept = con::rgb_row(h, h.count - 1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept[0].fg, con::rgb_set | 0x010203);
+    EXPECT_EQ(con::row(h, h.count - 1)[0].attr, 0x04);  // the 16 colours the file set, too
 }

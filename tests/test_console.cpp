@@ -153,7 +153,7 @@ TEST(Console, LineOperationsOnTheBottomRowOfTheWholeWidth) {
 // and every writer must hit the row it names.
 TEST(Console, ReadersAndWritersKeepScreenOrderAsTheRingTurns) {
     auto& c = fresh();
-    con::History h;
+    static con::History h;  // megabytes: not on the stack
     c.history = &h;
     auto label = [](int n) {
         char b[8];
@@ -195,4 +195,40 @@ TEST(Console, ReadersAndWritersKeepScreenOrderAsTheRingTurns) {
     con::window(c, 1, 1, 80, 25);
     con::clrscr(c);
     EXPECT_EQ(row(con::screen(c), 25), std::string(80, ' '));
+}
+
+// The 24-bit plane follows its cells through every console operation: a
+// narrow scroll (the fade's) and insline move it, what the console library
+// writes clears it, the ring's turns keep it with its row, and a whole
+// screen put back leaves none.
+TEST(Console, TwentyFourBitColoursFollowTheirCells) {
+    auto& c = fresh();
+    c.rgb = true;
+    c.rgb_ring.fill(con::Rgb{});
+    auto mark = [](int x, int y) { return con::Rgb{con::rgb_set | uint32_t(y << 8 | x), 0}; };
+    auto at = [&](int x, int y) { return con::rgb_row(c, y)[x - 1]; };
+    for (int y = 1; y <= con::rows; ++y)
+        for (int x = 1; x <= con::cols; ++x) con::rgb_row(c, y)[x - 1] = mark(x, y);
+    con::scroll(c, 5, 3, 6, 10, 1, 0x07);  // a narrow window up: its rows' colours move up
+    EXPECT_EQ(at(5, 3), mark(5, 4));
+    EXPECT_EQ(at(6, 9), mark(6, 10));
+    EXPECT_EQ(at(5, 10), con::Rgb{}) << "the row that enters has none";
+    EXPECT_EQ(at(7, 3), mark(7, 3)) << "outside the window nothing moves";
+    con::window(c, 1, 12, 80, 20);
+    con::gotoxy(c, 1, 2);
+    con::insline(c);  // row 13 moves down to 14
+    EXPECT_EQ(at(9, 14), mark(9, 13));
+    EXPECT_EQ(at(9, 13), con::Rgb{});
+    con::window(c, 1, 1, 80, 25);
+    con::gotoxy(c, 40, 1);
+    con::putch(c, 'x');
+    EXPECT_EQ(at(40, 1), con::Rgb{}) << "a console write is in the 16 colours";
+    EXPECT_EQ(at(41, 1), mark(41, 1));
+    con::scroll(c, 1, 1, con::cols, con::rows, 1, 0x07);  // the ring turns
+    EXPECT_EQ(at(41, 24), mark(41, 25));
+    EXPECT_EQ(at(3, 25), con::Rgb{});
+    static con::Screen s;
+    con::gettext(c, 1, 1, 80, 25, s.data());
+    con::puttext(c, 1, 1, 80, 25, s.data());
+    EXPECT_FALSE(c.rgb);
 }

@@ -262,3 +262,37 @@ TEST(Display, NoIntroStartsAtTheList) {
         EXPECT_EQ(code, 0);
     }
 }
+
+// 24-bit colours travel with their rows into the look back and out again:
+// each row's own colour at the top of the view, the prompt's screen and
+// colours exactly as they were after it.
+TEST(Display, LookingBackKeepsEachRowsTwentyFourBitColour) {
+    WithPath w;
+    TempDir d;
+    std::string s;
+    for (int i = 1; i <= 60; ++i) s += "\x1b[1;" + std::to_string(i) + ";0;0trow " + std::to_string(i) + "\r\n";
+    d.file("RGB.ANS", s);
+    auto run = [&](std::initializer_list<uint16_t> keys) {
+        auto& c = fresh(0x0F);
+        kyx::look_for("RGB.ANS", false);
+        c.byte_cost_us = 0;
+        press(c, keys);
+        browse(c, d.path("RGB.ANS"));
+        return &c;
+    };
+    con::Console* c = run({' '});
+    ASSERT_TRUE(c->rgb);
+    static con::RgbScreen at_prompt;
+    con::rgb_screen(*c, at_prompt);
+    const con::Screen cells = con::screen(*c);
+    EXPECT_EQ(at_prompt[0].fg, con::rgb_set | 37u << 16) << "row 37 at the top, the prompt below row 60";
+    c = run({home});  // the keys used up, the host records the view and answers Esc
+    const auto& r = con::headless::record();
+    EXPECT_EQ(row(r.last, 1, 1, 6), "row 1 ");
+    EXPECT_EQ(r.last_rgb[0].fg, con::rgb_set | 1u << 16);
+    EXPECT_EQ(r.last_rgb[con::cols].fg, con::rgb_set | 2u << 16);
+    static con::RgbScreen after;
+    con::rgb_screen(*c, after);
+    EXPECT_EQ(std::memcmp(after.data(), at_prompt.data(), sizeof after), 0);
+    EXPECT_TRUE(same(con::screen(*c), cells));
+}

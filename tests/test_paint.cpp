@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi.h"
 #include "console.h"
 #include "cp437.h"
 #include "harness.h"
@@ -107,9 +108,19 @@ std::string differs(const Vt& v, const paint::Term& t, const con::Console& c) {
                 return where + std::string(b);
             }
             int fg = cell.attr & 15, bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
-            if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg;
+            // A 24-bit colour shows as itself, or its nearest of 256, and in 16 colours not at all.
+            con::Rgb rgb = c.rgb ? con::rgb_row(c, cy + 1)[cx] : con::Rgb{};
+            if (t.colors != paint::Colors::rgb && t.colors != paint::Colors::c256) rgb = con::Rgb{};
+            if ((cell.attr & 0x80) && t.blink_off && !c.ice) fg = bg, rgb.fg = rgb.bg;
+            auto want_rgb = [&](uint32_t v) {
+                char b[32];
+                if (t.colors == paint::Colors::rgb) std::snprintf(b, sizeof b, "rgb %06X", v & 0xFFFFFF);
+                else std::snprintf(b, sizeof b, "idx %d", cp437::nearest256(v & 0xFFFFFF));
+                return std::string(b);
+            };
             std::string gf = colour_text(got.fg), gb = colour_text(got.bg);
-            std::string wf = want_colour(t.colors, fg, false), wb = want_colour(t.colors, bg, true);
+            std::string wf = rgb.fg ? want_rgb(rgb.fg) : want_colour(t.colors, fg, false);
+            std::string wb = rgb.bg ? want_rgb(rgb.bg) : want_colour(t.colors, bg, true);
             if (gf != wf) return where + ("fg " + gf + ", want " + wf);
             if (gb != wb) return where + ("bg " + gb + ", want " + wb);
             if (got.attrs.bold || got.attrs.blink || got.attrs.reverse || got.attrs.underline)
@@ -703,3 +714,88 @@ TEST(Paint, Utf8OfGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+// Art with 24-bit colours through the driver, as PabloDraw writes it: the
+// 16-colour SGR, then the t sequences; some cells without any.
+void rgb_art(con::Console& c, uint32_t seed) {
+    std::mt19937 rng(seed);
+    ansi::State s;
+    s.rgb_codes = true;
+    std::string b = "\x1b[2J";
+    for (int i = 0; i < con::cells_n - 1; ++i) {
+        if (rng() % 5 == 0) {
+            b += "\x1b[0;" + std::to_string(30 + rng() % 8) + ";" + std::to_string(40 + rng() % 8) + "m";
+            if (rng() % 4 == 0) b += "\x1b[5m";
+        }
+        if (rng() % 3 == 0) b += "\x1b[1;" + std::to_string(rng() % 256) + ";" + std::to_string(rng() % 256) + ";" +
+                                 std::to_string(rng() % 256) + "t";
+        if (rng() % 3 == 0) b += "\x1b[0;" + std::to_string(rng() % 256) + ";" + std::to_string(rng() % 256) + ";" +
+                                 std::to_string(rng() % 256) + "t";
+        b += "\xdb\xdc a"[rng() % 4];
+    }
+    ansi::write(c, s, reinterpret_cast<const uint8_t*>(b.data()), b.size());
+}
+}  // namespace
+
+// 24-bit colour exactly with COLORTERM=truecolor, the nearest of 256 in
+// 256 colours, the file's own 16-colour SGR in 16: after a full paint,
+// after changes of 24-bit colour alone, and with blink in its off phase.
+TEST(Paint, TwentyFourBitColourInEachColourMode) {
+    for (paint::Colors m : {paint::Colors::rgb, paint::Colors::c256, paint::Colors::c16}) {
+        SCOPED_TRACE(int(m));
+        con::Console c = con::make_console();
+        rgb_art(c, 7);
+        ASSERT_TRUE(c.rgb);
+        Vt v(80, 25);
+        paint::Term t;
+        paint::init(t, m, 80, 25);
+        v.push(paint_once(t, c));
+        EXPECT_EQ(differs(v, t, c), "");
+        // The same glyphs and attributes, other 24-bit colours.
+        for (int y = 3; y <= 9; ++y)
+            for (int x = 10; x <= 50; ++x) con::rgb_row(c, y)[x - 1] = con::Rgb{con::rgb_set | uint32_t(x * 0x10101), 0};
+        const std::string change = paint_once(t, c);
+        v.push(change);
+        EXPECT_EQ(differs(v, t, c), "");
+        if (m == paint::Colors::c16) {
+            EXPECT_EQ(change, "") << "16 colours never show the 24-bit ones";
+        }
+        t.blink_off = true;
+        v.push(paint_once(t, c));
+        EXPECT_EQ(differs(v, t, c), "");
+        EXPECT_EQ(paint_once(t, c), "");
+    }
+}
+
+// The text form for output never redrawn carries them the same way.
+TEST(Paint, TextRowCarriesTwentyFourBitColour) {
+    const con::Cell cells[2] = {{'A', 0x1C}, {'B', 0x1C}};
+    const con::Rgb rgb[2] = {{con::rgb_set | 0x102030, 0}, {0, con::rgb_set | 0xFF0000}};
+    char out[paint::text_row_max];
+    const int n = paint::text_row(paint::Colors::rgb, false, cells, 2, out, rgb);
+    EXPECT_EQ(std::string(out, size_t(n)), "\x1b[38;2;16;32;48;48;2;0;0;170mA\x1b[38;2;255;85;85;48;2;255;0;0mB");
+    const int k = paint::text_row(paint::Colors::c16, false, cells, 2, out, rgb);
+    EXPECT_EQ(std::string(out, size_t(k)), "\x1b[91;44mAB");
+}
+
+// The nearest of the 256 colours above 15, worked out by channel, is the
+// nearest a search of all 240 finds, for colours all over the cube.
+TEST(Paint, NearestOf256IsTheNearestOfAll) {
+    auto d2 = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int s = 0; s <= 16; s += 8) {
+            const int x = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+            d += x * x;
+        }
+        return d;
+    };
+    for (uint32_t v = 0; v < (1u << 24); v += 4099) {
+        int best = 16;
+        for (int i = 17; i < 256; ++i)
+            if (d2(cp437::xterm_rgb(i), v) < d2(cp437::xterm_rgb(best), v)) best = i;
+        ASSERT_EQ(d2(cp437::xterm_rgb(cp437::nearest256(v)), v), d2(cp437::xterm_rgb(best), v)) << std::hex << v;
+    }
+    static_assert(cp437::nearest256(0xFFFFFF) == 231 && cp437::nearest256(0x000000) == 16);
+    static_assert(cp437::nearest256(0x808080) == 244);
+}

@@ -52,24 +52,43 @@ struct Canvas {
     uint32_t& at(int x, int y) { return px[size_t(y * w + x)]; }
 };
 
-// What the VGA shows at pixel (x, y) of the screen, worked out directly.
-uint32_t expected_px(const con::Console& c, int dot, int x, int y, bool blink_off) {
+// A 24-bit colour as sixel's registers hold it: each channel at the
+// nearest of six levels, 0x00 0x33 ... 0xFF.
+uint32_t cube_rounded(uint32_t v) {
+    uint32_t r = 0;
+    for (int sh = 16; sh >= 0; sh -= 8) {
+        const int c = int(v >> sh & 0xFF);
+        int best = 0;
+        for (int k = 1; k < 6; ++k)
+            if (std::abs(c - k * 51) < std::abs(c - best * 51)) best = k;
+        r |= uint32_t(best * 51) << sh;
+    }
+    return r;
+}
+
+// What the VGA shows at pixel (x, y) of the screen, worked out directly,
+// 24-bit colours exactly or, with cube, as sixel rounds them.
+uint32_t expected_px(const con::Console& c, int dot, int x, int y, bool blink_off, bool cube = false) {
     const con::Cell cell = con::cell(c, x / dot + 1, y / 16 + 1);
+    const con::Rgb rgb = c.rgb ? con::rgb_row(c, y / 16 + 1)[x / dot] : con::Rgb{};
     const int gx = x % dot, gy = y % 16;
     const uint8_t bits = rom()[size_t(cell.ch * 16 + gy)];
     bool on = gx < 8 ? (bits >> (7 - gx)) & 1 : (cell.ch >= 0xC0 && cell.ch <= 0xDF && (bits & 1));
     int bg = c.ice ? cell.attr >> 4 : (cell.attr >> 4) & 7;
     int fg = cell.attr & 15;
     if (!c.ice && (cell.attr & 0x80) && blink_off) on = false;
+    const uint32_t own = on ? rgb.fg : rgb.bg;
+    if (own) return cube ? cube_rounded(own & 0xFFFFFF) : own & 0xFFFFFF;
     return cp437::vga_rgb[size_t(on ? fg : bg)];
 }
 
 // Compares the canvas with the screen drawn at g; returns the first difference.
-std::string compare(Canvas& cv, const con::Console& c, const pixels::Geometry& g, bool blink_off, int tol = 0) {
+std::string compare(Canvas& cv, const con::Console& c, const pixels::Geometry& g, bool blink_off, int tol = 0,
+                    bool cube = false) {
     const int x0 = g.ox * g.cell_w, y0 = g.oy * g.cell_h;
     for (int y = 0; y < con::rows * 16 * g.scale; ++y)
         for (int x = 0; x < con::cols * g.dot * g.scale; ++x) {
-            uint32_t want = expected_px(c, g.dot, x / g.scale, y / g.scale, blink_off);
+            uint32_t want = expected_px(c, g.dot, x / g.scale, y / g.scale, blink_off, cube);
             uint32_t got = cv.at(x0 + x, y0 + y);
             bool same = true;
             for (int s = 0; s <= 16; s += 8) {
@@ -118,11 +137,12 @@ std::vector<uint8_t> unbase64(const std::string& s) {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// An indexed 4-bit PNG, unfiltered or "up" lines only, CRCs checked.
+// An indexed 4-bit or an 8-bit RGB PNG, unfiltered or "up" lines only, CRCs checked.
 bool decode_png(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint32_t>& px, std::string& why) {
     if (b.size() < 8 || std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) != 0) return why = "no PNG signature", false;
     std::vector<uint8_t> z;
     std::array<uint32_t, 16> pal{};
+    bool rgb = false;
     for (size_t at = 8; at + 12 <= b.size();) {
         uint32_t len = be32(&b[at]);
         std::string type(reinterpret_cast<const char*>(&b[at + 4]), 4);
@@ -133,7 +153,8 @@ bool decode_png(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint3
         if (type == "IHDR") {
             w = int(be32(d));
             h = int(be32(d + 4));
-            if (d[8] != 4 || d[9] != 3) return why = "not 4-bit indexed", false;
+            rgb = d[8] == 8 && d[9] == 2;
+            if (!rgb && (d[8] != 4 || d[9] != 3)) return why = "not 4-bit indexed or 8-bit RGB", false;
         } else if (type == "PLTE") {
             for (uint32_t i = 0; i < len / 3 && i < 16; ++i)
                 pal[i] = uint32_t(d[i * 3]) << 16 | uint32_t(d[i * 3 + 1]) << 8 | d[i * 3 + 2];
@@ -142,7 +163,7 @@ bool decode_png(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint3
         }
         at += 12 + len;
     }
-    const size_t line = size_t(w + 1) / 2 + 1;
+    const size_t line = rgb ? size_t(w) * 3 + 1 : size_t(w + 1) / 2 + 1;
     std::vector<uint8_t> raw(line * size_t(h));
     uLongf n = raw.size();
     if (uncompress(raw.data(), &n, z.data(), z.size()) != Z_OK || n != raw.size()) return why = "zlib", false;
@@ -154,7 +175,9 @@ bool decode_png(const std::vector<uint8_t>& b, int& w, int& h, std::vector<uint3
             for (size_t i = 1; i < line; ++i) l[i] = uint8_t(l[i] + prev[i]);
         else if (l[0] != 0)
             return why = "filter " + std::to_string(l[0]), false;
-        for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = pal[size_t(x & 1 ? l[1 + x / 2] & 15 : l[1 + x / 2] >> 4)];
+        for (int x = 0; x < w; ++x)
+            px[size_t(y * w + x)] = rgb ? uint32_t(l[1 + x * 3]) << 16 | uint32_t(l[2 + x * 3]) << 8 | l[3 + x * 3]
+                                        : pal[size_t(x & 1 ? l[1 + x / 2] & 15 : l[1 + x / 2] >> 4)];
         std::memcpy(prev.data(), l, line);
     }
     return true;
@@ -479,6 +502,54 @@ TEST(Pixels, SixelPicturesAreTheRomGlyphsWithinRounding) {
             EXPECT_GE(y, l.oy);
         }
     }
+}
+
+// 24-bit colours: kitty gets them exactly (an RGB PNG where a rectangle
+// holds any), sixel in its cube of registers; through changes of those
+// colours alone, blink's off half, and the plane going off again.
+TEST(Pixels, TwentyFourBitColoursInBothEncoders) {
+    REQUIRE_FONT();
+    for (pixels::Mode m : {pixels::Mode::kitty, pixels::Mode::sixel}) {
+        for (const Layout& l : {layouts[0], layouts[2]}) {
+            SCOPED_TRACE(std::string(m == pixels::Mode::kitty ? "kitty" : "sixel") + " scale " + std::to_string(l.scale));
+            con::Console c = busy_screen(5);
+            c.rgb = true;
+            std::mt19937 rng(3);
+            for (int i = 0; i < con::cells_n; ++i) {
+                con::Rgb& v = con::rgb_row(c, i / con::cols + 1)[i % con::cols];
+                v = con::Rgb{};
+                if (i % 3 != 0) v.fg = con::rgb_set | (rng() & 0xFFFFFF);
+                if (i % 4 != 0) v.bg = con::rgb_set | (rng() & 0xFFFFFF);
+            }
+            pixels::State s = state_for(m, l);
+            Kitty k(l.cell_w, l.cell_h);
+            Sixel sx(l.cell_w, l.cell_h);
+            Canvas cv = canvas_for(l);
+            const bool cube = m == pixels::Mode::sixel;
+            auto send = [&](bool blink_off) {
+                const std::string bytes = encode(s, c, blink_off);
+                if (m == pixels::Mode::kitty) {
+                    k.feed(bytes);
+                    k.draw(cv);
+                    return k.why;
+                }
+                sx.feed(cv, bytes);
+                return sx.why;
+            };
+            ASSERT_EQ(send(false), "");
+            ASSERT_EQ(compare(cv, c, s.g, false, cube ? 1 : 0, cube), "");
+            for (int x = 20; x < 30; ++x) con::rgb_row(c, 5)[x] = con::Rgb{con::rgb_set | 0x123456, con::rgb_set | 0xFEDCBA};
+            ASSERT_EQ(send(false), "");
+            ASSERT_EQ(compare(cv, c, s.g, false, cube ? 1 : 0, cube), "");
+            ASSERT_EQ(send(true), "");
+            ASSERT_EQ(compare(cv, c, s.g, true, cube ? 1 : 0, cube), "");
+            c.rgb = false;  // the 16 colours again, everywhere
+            ASSERT_EQ(send(false), "");
+            ASSERT_EQ(compare(cv, c, s.g, false, cube ? 1 : 0, cube), "");
+        }
+    }
+    static_assert(pixels::sixel_register(0xFFFFFF) == pixels::sixel_registers - 1);
+    static_assert(pixels::sixel_register(0x000000) == 16 && pixels::sixel_register(0x1A1A1A) == 16 + 43);
 }
 
 TEST(Pixels, BlinkingCellsShowTheirBackgroundInTheOffHalf) {

@@ -155,6 +155,31 @@ TEST(PixelsX, KittyShowsThePictureAsKyxRenderDrawsIt) { picture_stop_go_leave({"
 
 TEST(PixelsX, XtermShowsThePictureInSixel) { picture_stop_go_leave({"xterm", xterm, false}); }
 
+// A real PabloDraw file in 24-bit colour, in kitty: the screen at its
+// closing prompt exactly as kyx-render's truecolour PNG of it.
+TEST(PixelsX, KittyShowsTwentyFourBitColourExactly) {
+    const char* env = std::getenv("KYX_PACKS");
+    const fs::path zip = (env && *env ? fs::path(env) : (fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs").lexically_normal()) /
+                         "Baud_Dudes.zip";
+    if (!fs::is_regular_file(zip)) GTEST_SKIP() << "packs not found (set KYX_PACKS or put them at ../shared/packs): skipped";
+    th::Xvfb x(1280, 800);
+    REQUIRE_X(x, "kitty");
+    th::TempDir d;
+    const std::string art = th::run("unzip -p " + th::quote(zip.string()) + " " + th::quote("Baud Dudes/misfit-vault-boy.ANS"));
+    ASSERT_GT(art.size(), 10000u);
+    std::ofstream(d.path("VAULT.ANS"), std::ios::binary) << art;
+    th::Shot want, s;
+    const std::string png = d.path("want.png");
+    ASSERT_EQ(std::system((bin + "/kyx-render --9 --png " + th::quote(png) + " " + th::quote(d.path("VAULT.ANS"))).c_str()), 0);
+    ASSERT_TRUE(th::read_png(png, want));
+    want = picture(want);
+    th::Child term(x.cmd(kitty("sh -c " + th::quote("cd " + d.p.string() + " && " + bin +
+                                                     "/kyx-pakv -n --instant VAULT.ANS; sleep 60"))));
+    std::string w = x.window("kitty");
+    ASSERT_FALSE(w.empty()) << "kitty did not open a window";
+    EXPECT_GE(wait_for(x, d, want, exact, s).first, 0) << "the picture as kyx-render draws it is not on the screen";
+}
+
 // The same kitty, with tmux inside: text, never pixels.
 TEST(PixelsX, InsideTmuxTheScreenIsText) {
     th::Xvfb x(1280, 800);

@@ -299,6 +299,63 @@ TEST(Render, PngIsTheCellsInTheFont) {
         }
 }
 
+// A real PabloDraw file with 24-bit colour: its PNG is truecolour, every
+// pixel in a colour its t sequences give or one of the 16, each colour it
+// draws a glyph in is there, and the top-left cell is the full block in
+// its foreground. --cells stays 2 bytes a cell, the file's 16 colours.
+TEST(Render, PngOfAPabloDrawFileIsInItsTwentyFourBitColours) {
+    const char* env = std::getenv("KYX_PACKS");
+    const std::filesystem::path packs =
+        env && *env ? std::filesystem::path(env)
+                    : (std::filesystem::path(KYX_SOURCE_DIR) / ".." / "shared" / "packs").lexically_normal();
+    const std::filesystem::path zip = packs / "Baud_Dudes.zip";
+    if (!std::filesystem::is_regular_file(zip)) GTEST_SKIP() << "packs not found (set KYX_PACKS or put them at ../shared/packs): skipped";
+    TempDir d;
+    const std::string art = run("unzip -p " + quote(zip.string()) + " " + quote("Baud Dudes/misfit-vault-boy.ANS"));
+    ASSERT_GT(art.size(), 10000u);
+    d.file("V.ANS", art);
+    const std::string file = d.path("V.ANS"), png = d.path("V.png");
+    Ran r = exec(render() + " --canvas --png " + quote(png) + " " + quote(file));
+    ASSERT_EQ(r.code, 0) << r.err;
+    Image img;
+    std::string why;
+    ASSERT_TRUE(decode(png, img, why)) << why;
+    EXPECT_FALSE(img.indexed);
+    const std::string cells = cells_of("--canvas", file);
+    ASSERT_EQ(cells.size() % 160, 0u);
+    ASSERT_EQ(img.w, 640);
+    ASSERT_EQ(img.h, int(cells.size() / 160) * 16);
+    EXPECT_EQ(uint8_t(cells[0]), 0xDB);
+    EXPECT_EQ(uint8_t(cells[1]), 0x0E) << "the cell keeps the 16 colours of the SGR before the t";
+
+    // The colours the t sequences give, and those a glyph follows at once.
+    std::set<uint32_t> given, drawn;
+    for (size_t at = art.find("\x1b["); at != std::string::npos; at = art.find("\x1b[", at + 1)) {
+        int p[4], n = 0;
+        size_t i = at + 2;
+        for (; n < 4 && i < art.size() && std::isdigit(uint8_t(art[i])); ++n) {
+            p[n] = 0;
+            while (i < art.size() && std::isdigit(uint8_t(art[i]))) p[n] = p[n] * 10 + (art[i++] - '0');
+            if (i < art.size() && art[i] == ';') ++i;
+        }
+        if (n != 4 || i >= art.size() || art[i] != 't' || p[0] > 1) continue;
+        const uint32_t v = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        given.insert(v);
+        if (p[0] == 1 && i + 1 < art.size() && uint8_t(art[i + 1]) == 0xDB) drawn.insert(v);
+    }
+    ASSERT_GT(drawn.size(), 5u);
+    std::set<uint32_t> seen;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) seen.insert(img.at(x, y));
+    for (uint32_t c : seen) {
+        const bool vga_colour = std::find(vga.begin(), vga.end(), c) != vga.end();
+        EXPECT_TRUE(vga_colour || given.count(c)) << std::hex << c << " is no colour of the file";
+    }
+    for (uint32_t c : drawn) EXPECT_TRUE(seen.count(c)) << std::hex << c << " drawn by the file, not in the PNG";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(img.at(x, y), 0xE4D89Fu) << x << "," << y;
+}
+
 TEST(Render, PngDirNamesEachAfterItsFile) {
     TempDir d;
     d.file("ONE.ANS", "1");

@@ -365,7 +365,7 @@ constexpr size_t preview_bytes = 16384;  // a first screen, and more
 bool render_preview(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& p = ch.preview;
-    p = con::make_console();
+    con::reset(p);
     con::clear(ch.history);
     p.history = &ch.history;
     p.byte_cost_us = 0;
@@ -415,7 +415,7 @@ void fill_preview(Bar& b) {
     entries::Entry& e = entries::at(b.count);
     if (ch.previewed != &e) {
         ch.previewed = &e;
-        if (!render_preview(e)) ch.preview = con::make_console();
+        if (!render_preview(e)) con::reset(ch.preview);
     }
     int n = 0;
     // The DIZ: the first entry after the folders, where the list has one.
@@ -558,6 +558,9 @@ void view(entries::Entry& e) {
     c.byte_cost_us = cost;
     c.ice = false;
     dos::out().ansi.ice_codes = false;
+    // A file's 24-bit colours end with it, as the screen it drew does.
+    dos::out().ansi.rgb_codes = false;
+    dos::out().ansi.fg_rgb = dos::out().ansi.bg_rgb = 0;
     window(35, 6, 46, 17);
 }
 

@@ -43,6 +43,7 @@ void status(const entries::Entry* e, int pos, int n, const char* note) {
     con::Console& c = con::active();
     con::Cell* row = con::row(c, y);
     for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
+    con::clear_rgb(c, 1, con::cols, y);
 
     char where[24] = "";
     if (e) std::snprintf(where, sizeof where, " %d/%d", pos + 1, n);
@@ -134,6 +135,7 @@ void search_line(const char* text, bool found) {
     con::Console& c = con::active();
     con::Cell* row = con::row(c, y);
     for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
+    con::clear_rgb(c, 1, con::cols, y);
     Line l{row};
     l.end = con::cols - 24;
     put(l, "/", name_attr);
