@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 const std::string bin = KYX_BINARY_DIR;
 const fs::path fonts = (fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "fonts").lexically_normal();
 
-// kyx-render's picture of the demo's every-glyph file, 9 pixels a cell.
-bool expected(const th::TempDir& d, th::Shot& want) {
+// kyx-render's picture of a file (the demo's every-glyph one), 9 pixels a cell.
+bool expected(const th::TempDir& d, th::Shot& want, const char* file = "CHARSET.KYX") {
     const std::string png = d.path("want.png");
-    std::string cmd = bin + "/kyx-render --9 --png " + th::quote(png) + " " + th::quote(d.path("CHARSET.KYX"));
+    std::string cmd = bin + "/kyx-render --9 --png " + th::quote(png) + " " + th::quote(d.path(file));
     if (std::system((cmd + " 2>/dev/null").c_str()) == 0) return th::read_png(png, want);
     // Without a font of its own: the ROM's, as a PSF.
     std::ifstream rom(fonts / "IBM_VGA_8x16.bin", std::ios::binary);
@@ -154,6 +154,41 @@ void picture_stop_go_leave(const Run& r) {
 TEST(PixelsX, KittyShowsThePictureAsKyxRenderDrawsIt) { picture_stop_go_leave({"kitty", kitty, true}); }
 
 TEST(PixelsX, XtermShowsThePictureInSixel) { picture_stop_go_leave({"xterm", xterm, false}); }
+
+// A BinaryText picture of 160 columns (24 rows, below the prompt's row) in
+// a kitty 1,500 pixels wide: drawn whole at scale 1, every column as
+// kyx-render draws it, not the 80 of the list's scale.
+TEST(PixelsX, KittyShowsA160ColumnPictureWhole) {
+    th::Xvfb x(1600, 900);
+    REQUIRE_X(x, "kitty");
+    th::TempDir d;
+    {
+        std::string cells;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 160; ++x) {
+                cells += char((x * 7 + y * 13) % 256);
+                cells += char(((x / 10 + y) % 8) << 4 | ((x + y * 3) % 15 + 1));  // no blink
+            }
+        // A folder of its own: kyx-render's PNG beside it would be shown as the image it is.
+        fs::create_directory(d.p / "art");
+        std::ofstream(d.path("art/WIDE.BIN"), std::ios::binary) << cells;
+    }
+    th::Shot want, s;
+    ASSERT_TRUE(expected(d, want, "art/WIDE.BIN")) << "kyx-render --png failed";
+    ASSERT_EQ(want.w, 160 * 9);
+    th::Child term(x.cmd(
+        "LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=1500 -o initial_window_height=700 "
+        "-o window_padding_width=0 -o remember_window_size=no -o background=#000000 sh -c " +
+        th::quote("cd " + d.path("art") + " && " + bin + "/kyx-pakv -n --instant .; sleep 60")));
+    std::string w = x.window("kitty");
+    ASSERT_FALSE(w.empty()) << "kitty did not open a window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    x.keys(w, "Return");
+    EXPECT_GE(wait_for(x, d, want, exact, s).first, 0) << "the 160 columns as kyx-render draws them are not on the screen";
+    x.keys(w, "Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    x.keys(w, "Escape");
+}
 
 // The same kitty, with tmux inside: text, never pixels.
 TEST(PixelsX, InsideTmuxTheScreenIsText) {
