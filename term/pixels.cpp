@@ -23,7 +23,7 @@ int scale_for(int cells, int dot, int font_h, int w, int h) {
 
 bool fit(Geometry& g, int cols, int rows, int cell_w, int cell_h, int font_h, int width) {
     if (cell_w <= 0 || cell_h <= 0 || cols <= 0 || rows <= 0 || font_h <= 0) return false;
-    if (cols > 0xFFFF / cell_w || rows > 0xFFFF / cell_h) return false;  // no real terminal; no overflow
+    if (cols > 0xFFFF || rows > 0xFFFF || cell_w > 0x7FFF || cell_h > 0x7FFF) return false;  // no overflow
     width = con::clamp_width(width);
     const int w = cols * cell_w, h = rows * cell_h;
     int s9 = scale_for(width, 9, font_h, w, h), s8 = scale_for(width, 8, font_h, w, h);
