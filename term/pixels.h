@@ -26,15 +26,21 @@ struct Geometry {
     int scale = 1;          // each pixel drawn scale x scale
     int cell_w = 0, cell_h = 0;  // the terminal's cell, in pixels
     int ox = 0, oy = 0;     // the terminal cell of the picture's corner, 0-based
+    int cols = con::cols;   // console columns drawn, from the pan on
+    int width = con::cols;  // the console's width this was fitted for
+    int term_cols = 0, term_rows = 0;  // the terminal's size it was fitted to
 };
 
 inline constexpr int max_scale = 8;
+// The widest picture drawn, in pixels: the widest console at scale 1.
+inline constexpr int max_px = con::max_cols * 9;
 
-// The largest whole scale at which 80 x 25 cells of dot x font_h pixels
+// The largest whole scale at which width x 25 cells of dot x font_h pixels
 // fit a terminal of cols x rows cells of cell_w x cell_h pixels, 9-pixel
-// cells winning a tie; centred on the terminal. False when even scale 1
-// does not fit (or the cell size is not known).
-bool fit(Geometry& g, int cols, int rows, int cell_w, int cell_h, int font_h);
+// cells winning a tie; centred on the terminal. A console too wide for
+// that is drawn at scale 1 as far as it fits, to be panned. False when
+// even 80 columns at scale 1 do not fit (or the cell size is not known).
+bool fit(Geometry& g, int cols, int rows, int cell_w, int cell_h, int font_h, int width = con::cols);
 
 // Where the bytes go. When buf fills up, flush (if any) is called with
 // what it holds and the buffer starts again; a flush that returns false,
@@ -63,7 +69,7 @@ inline constexpr bool look_rgb(Look l) { return ((l >> 8 | l >> 33) & 0x100'0000
 // Kitty images on screen: the rectangle of cells each covers.
 struct Image {
     uint32_t id = 0;
-    uint8_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells, 0-based, x1 and y1 past the end
+    uint16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells, 0-based, x1 and y1 past the end
 };
 inline constexpr int max_images = 48;
 
@@ -71,7 +77,7 @@ struct State {
     Mode mode = Mode::off;
     Geometry g;
     Font font;
-    std::array<Look, con::cells_n> shown{};
+    std::array<Look, con::max_cells> shown{};  // g.cols a row
     int pan = 0;  // the first console column of those shown
     bool full = true;               // everything is sent next time
     std::array<Image, max_images> live{};

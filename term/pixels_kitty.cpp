@@ -148,10 +148,10 @@ bool send_image(State& s, const Rect& r, uint32_t id, Sink& out) {
     const int sc = g.scale, fh = s.font.height;
     const int px = r.x0 * g.dot * sc, py = r.y0 * fh * sc;
     const int w = (r.x1 - r.x0) * g.dot * sc, h = (r.y1 - r.y0) * fh * sc;
-    if (w <= 0 || h <= 0 || !ready_stream()) return false;
+    if (w <= 0 || h <= 0 || w > max_px || !ready_stream()) return false;
     bool rgb = false;
     for (int cy = r.y0; cy < r.y1 && !rgb; ++cy)
-        for (int cx = r.x0; cx < r.x1 && !rgb; ++cx) rgb = look_rgb(s.shown[size_t(cy * con::cols + cx)]);
+        for (int cx = r.x0; cx < r.x1 && !rgb; ++cx) rgb = look_rgb(s.shown[size_t(cy * g.cols + cx)]);
 
     char cup[32];
     int n = 0;
@@ -195,8 +195,8 @@ bool send_image(State& s, const Rect& r, uint32_t id, Sink& out) {
 
     // Each glyph row once, filtered with none; its repeats for the scale
     // with "up" filtering, all zeros.
-    static uint8_t pix[con::cols * 9 * 3];
-    static unsigned char line[con::cols * 9 * max_scale * 3 + 2];
+    static uint8_t pix[con::max_cols * 9 * 3];
+    static unsigned char line[max_px * 3 + 2];
     const size_t line_n = rgb ? size_t(w) * 3 + 1 : size_t(w + 1) / 2 + 1;
     deflater.z.avail_out = sizeof idat;
     for (int cy = r.y0; cy < r.y1; ++cy) {
@@ -253,10 +253,10 @@ bool full_screen(State& s, Sink& out) {
     put(out, "\x1b_Ga=d,d=A,q=2\x1b\\");
     s.nlive = 0;
     s.next_id = 1;
-    const Rect all{0, 0, con::cols, con::rows};
+    const Rect all{0, 0, s.g.cols, con::rows};
     const uint32_t id = s.next_id++;
     if (!send_image(s, all, id, out)) return false;
-    s.live[0] = Image{id, 0, 0, uint8_t(con::cols), uint8_t(con::rows)};
+    s.live[0] = Image{id, 0, 0, uint16_t(s.g.cols), uint16_t(con::rows)};
     s.nlive = 1;
     return true;
 }
@@ -276,7 +276,7 @@ bool encode_kitty(State& s, const Changes& ch, Sink& out) {
         s.nlive = keep;
         const uint32_t id = s.next_id++;
         if (!send_image(s, r, id, out)) return false;
-        s.live[size_t(s.nlive++)] = Image{id, uint8_t(r.x0), uint8_t(r.y0), uint8_t(r.x1), uint8_t(r.y1)};
+        s.live[size_t(s.nlive++)] = Image{id, uint16_t(r.x0), uint16_t(r.y0), uint16_t(r.x1), uint16_t(r.y1)};
     }
     return true;
 }

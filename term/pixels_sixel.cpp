@@ -16,7 +16,7 @@ namespace pixels::detail {
 
 namespace {
 
-constexpr int max_w = con::cols * 9 * max_scale;
+constexpr int max_w = max_px;
 // Images over the last whole screen before it is sent again. xterm keeps
 // each image as an object of its own (300 and more were seen to stay), so
 // this only bounds what a terminal holds for a long session.
@@ -97,7 +97,7 @@ bool send_image(const State& s, int px0, int py0, int px1, int py1, Sink& out) {
 
     // The cells the rectangle touches.
     const int cx0 = px0 / cw, cx1 = (px1 + cw - 1) / cw;
-    static uint8_t cells_px[con::cols * 9];
+    static uint8_t cells_px[con::max_cols * 9];
     bool used_any[sixel_registers] = {};
 
     for (int by = py0; by < py1; by += 6) {
@@ -164,7 +164,7 @@ bool send_image(const State& s, int px0, int py0, int px1, int py1, Sink& out) {
 bool encode_sixel(State& s, const Changes& ch, Sink& out) {
     const Geometry& g = s.g;
     const int cw = g.dot * g.scale, chh = s.font.height * g.scale;
-    const int W = con::cols * cw, H = con::rows * chh;
+    const int W = g.cols * cw, H = con::rows * chh;
     if (ch.n < 0 || s.since_full + ch.n > max_partial) {
         s.since_full = 0;
         return send_image(s, 0, 0, W, H, out);

@@ -403,11 +403,11 @@ void send(const char* p, int n) {
 bool flush_pixels(void*, const char* p, int n) { return write_all(p, size_t(n), Stall::give_up_if_ending); }
 
 // The picture for the window as it is now; false: text mode for this size.
-bool refit_pixels(int cols, int rows) {
+bool refit_pixels(int cols, int rows, int width) {
     pixels::State& px = terminal().px;
     if (px.mode == pixels::Mode::off) return false;
     pixels::Geometry g;
-    if (!pixels::fit(g, cols, rows, px.g.cell_w, px.g.cell_h, px.font.height)) return false;
+    if (!pixels::fit(g, cols, rows, px.g.cell_w, px.g.cell_h, px.font.height, width)) return false;
     pixels::init(px, px.mode, px.font, g);
     return true;
 }
@@ -491,7 +491,7 @@ void present(con::Console& c) {
         int cols, rows;
         size(cols, rows);
         paint::resize(self.shown, cols, rows);
-        self.px_fits = refit_pixels(cols, rows);
+        self.px_fits = refit_pixels(cols, rows, c.width);
         if (c.width > con::cols) con::push_key(c.keys, keys::resized);
         if (self.px_showing) {
             // Images from before the change go; text or pixels start afresh.
@@ -777,12 +777,21 @@ void quit(Console& c, int code) {
     std::exit(code);
 }
 
-// The terminal's columns, or in pixels the 80 of the picture. One narrower
-// than 80 shows the notice of the size needed instead: it counts as 80.
+// The terminal's columns, or in pixels the columns of the picture drawn at
+// this width. One narrower than 80 shows the notice of the size needed
+// instead: it counts as 80.
 int columns(const Console& c) {
     int cols, rows;
     term::size(cols, rows);
-    return term::terminal().px_fits ? con::cols : paint::columns_shown(c.width, cols < con::cols ? con::cols : cols);
+    const term::Terminal& self = term::terminal();
+    if (self.px_fits) {
+        pixels::Geometry g;
+        const pixels::Geometry& at = self.px.g;
+        if (!pixels::fit(g, at.term_cols, at.term_rows, at.cell_w, at.cell_h, self.px.font.height, c.width))
+            return con::cols;
+        return g.cols < c.width ? g.cols : c.width;
+    }
+    return paint::columns_shown(c.width, cols < con::cols ? con::cols : cols);
 }
 
 const Host implementation{wait_key, sleep_ms, spend, quit, columns};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -67,10 +68,11 @@ uint32_t cube_rounded(uint32_t v) {
 }
 
 // What the VGA shows at pixel (x, y) of the screen, worked out directly,
-// 24-bit colours exactly or, with cube, as sixel rounds them.
-uint32_t expected_px(const con::Console& c, int dot, int x, int y, bool blink_off, bool cube = false) {
-    const con::Cell cell = con::cell(c, x / dot + 1, y / 16 + 1);
-    const con::Rgb rgb = c.rgb ? con::rgb_row(c, y / 16 + 1)[x / dot] : con::Rgb{};
+// 24-bit colours exactly or, with cube, as sixel rounds them; x from the
+// console column pan on.
+uint32_t expected_px(const con::Console& c, int dot, int x, int y, bool blink_off, bool cube = false, int pan = 0) {
+    const con::Cell cell = con::cell(c, pan + x / dot + 1, y / 16 + 1);
+    const con::Rgb rgb = c.rgb ? con::rgb_row(c, y / 16 + 1)[pan + x / dot] : con::Rgb{};
     const int gx = x % dot, gy = y % 16;
     const uint8_t bits = rom()[size_t(cell.ch * 16 + gy)];
     bool on = gx < 8 ? (bits >> (7 - gx)) & 1 : (cell.ch >= 0xC0 && cell.ch <= 0xDF && (bits & 1));
@@ -82,13 +84,15 @@ uint32_t expected_px(const con::Console& c, int dot, int x, int y, bool blink_of
     return cp437::vga_rgb[size_t(on ? fg : bg)];
 }
 
-// Compares the canvas with the screen drawn at g; returns the first difference.
+// Compares the canvas with the screen drawn at g (its columns from the
+// console's pan on); returns the first difference.
 std::string compare(Canvas& cv, const con::Console& c, const pixels::Geometry& g, bool blink_off, int tol = 0,
                     bool cube = false) {
     const int x0 = g.ox * g.cell_w, y0 = g.oy * g.cell_h;
+    const int pan = std::clamp(c.pan, 0, c.width - g.cols);
     for (int y = 0; y < con::rows * 16 * g.scale; ++y)
-        for (int x = 0; x < con::cols * g.dot * g.scale; ++x) {
-            uint32_t want = expected_px(c, g.dot, x / g.scale, y / g.scale, blink_off, cube);
+        for (int x = 0; x < g.cols * g.dot * g.scale; ++x) {
+            uint32_t want = expected_px(c, g.dot, x / g.scale, y / g.scale, blink_off, cube, pan);
             uint32_t got = cv.at(x0 + x, y0 + y);
             bool same = true;
             for (int s = 0; s <= 16; s += 8) {
@@ -295,7 +299,7 @@ struct Sixel {
     int cw, chh;
     int cx = 0, cy = 0;
     std::string why;
-    int images = 0;
+    int images = 0, clears = 0;
     std::vector<std::pair<int, int>> origins;  // cells images started at
     void image(Canvas& cv, const std::string& s) {
         ++images;
@@ -378,6 +382,9 @@ struct Sixel {
                     std::sscanf(p.c_str(), "%d;%d", &r, &c);
                     cy = r - 1;
                     cx = c - 1;
+                } else if (s[j] == 'J' && p == "2") {
+                    std::fill(cv.px.begin(), cv.px.end(), 0x123456u);
+                    ++clears;
                 } else why = "unexpected CSI " + p + s[j];
                 i = j + 1;
             } else {
@@ -623,6 +630,7 @@ TEST(Pixels, FitTakesTheLargestWholeScale) {
         int cols, rows, cw, ch;
         bool fits;
         int dot, scale, ox, oy;
+        int width = con::cols, shown = con::cols;
     } cases[] = {
         {80, 25, 9, 16, true, 9, 1, 0, 0},     // exactly the VGA's 720 x 400
         {80, 25, 8, 16, true, 8, 1, 0, 0},     // 640 wide: 8-pixel cells
@@ -631,10 +639,20 @@ TEST(Pixels, FitTakesTheLargestWholeScale) {
         {160, 50, 8, 16, true, 8, 2, 0, 0},     // 1280 x 800: 8 at 2 beats 9 at 1
         {300, 100, 20, 40, true, 9, 8, 6, 10},  // huge: the scale stops at 8
         {80, 25, 0, 16, false, 0, 0, 0, 0},
+        // Wider consoles: whole at the largest scale that holds them, else
+        // at scale 1 as many columns as fit, to pan.
+        {160, 25, 9, 16, true, 9, 1, 0, 0, 160, 160},      // 1,440 across: 160 columns at 1
+        {200, 50, 10, 20, true, 9, 1, 28, 15, 160, 160},   // scale 2 would be 2,880
+        {130, 25, 10, 16, true, 8, 1, 1, 0, 160, 160},     // 1,300 across: 8-pixel cells hold it
+        {400, 50, 10, 20, true, 9, 2, 20, 5, 200, 200},    // 4,000 x 1,000: 200 columns at 2
+        {160, 25, 9, 16, true, 9, 1, 0, 0, 400, 160},      // too wide: the 160 that fit
+        {100, 25, 7, 16, true, 8, 1, 0, 0, 400, 87},       // 700 across: 9-pixel cells do not hold 80
+        {1100, 25, 9, 16, true, 9, 1, 38, 0, 1024, 1024},  // the widest whole
+        {80, 24, 9, 16, false, 0, 0, 0, 0, 400, 0},        // too low at any width
     };
     for (const Case& k : cases) {
         pixels::Geometry g;
-        bool f = pixels::fit(g, k.cols, k.rows, k.cw, k.ch, 16);
+        bool f = pixels::fit(g, k.cols, k.rows, k.cw, k.ch, 16, k.width);
         SCOPED_TRACE(std::to_string(k.cols) + "x" + std::to_string(k.rows) + " cells of " + std::to_string(k.cw) +
                      "x" + std::to_string(k.ch));
         ASSERT_EQ(f, k.fits);
@@ -643,6 +661,94 @@ TEST(Pixels, FitTakesTheLargestWholeScale) {
         EXPECT_EQ(g.scale, k.scale);
         EXPECT_EQ(g.ox, k.ox);
         EXPECT_EQ(g.oy, k.oy);
+        EXPECT_EQ(g.cols, k.shown);
+    }
+}
+
+// A console of width w filled like busy_screen.
+con::Console wide_screen(int w, uint32_t seed) {
+    con::Console c = con::make_console();
+    con::set_width(c, w);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < w * con::rows; ++i) con::cell(c, i % w + 1, i / w + 1) = {uint8_t(i % 256), uint8_t(rng())};
+    return c;
+}
+
+// The encoders on a console wider than 80: fitted again to the same
+// terminal at the new width, the whole picture or the panned part of it
+// drawn, changes past column 80 sent as rectangles, blink included; and
+// back at 80 columns the same bytes as a state that never left them.
+TEST(Pixels, AWideConsoleIsDrawnWholeWhereItFitsAndPannedElse) {
+    REQUIRE_FONT();
+    // 1,440 x 800 pixels: 80 columns at scale 2, 160 at scale 1.
+    const int tc = 160, tr = 50, cw = 9, chh = 16;
+    for (pixels::Mode m : {pixels::Mode::kitty, pixels::Mode::sixel}) {
+        const bool kitty = m == pixels::Mode::kitty;
+        SCOPED_TRACE(kitty ? "kitty" : "sixel");
+        pixels::Geometry g80;
+        ASSERT_TRUE(pixels::fit(g80, tc, tr, cw, chh, 16));
+        ASSERT_EQ(g80.scale, 2);
+        pixels::State s;
+        pixels::init(s, m, pixels::Font{rom().data(), 16}, g80);
+        Kitty k(cw, chh);
+        Sixel sx(cw, chh);
+        Canvas cv(tc * cw, tr * chh);
+        auto show = [&](const con::Console& c, bool blink_off) {
+            const std::string bytes = encode(s, c, blink_off);
+            if (kitty) k.feed(bytes);
+            else sx.feed(cv, bytes);
+            return bytes;
+        };
+        auto check = [&](const con::Console& c, bool blink_off, const char* what) {
+            ASSERT_EQ(kitty ? k.why : sx.why, "") << what;
+            if (kitty) {
+                std::fill(cv.px.begin(), cv.px.end(), 0x123456u);
+                k.draw(cv);
+            }
+            ASSERT_EQ(compare(cv, c, s.g, blink_off, kitty ? 0 : 1), "") << what;
+        };
+        con::Console c80 = busy_screen(4);
+        show(c80, false);
+        check(c80, false, "80 columns at scale 2");
+
+        con::Console c = wide_screen(160, 9);
+        show(c, false);
+        EXPECT_EQ(s.g.scale, 1);
+        EXPECT_EQ(s.g.cols, 160);
+        EXPECT_EQ(s.g.oy, 12);
+        check(c, false, "160 columns whole");
+        if (!kitty) {
+            EXPECT_EQ(sx.clears, 1) << "the larger picture before is cleared away";
+        }
+        for (int y = 2; y < 9; ++y) con::cell(c, 150, y) = {0xDB, 0x8C};  // blinking, past column 80
+        const std::string bytes = show(c, false);
+        EXPECT_LT(bytes.size(), 2000u) << "a narrow column goes as its own rectangle";
+        check(c, false, "a change at column 150");
+        show(c, true);
+        check(c, true, "blink off");
+
+        // 400 columns: the 160 that fit, from the pan.
+        con::Console w = wide_screen(400, 13);
+        w.pan = 200;
+        show(w, false);
+        EXPECT_EQ(s.g.cols, 160);
+        check(w, false, "400 columns from 200");
+        w.pan = 999;  // past the end: the last 160
+        show(w, false);
+        check(w, false, "400 columns at the right end");
+        con::cell(w, 390, 20) = {'X', 0x1E};
+        show(w, false);
+        check(w, false, "a change near the right end");
+
+        // Back at 80: as though it had never been wide.
+        pixels::State fresh;
+        pixels::init(fresh, m, pixels::Font{rom().data(), 16}, g80);
+        std::string want = encode(fresh, c80, false);
+        if (!kitty) want = "\x1b[H\x1b[2J" + want;
+        EXPECT_EQ(show(c80, false), want);
+        check(c80, false, "back at 80 columns");
+        con::cell(c80, 3, 3) = {'A', 0x1F};
+        EXPECT_EQ(show(c80, false), encode(fresh, c80, false));
     }
 }
 

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 const std::string bin = KYX_BINARY_DIR;
 const fs::path fonts = (fs::path(KYX_SOURCE_DIR) / ".." / "shared" / "fonts").lexically_normal();
 
-// kyx-render's picture of the demo's every-glyph file, 9 pixels a cell.
-bool expected(const th::TempDir& d, th::Shot& want) {
+// kyx-render's picture of a file (the demo's every-glyph one), 9 pixels a cell.
+bool expected(const th::TempDir& d, th::Shot& want, const char* file = "CHARSET.KYX") {
     const std::string png = d.path("want.png");
-    std::string cmd = bin + "/kyx-render --9 --png " + th::quote(png) + " " + th::quote(d.path("CHARSET.KYX"));
+    std::string cmd = bin + "/kyx-render --9 --png " + th::quote(png) + " " + th::quote(d.path(file));
     if (std::system((cmd + " 2>/dev/null").c_str()) == 0) return th::read_png(png, want);
     // Without a font of its own: the ROM's, as a PSF.
     std::ifstream rom(fonts / "IBM_VGA_8x16.bin", std::ios::binary);
@@ -178,6 +178,91 @@ TEST(PixelsX, KittyShowsTwentyFourBitColourExactly) {
     std::string w = x.window("kitty");
     ASSERT_FALSE(w.empty()) << "kitty did not open a window";
     EXPECT_GE(wait_for(x, d, want, exact, s).first, 0) << "the picture as kyx-render draws it is not on the screen";
+}
+
+// A BinaryText picture of w columns and 24 rows (below the prompt's row),
+// no blink, in a folder of its own: kyx-render's PNG beside it would be
+// shown as the image it is.
+void wide_bin(const th::TempDir& d, int w) {
+    std::string cells;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < w; ++x) {
+            cells += char((x * 7 + y * 13) % 256);
+            cells += char(((x / 10 + y) % 8) << 4 | ((x + y * 3) % 15 + 1));
+        }
+    fs::create_directory(d.p / "art");
+    std::ofstream out(d.path("art/WIDE.BIN"), std::ios::binary);
+    out << cells;
+    if (w == 160) return;  // BinaryText's width without SAUCE
+    // SAUCE: BinaryText (5), the width in halves as its file type.
+    std::string sauce = "\x1aSAUCE00" + std::string(35 + 20 + 20 + 8, ' ');
+    for (int i = 0; i < 4; ++i) sauce += char((cells.size() >> (8 * i)) & 0xFF);
+    sauce += char(5);
+    sauce += char(w / 2);
+    sauce += std::string(129 - sauce.size(), '\0');
+    out << sauce;
+}
+
+th::Shot crop(const th::Shot& s, int x0, int w) {
+    th::Shot c;
+    c.w = w;
+    c.h = s.h;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < w; ++x) c.px.push_back(s.at(x0 + x, y));
+    return c;
+}
+
+std::string kitty_in(const th::TempDir& d) {
+    return "LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=1500 -o initial_window_height=700 "
+           "-o window_padding_width=0 -o remember_window_size=no -o background=#000000 sh -c " +
+           th::quote("cd " + d.path("art") + " && " + bin + "/kyx-pakv -n --instant .; sleep 60");
+}
+
+// 160 columns in a kitty 1,500 pixels wide: drawn whole at scale 1, every
+// column as kyx-render draws it, not the 80 of the list's scale.
+TEST(PixelsX, KittyShowsA160ColumnPictureWhole) {
+    th::Xvfb x(1600, 900);
+    REQUIRE_X(x, "kitty");
+    th::TempDir d;
+    wide_bin(d, 160);
+    th::Shot want, s;
+    ASSERT_TRUE(expected(d, want, "art/WIDE.BIN")) << "kyx-render --png failed";
+    ASSERT_EQ(want.w, 160 * 9);
+    th::Child term(x.cmd(kitty_in(d)));
+    std::string w = x.window("kitty");
+    ASSERT_FALSE(w.empty()) << "kitty did not open a window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    x.keys(w, "Return");
+    EXPECT_GE(wait_for(x, d, want, exact, s).first, 0) << "the 160 columns as kyx-render draws them are not on the screen";
+    x.keys(w, "Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    x.keys(w, "Escape");
+}
+
+// 400 columns do not fit 1,500 pixels: at scale 1 as many as fit, from
+// the left; Right at the prompt moves them 8 columns on.
+TEST(PixelsX, KittyPansA400ColumnPicture) {
+    th::Xvfb x(1600, 900);
+    REQUIRE_X(x, "kitty");
+    th::TempDir d;
+    wide_bin(d, 400);
+    th::Shot want, s;
+    ASSERT_TRUE(expected(d, want, "art/WIDE.BIN")) << "kyx-render --png failed";
+    ASSERT_EQ(want.w, 400 * 9);
+    th::Child term(x.cmd(kitty_in(d)));
+    std::string w = x.window("kitty");
+    ASSERT_FALSE(w.empty()) << "kitty did not open a window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    x.keys(w, "Return");
+    const th::Shot left = crop(want, 0, 1000), on = crop(want, 8 * 9, 1000);
+    const auto at = wait_for(x, d, left, exact, s);
+    ASSERT_GE(at.first, 0) << "the first columns as kyx-render draws them are not on the screen";
+    EXPECT_LT(at.first, 9) << "the view starts at the window's left";
+    x.keys(w, "Right");
+    EXPECT_EQ(wait_for(x, d, on, exact, s), at) << "Right did not move the view 8 columns";
+    x.keys(w, "Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    x.keys(w, "Escape");
 }
 
 // The same kitty, with tmux inside: text, never pixels.
