@@ -58,6 +58,8 @@ void reset(Console& c) {
     c.graphics = Graphics{};
     c.above = nullptr;
     c.view_rows = rows;
+    c.view_cols = cols;
+    c.click_above = 0;
     fill(c, blank(0x07));
 }
 

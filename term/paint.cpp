@@ -261,15 +261,17 @@ int cursor_line(const Term& t, const con::Console& c) { return cursor_row(c) + t
 
 // Row y of the frame, 0-based, from the pan: the rows above, then the screen's.
 const con::Cell* frame_row(const Term& t, const con::Console& c, int y) {
-    if (y < t.lift) return c.above->rows[size_t(c.above->n - t.lift + y)].data() + t.pan;
+    if (y < t.lift) return con::row(*c.above, c.above->n - t.lift + y) + t.pan;
     return con::row(c, y - t.lift + 1) + t.pan;
 }
 
-// Rows above the screen that this terminal has room for (rows of 80: none
-// over a wider console).
+// Rows above the screen that this terminal has room for (none of another
+// width than the console's), as many as the frame's store holds.
 int lift_for(const Term& t, const con::Console& c) {
-    if (!c.above || c.above->n <= 0 || t.rows <= con::rows || c.width != con::cols) return 0;
+    if (!c.above || c.above->n <= 0 || t.rows <= con::rows || c.above->width != c.width) return 0;
     int n = c.above->n < con::above_max ? c.above->n : con::above_max;
+    const int most = shown_max / columns_shown(c.width, t.cols) - con::rows;
+    if (n > most) n = most;
     return n < t.rows - con::rows ? n : t.rows - con::rows;
 }
 

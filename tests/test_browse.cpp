@@ -302,7 +302,7 @@ TEST(Browse, APromptSaysWhereTheViewIsAndTheLookBackIsThePicture) {
         ASSERT_EQ(above.n, lift);
         for (int i = 0; i < s.view && s.first + i < int(model.size()); ++i) {  // the prompt's own row aside
             const int y = i - lift + 1 + (25 - std::min(s.view, 25));  // the screen's row, 0 and below above it
-            const con::Cell* got = y < 1 ? above.rows[size_t(i)].data() : &v[size_t(con::at(1, y))];
+            const con::Cell* got = y < 1 ? con::row(above, i) : &v[size_t(con::at(1, y))];
             for (int x = 0; x < 80 && !(y == 25 && x >= 50); ++x)
                 ASSERT_EQ(got[x].ch, model.at(size_t(s.first + i))[size_t(x)].ch) << x << "," << i;
         }
@@ -488,7 +488,7 @@ TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
     d.file("B.KYX", "b%c\r\n");
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
-    auto run = [](int view, const std::vector<uint16_t>& ks) {
+    auto run = [](int view, const std::vector<uint16_t>& ks) -> const con::Above& {
         auto& c = fresh();
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         for (auto k : ks) con::push_key(c.keys, k);
@@ -496,28 +496,35 @@ TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
         kyx::choose();
         return con::headless::record().above[0];
     };
-    auto text = [](const con::Row& r) {
+    auto text = [](const con::Above& a, int j) {
         std::string t;
-        for (const con::Cell& c : r) t += char(c.ch);
+        for (int x = 0; x < a.width; ++x) t += char(con::row(a, j)[x].ch);
         return t.erase(t.find_last_not_of(' ') + 1);
     };
     {
-        const con::Above a = run(60, {keys::tab, keys::down});
-        ASSERT_EQ(a.n, 29);
-        EXPECT_EQ(text(a.rows[0]), "THE DIZ");
-        EXPECT_EQ(text(a.rows[1]), "its second line");
-        EXPECT_EQ(text(a.rows[2]), "");
-        EXPECT_EQ(text(a.rows[3]), "");
-        EXPECT_EQ(text(a.rows[4]), "line 1") << "the picture's first screen";
-        EXPECT_EQ(text(a.rows[28]), "line 25");
+        const con::Above& a = run(60, {keys::tab, keys::down});
+        ASSERT_EQ(a.n, 35) << "the rows the list leaves, its 23 rows kept";
+        EXPECT_EQ(text(a, 0), "THE DIZ");
+        EXPECT_EQ(text(a, 1), "its second line");
+        EXPECT_EQ(text(a, 2), "");
+        EXPECT_EQ(text(a, 3), "");
+        EXPECT_EQ(text(a, 4), "line 1") << "the picture's first screen";
+        EXPECT_EQ(text(a, 28), "line 25");
+        EXPECT_EQ(text(a, 29), "");
+        EXPECT_EQ(text(a, 34), "") << "the columns' names on the screen's row 1";
     }
     {
-        const con::Above a = run(50, {keys::tab, keys::down, keys::down});
+        const con::Above& a = run(50, {keys::tab, keys::down, keys::down});
         ASSERT_EQ(a.n, 25) << "room for the picture alone";
-        EXPECT_EQ(text(a.rows[0]), "bc") << "a pause mark never shown";
+        EXPECT_EQ(text(a, 0), "bc") << "a pause mark never shown";
     }
     EXPECT_EQ(run(40, {keys::tab, keys::down}).n, 15) << "the top of the picture";
-    EXPECT_EQ(run(34, {keys::tab}).n, 0) << "no room";
+    {
+        const con::Above& a = run(34, {keys::tab});
+        ASSERT_EQ(a.n, 9) << "no room for a picture: the list from the top";
+        EXPECT_EQ(text(a, 0).substr(0, 4), "name");
+        EXPECT_EQ(text(a, 1).substr(0, 11), "FILE_ID.DIZ");
+    }
     EXPECT_EQ(run(60, {}).n, 0) << "the chooser";
     EXPECT_EQ(run(60, {keys::tab, keys::tab}).n, 0) << "the chooser again";
     kyx::options().instant = true;
