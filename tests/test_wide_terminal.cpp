@@ -93,3 +93,44 @@ TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     t.keys("Escape");
     ASSERT_EQ(t.wait_exit(), 0) << t.screen();
 }
+
+// The same picture at the prompt on 80 columns: 25 rows of it, or on a
+// tall terminal that many, the rows above the screen as wide as the
+// console and panned with it; Home reaches its first row.
+TEST(WideTerminal, ATallTerminalShowsThatManyRowsOfAWidePicture) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string art;
+    for (int y = 1; y <= 90; ++y) {
+        std::string line;
+        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
+        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
+        line.replace(157, 3, "END");
+        art += line;
+    }
+    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    for (auto [h, first] : std::vector<std::pair<int, int>>{{25, 67}, {50, 42}}) {
+        SCOPED_TRACE("80x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant .", 80, h);
+        ASSERT_TRUE(t.wait_for("1/1", 10000)) << t.screen();
+        t.keys("Enter");
+        const std::string where = "columns 1-80 of 160  rows " + std::to_string(first) + "-91 of 91";
+        ASSERT_TRUE(t.wait_for(where)) << t.screen();
+        std::vector<std::string> v = lines(t.settled(false));
+        ASSERT_EQ(v.size(), size_t(h));
+        EXPECT_EQ(v[0].substr(0, 7), "row " + std::to_string(first) + " ") << t.screen();
+        EXPECT_EQ(v[size_t(h) - 2].substr(0, 7), "row 90 ") << t.screen();
+        for (int i = 0; i < 10; ++i) t.keys("Right");  // to the right end, the rows above with it
+        ASSERT_TRUE(t.wait_for("columns 81-160 of 160")) << t.screen();
+        v = lines(t.settled(false));
+        EXPECT_EQ(v[0].substr(77, 3), "END") << t.screen();
+        t.keys("Home");
+        ASSERT_TRUE(t.wait_for("rows 1-" + std::to_string(h) + " of 91")) << t.screen();
+        v = lines(t.settled(false));
+        EXPECT_EQ(v[0].substr(77, 3), "END") << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        t.keys("Escape");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    }
+}
