@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "keys.h"
 #include "kyx-pakv.h"
+#include "listview.h"
 #include "options.h"
 #include "packs.h"
 #include "picture.h"
@@ -476,6 +477,74 @@ TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
     EXPECT_EQ(barred(s), "B.ANS");
     EXPECT_EQ(row(s, 2), row(before, 2)) << "the main screen under it";
     EXPECT_EQ(listed(s), listed(before));
+}
+
+// The list view's frame for the host's size: the whole height for the
+// list, the DIZ and preview above it only where the list leaves 10 rows,
+// beside it from 126 columns on, the console as wide as the terminal.
+TEST(Browse, TheListViewLaysItselfOutOverTheTerminal) {
+    struct Case {
+        int rows, cols, numf;
+        int lines, width, head;
+        bool side;
+    };
+    for (const Case& k : std::vector<Case>{
+             {24, 80, 300, 25, 80, 1, false},    // a 24-row host shows 24 of the 25
+             {25, 80, 300, 25, 80, 1, false},
+             {50, 80, 300, 50, 80, 1, false},    // a long list: the whole height
+             {50, 80, 3, 50, 80, 26, false},     // a short one: 25 rows above it for the preview
+             {34, 80, 3, 34, 80, 1, false},      // 9 rows left: too few
+             {35, 80, 3, 35, 80, 11, false},     // 10
+             {60, 80, 40, 60, 80, 19, false},    // 41 rows of list, 18 left
+             {60, 125, 3, 60, 80, 36, false},    // one column short of the panel
+             {60, 126, 3, 60, 126, 1, true},
+             {60, 200, 300, 60, 200, 1, true},
+             {300, 2000, 3, 256, 1024, 1, true},  // bounded by the stores
+         }) {
+        SCOPED_TRACE(std::to_string(k.cols) + "x" + std::to_string(k.rows) + " of " + std::to_string(k.numf));
+        const kyx::listview::Layout l = kyx::listview::layout(k.rows, k.cols, k.numf);
+        EXPECT_EQ(l.lines, k.lines);
+        EXPECT_EQ(l.width, k.width);
+        EXPECT_EQ(l.head, k.head);
+        EXPECT_EQ(l.side, k.side);
+    }
+}
+
+// Beside the list on a wide host: the console as wide, the DIZ and the
+// preview from column 82, the list's 80 columns as on a narrow one.
+TEST(Browse, TheListViewPutsTheDizBesideOnAWideHost) {
+    TempDir d;
+    d.file("FILE_ID.DIZ", "THE DIZ\r\nits second line\r\n");
+    d.file("A.ANS", tall_picture(40));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto& c = fresh();
+    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+    for (auto k : {keys::tab, keys::down}) con::push_key(c.keys, k);
+    c.view_rows = 60;
+    c.view_cols = 200;
+    kyx::choose();
+    const auto& rec = con::headless::record();
+    const con::Above& a = rec.above[0];
+    ASSERT_EQ(a.width, 200);
+    ASSERT_EQ(a.n, 35);
+    EXPECT_EQ(rec.width[0], 200);
+    auto text = [&](int j, int from, int n) {
+        std::string t;
+        for (int x = from - 1; x < from - 1 + n; ++x) t += char(con::row(a, j)[x].ch);
+        return t;
+    };
+    EXPECT_EQ(text(0, 1, 8), "name    ");
+    EXPECT_EQ(text(1, 1, 12), "FILE_ID.DIZ ");
+    EXPECT_EQ(text(2, 1, 6), "A.ANS ");
+    EXPECT_EQ(text(0, 81, 9), " THE DIZ ");
+    EXPECT_EQ(text(1, 82, 15), "its second line");
+    EXPECT_EQ(text(4, 82, 7), "line 1 ") << "the picture's first screen under it";
+    EXPECT_EQ(text(28, 82, 8), "line 25 ");
+    EXPECT_EQ(text(29, 82, 8), std::string(8, ' '));
+    // Left, the chooser's 80 columns again.
+    EXPECT_EQ(c.width, 80);
+    EXPECT_EQ(c.above->n, 0);
 }
 
 // Where the host shows rows above the screen, the list view puts the pack's
