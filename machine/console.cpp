@@ -60,6 +60,7 @@ void reset(Console& c) {
     c.view_rows = rows;
     c.view_cols = cols;
     c.click_above = 0;
+    c.lays_out = false;
     fill(c, blank(0x07));
 }
 

@@ -113,6 +113,7 @@ struct Console {
     Above* above = nullptr;      // rows shown above the screen, if any
     int view_rows = rows;        // rows of a picture the host can show: the terminal's height, at most view_rows_max
     int view_cols = cols;        // columns the host can show: the terminal's width, at most max_cols
+    bool lays_out = false;       // the screen follows the host's size: a change of it comes as a key (resized)
     int click_above = 0;         // rows over row 1 of the last click on the rows above (its scan code 0xC0 or 0xE0)
     // A new field gets its start in reset() too.
 };

@@ -498,7 +498,7 @@ void present(con::Console& c) {
         size(cols, rows);
         paint::resize(self.shown, cols, rows);
         self.px_fits = refit_pixels(cols, rows);
-        if (c.width > con::cols) con::push_key(c.keys, keys::resized);
+        if (c.width > con::cols || c.lays_out) con::push_key(c.keys, keys::resized);
         if (self.px_showing) {
             // Images from before the change go; text or pixels start afresh.
             if (self.px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);

@@ -479,6 +479,46 @@ TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
     EXPECT_EQ(listed(s), listed(before));
 }
 
+// A picture wider than 80 columns on a tall host: the rows above the
+// screen are its rows as wide as the console, the last of them just over
+// row 1, and Home brings its first ones there.
+TEST(Browse, ATallHostShowsRowsAboveAWidePicture) {
+    TempDir d;
+    std::string art;
+    for (int y = 1; y <= 90; ++y) {
+        std::string line;
+        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
+        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
+        line.replace(157, 3, "END");
+        art += line;
+    }
+    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    for (auto [ks, first] : std::vector<std::pair<std::vector<uint16_t>, int>>{{{keys::enter}, 42},
+                                                                            {{keys::enter, keys::home}, 1}}) {
+        SCOPED_TRACE(first);
+        auto& c = fresh();
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = 50;
+        kyx::choose();
+        const auto& rec = con::headless::record();
+        const int at = 0;  // the first wait: after the keys given
+        const con::Above& a = rec.above[size_t(at)];
+        ASSERT_EQ(a.width, 160);
+        ASSERT_EQ(a.n, 25);
+        EXPECT_EQ(rec.width[size_t(at)], 160);
+        for (int j = 0; j < 25; ++j) {
+            std::string t;
+            for (int x = 0; x < 160; ++x) t += char(con::row(a, j)[x].ch);
+            const std::string n = std::to_string(first + j);
+            EXPECT_EQ(t.substr(0, 4 + n.size() + 1), "row " + n + " ") << j;
+            EXPECT_EQ(t.substr(157), "END") << j;
+        }
+    }
+}
+
 // The list view's frame for the host's size: the whole height for the
 // list, the DIZ and preview above it only where the list leaves 10 rows,
 // beside it from 126 columns on, the console as wide as the terminal.

@@ -344,6 +344,19 @@ TEST(BrowseTerminal, TheListViewFillsTheTerminalWithTheDizBesideWhereWide) {
         t.keys("q");
         ASSERT_EQ(t.wait_exit(), 0) << t.screen();
     }
+    // The terminal resized under the view: laid out again without a key.
+    Tmux t(d.p.string(), program() + " -n --instant .", 80, 25);
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    t.keys("Tab");
+    ASSERT_TRUE(t.wait_for("name             title")) << t.screen();
+    t.resize(200, 60);
+    ASSERT_TRUE(t.wait_for("THE PACK OF SEVENTY")) << t.screen();
+    EXPECT_EQ(find_cell(t, "P57.ANS").second, 59) << t.screen();
+    t.resize(80, 50);
+    ASSERT_TRUE(t.wait_for("P47.ANS")) << t.screen();
+    EXPECT_EQ(t.screen().find("THE PACK OF SEVENTY"), std::string::npos) << t.screen();
+    t.keys("q");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
 }
 
 // A zip inside a zip at 80 x 25: Enter opens the inner one in place, its

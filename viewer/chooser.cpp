@@ -361,6 +361,7 @@ void lay_out(const Bar& b) {
 
 void redraw(Bar& b) {
     Chooser& ch = self();
+    con::active().lays_out = ch.listing;
     if (ch.listing) {
         lay_out(b);
         listview::draw(ch.lv, ch.above, b.count, b.numf);
@@ -543,6 +544,7 @@ void view(entries::Entry& e) {
     // and the list view fades from its 80 columns at the left.
     ch.above.n = 0;
     ch.previewed = nullptr;
+    c.lays_out = false;
     if (c.width != con::cols) con::set_width(c, con::cols);
     busy_begin();
     read_sauce(e);
@@ -907,6 +909,7 @@ void choose() {
     }
     // Left from the list view: what comes after is on the 80 x 25 screen.
     ch.above.n = 0;
+    con::active().lays_out = false;
     if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     window(1, 1, 80, 25);
 }
