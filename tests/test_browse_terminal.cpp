@@ -130,7 +130,8 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
 }
 
 // Tab: the list view at every size, driven by keys and the mouse; on a
-// terminal of 50 rows or more the DIZ and a preview above it.
+// terminal of 50 rows or more the DIZ and a preview above it (beside it
+// on a wide one).
 TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
     REQUIRE_TMUX();
     TempDir d;

@@ -540,12 +540,9 @@ void show_status(const Bar& b, bool look) {
 void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
-    // The preview's rows go: the picture is built up on the screen alone,
-    // and the list view fades from its 80 columns at the left.
+    // The preview's rows go: the picture is built up on the screen alone.
     ch.above.n = 0;
     ch.previewed = nullptr;
-    c.lays_out = false;
-    if (c.width != con::cols) con::set_width(c, con::cols);
     busy_begin();
     read_sauce(e);
     char why[pack::why_max + 1] = "";
@@ -567,6 +564,9 @@ void view(entries::Entry& e) {
         copy(e.why, sizeof e.why, why);
         return;
     }
+    // The list view fades from its 80 columns at the left.
+    c.lays_out = false;
+    if (c.width != con::cols) con::set_width(c, con::cols);
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
