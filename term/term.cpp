@@ -480,7 +480,10 @@ int view_rows(const Terminal& self) {
     const paint::Term& t = self.shown;
     if (self.px_fits || !paint::fits(t)) return con::rows;
     if (t.rows < con::rows) return t.rows;
-    return t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+    // No more than the painter's frame holds at the terminal's width.
+    const int most = paint::shown_max / (t.cols < con::max_cols ? t.cols : con::max_cols);
+    const int v = t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+    return v < most ? v : most < con::rows ? con::rows : most;
 }
 
 int view_cols(const Terminal& self) {
