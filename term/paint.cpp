@@ -15,8 +15,8 @@
 //   top 24 likewise for row 1; a line on the bottom row says for a while
 //   how to get the full view, never over the cursor's row;
 // - a taller terminal shows the rows the console's caller put above the
-//   screen (a picture's at its prompt, the list view's preview): the
-//   painted frame grows by them, and is centred as a whole;
+//   screen (a picture's at its prompt, the list view's), of the console's
+//   width: the painted frame grows by them, and is centred as a whole;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
