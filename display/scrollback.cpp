@@ -76,11 +76,8 @@ void pan(con::Console& c, int scan) {
     c.pan = p < 0 ? 0 : p > most ? most : p;
 }
 
-// The rows above the screen are rows of 80: a wider console keeps to the
-// screen's 25 on a tall host.
 int view_rows(const con::Console& c) {
     int v = c.view_rows < 1 ? 1 : c.view_rows > con::view_rows_max ? con::view_rows_max : c.view_rows;
-    if (v > con::rows && c.width != con::cols) v = con::rows;
     return v > con::rows && v > total(c) ? total(c) : v;
 }
 
@@ -93,9 +90,10 @@ void fill_above(con::Console& c, int first) {
     if (!c.above) return;
     const int n = view_rows(c) - con::rows;
     c.above->n = 0;
+    c.above->width = c.width;
     if (n <= 0 || !c.history) return;
     for (int j = 0; j < n && first + j < kept(c); ++j)
-        std::memcpy(c.above->rows[size_t(j)].data(), con::row(*c.history, first + j), sizeof(con::Row));
+        std::memcpy(con::row(*c.above, j), con::row(*c.history, first + j), size_t(c.width) * sizeof(con::Cell));
     c.above->n = n;
 }
 

@@ -22,7 +22,9 @@ inline constexpr int row_of(int scan) {
            : scan > double_click && scan <= double_click + max_row ? scan - double_click
                                                                    : 0;
 }
-inline constexpr bool is_double(int scan) { return scan > double_click && scan <= double_click + max_row; }
+inline constexpr bool is_double(int scan) { return scan >= double_click && scan <= double_click + max_row; }
+// A press on the rows above the screen: the console's click_above says where.
+inline constexpr bool above(int scan) { return scan == click || scan == double_click; }
 }  // namespace mouse
 
 // Whether the scan code of an extended key moves the look-back view.

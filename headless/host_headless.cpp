@@ -125,8 +125,13 @@ bool wait_key(Console& c) {
         r.pan[r.waits] = c.pan;
         r.width[r.waits] = c.width;
         r.graphics[r.waits] = c.graphics.rgba ? c.graphics : Graphics{};
-        r.above[size_t(r.waits)].n = 0;
-        if (c.above) r.above[size_t(r.waits)] = *c.above;
+        Above& a = r.above[size_t(r.waits)];
+        a.n = 0;
+        if (c.above) {  // the rows in use, not the whole store
+            a.width = c.above->width;
+            a.n = c.above->n;
+            std::memcpy(a.cells.data(), c.above->cells.data(), size_t(a.n) * size_t(a.width) * sizeof(Cell));
+        }
     }
     r.last = screen(c);
     r.last_graphics = c.graphics.rgba ? c.graphics : Graphics{};

@@ -59,6 +59,9 @@ void reset(Console& c) {
     c.graphics = Graphics{};
     c.above = nullptr;
     c.view_rows = rows;
+    c.view_cols = cols;
+    c.click_above = 0;
+    c.lays_out = false;
     fill(c, blank(0x07));  // and no 24-bit colour
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 namespace con {
@@ -88,12 +89,17 @@ struct Graphics {
 
 // A terminal taller than the screen shows, at a prompt, rows of the
 // picture above it: the oldest first, the last of them just over row 1.
+// Rows of width cells each, end to end, as the screen's: shown only over
+// a console of that width.
 inline constexpr int view_rows_max = 256;
 inline constexpr int above_max = view_rows_max - rows;
 struct Above {
-    std::array<Row, above_max> rows{};
+    std::array<Cell, std::size_t(above_max) * max_cols> cells{};
+    int width = cols;
     int n = 0;
 };
+inline Cell* row(Above& a, int j) { return a.cells.data() + std::size_t(j) * std::size_t(a.width); }
+inline const Cell* row(const Above& a, int j) { return a.cells.data() + std::size_t(j) * std::size_t(a.width); }
 
 // The screen's rows lie in a ring: a whole-screen scroll moves where the
 // top row starts instead of moving every row. Read and write them through
@@ -121,6 +127,9 @@ struct Console {
     Graphics graphics;           // rgba set: a picture is shown instead of the cells
     Above* above = nullptr;      // rows shown above the screen, if any
     int view_rows = rows;        // rows of a picture the host can show: the terminal's height, at most view_rows_max
+    int view_cols = cols;        // columns the host can show: the terminal's width, at most max_cols
+    bool lays_out = false;       // the screen follows the host's size: a change of it comes as a key (resized)
+    int click_above = 0;         // rows over row 1 of the last click on the rows above (its scan code 0xC0 or 0xE0)
     RgbScreen rgb_ring{};  // the cells' 24-bit colours, slot for slot; live only while rgb is set
     // A new field gets its start in reset() too.
 };

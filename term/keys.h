@@ -58,7 +58,7 @@ inline constexpr uint16_t f(int n) { return ext(58 + n); }  // F1..F10: scan 59.
 // The mouse as key words, in scan codes no keyboard gives: the left button
 // pressed on screen row r (1-25), pressed there again at once, the wheel.
 inline constexpr int max_click_row = 25;
-inline constexpr uint16_t click(int row) { return ext(0xC0 + row); }
+inline constexpr uint16_t click(int row) { return ext(0xC0 + row); }  // row 0: above the screen
 inline constexpr uint16_t double_click(int row) { return ext(0xE0 + row); }
 inline constexpr uint16_t wheel_up = ext(0xFA), wheel_down = ext(0xFB);
 // Not a key: the terminal changed its size while a console wider than 80

@@ -15,8 +15,8 @@
 //   top 24 likewise for row 1; a line on the bottom row says for a while
 //   how to get the full view, never over the cursor's row;
 // - a taller terminal shows the rows the console's caller put above the
-//   screen (a picture's at its prompt, the list view's preview): the
-//   painted frame grows by them, and is centred as a whole;
+//   screen (a picture's at its prompt, the list view's), of the console's
+//   width: the painted frame grows by them, and is centred as a whole;
 // - bright foregrounds in 16 colours use SGR 90-97 rather than bold, which
 //   some terminals draw as a heavier font instead of a brighter colour;
 // - without colours, a bright foreground is bold, any background but black
@@ -275,7 +275,7 @@ int cursor_line(const Term& t, const con::Console& c) { return cursor_row(c) + t
 
 // Row y of the frame, 0-based, from the pan: the rows above, then the screen's.
 const con::Cell* frame_row(const Term& t, const con::Console& c, int y) {
-    if (y < t.lift) return c.above->rows[size_t(c.above->n - t.lift + y)].data() + t.pan;
+    if (y < t.lift) return con::row(*c.above, c.above->n - t.lift + y) + t.pan;
     return con::row(c, y - t.lift + 1) + t.pan;
 }
 
@@ -285,11 +285,13 @@ const con::Rgb* frame_rgb(const Term& t, const con::Console& c, int y) {
     return con::rgb_row(c, y - t.lift + 1) + t.pan;
 }
 
-// Rows above the screen that this terminal has room for (rows of 80: none
-// over a wider console).
+// Rows above the screen that this terminal has room for (none of another
+// width than the console's), as many as the frame's store holds.
 int lift_for(const Term& t, const con::Console& c) {
-    if (!c.above || c.above->n <= 0 || t.rows <= con::rows || c.width != con::cols) return 0;
+    if (!c.above || c.above->n <= 0 || t.rows <= con::rows || c.above->width != c.width) return 0;
     int n = c.above->n < con::above_max ? c.above->n : con::above_max;
+    const int most = shown_max / columns_shown(c.width, t.cols) - con::rows;
+    if (n > most) n = most;
     return n < t.rows - con::rows ? n : t.rows - con::rows;
 }
 

@@ -32,9 +32,11 @@ struct Drawn {
 };
 static_assert(sizeof(Drawn) == 12);
 // The screen, and at a prompt on a tall terminal the console's rows above
-// it: rows of the w cells shown, end to end.
+// it: rows of the w cells shown, end to end. Room for 256 rows of 256
+// columns (200 x 60 many times over); a wider frame gets fewer rows above.
 inline constexpr int lines_max = con::view_rows_max;
-inline constexpr int shown_max = con::max_cells > con::cols * lines_max ? con::max_cells : con::cols * lines_max;
+inline constexpr int shown_max = 256 * lines_max;
+static_assert(shown_max >= con::max_cells && shown_max >= con::cols * lines_max);
 using Shown = std::array<Drawn, shown_max>;
 
 struct Term {

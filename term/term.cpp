@@ -480,7 +480,16 @@ int view_rows(const Terminal& self) {
     const paint::Term& t = self.shown;
     if (self.px_fits || !paint::fits(t)) return con::rows;
     if (t.rows < con::rows) return t.rows;
-    return t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+    // No more than the painter's frame holds at the terminal's width.
+    const int most = paint::shown_max / (t.cols < con::max_cols ? t.cols : con::max_cols);
+    const int v = t.rows < con::view_rows_max ? t.rows : con::view_rows_max;
+    return v < most ? v : most < con::rows ? con::rows : most;
+}
+
+int view_cols(const Terminal& self) {
+    const paint::Term& t = self.shown;
+    if (self.px_fits || !paint::fits(t) || t.cols < con::cols) return con::cols;
+    return t.cols < con::max_cols ? t.cols : con::max_cols;
 }
 
 void present(con::Console& c) {
@@ -492,7 +501,7 @@ void present(con::Console& c) {
         size(cols, rows);
         paint::resize(self.shown, cols, rows);
         self.px_fits = refit_pixels(cols, rows, c.width);
-        if (c.width > con::cols) con::push_key(c.keys, keys::resized);
+        if (c.width > con::cols || c.lays_out) con::push_key(c.keys, keys::resized);
         if (self.px_showing) {
             // Images from before the change go; text or pixels start afresh.
             if (self.px.mode == pixels::Mode::kitty) write_all(kitty_clear, sizeof kitty_clear - 1);
@@ -501,6 +510,7 @@ void present(con::Console& c) {
         self.graphics_shown = 0;  // a picture is fitted again to the new size
     }
     c.view_rows = view_rows(self);
+    c.view_cols = view_cols(self);
     if (c.graphics.rgba) {
         if (self.graphics_shown != c.graphics.serial) send_graphics(c);
         return;
@@ -530,8 +540,9 @@ void present(con::Console& c) {
 }
 
 // A mouse report as the key word for the screen row it landed on; 0 when
-// it fell outside the screen.
-uint16_t mouse_key(const keys::Pointer& m) {
+// it fell outside the frame. One on the rows above is row 0's, with how
+// far above in the console.
+uint16_t mouse_key(con::Console& c, const keys::Pointer& m) {
     using keys::Mouse;
     if (m.what == Mouse::wheel_up) return keys::wheel_up;
     if (m.what == Mouse::wheel_down) return keys::wheel_down;
@@ -539,14 +550,15 @@ uint16_t mouse_key(const keys::Pointer& m) {
     const int x = m.x - 1 - shown.ox, y = m.y - 1 - shown.oy;
     if (x < 0 || x >= shown.w || y < 0 || y >= shown.view) return 0;
     const int row = y + shown.top - shown.lift + 1;
-    if (row < 1) return 0;  // on the rows above the screen
-    return m.what == Mouse::double_press ? keys::double_click(row) : keys::click(row);
+    if (row < 1) c.click_above = 1 - row;
+    const int at = row < 1 ? 0 : row;
+    return m.what == Mouse::double_press ? keys::double_click(at) : keys::click(at);
 }
 
 void push(con::Console& c, const keys::Keys& k) {
     for (int i = 0; i < k.n; ++i) con::push_key(c.keys, k.k[i]);
     if (k.mouse.what != keys::Mouse::none)
-        if (uint16_t w = mouse_key(k.mouse)) con::push_key(c.keys, w);
+        if (uint16_t w = mouse_key(c, k.mouse)) con::push_key(c.keys, w);
 }
 
 // Decodes read bytes while the key buffer has room for what one byte can give.
@@ -723,6 +735,7 @@ bool start(con::Console& c, const Texts& texts, const Pixels& want, bool mouse) 
     take_tty();
     detect(want, caps);
     c.view_rows = view_rows(self);
+    c.view_cols = view_cols(self);
     sync_clock(c);
     self.last_frame_us = now_us();
     return true;

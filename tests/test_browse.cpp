@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "keys.h"
 #include "kyx-pakv.h"
+#include "listview.h"
 #include "options.h"
 #include "packs.h"
 #include "picture.h"
@@ -302,7 +303,7 @@ TEST(Browse, APromptSaysWhereTheViewIsAndTheLookBackIsThePicture) {
         ASSERT_EQ(above.n, lift);
         for (int i = 0; i < s.view && s.first + i < int(model.size()); ++i) {  // the prompt's own row aside
             const int y = i - lift + 1 + (25 - std::min(s.view, 25));  // the screen's row, 0 and below above it
-            const con::Cell* got = y < 1 ? above.rows[size_t(i)].data() : &v[size_t(con::at(1, y))];
+            const con::Cell* got = y < 1 ? con::row(above, i) : &v[size_t(con::at(1, y))];
             for (int x = 0; x < 80 && !(y == 25 && x >= 50); ++x)
                 ASSERT_EQ(got[x].ch, model.at(size_t(s.first + i))[size_t(x)].ch) << x << "," << i;
         }
@@ -478,6 +479,114 @@ TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
     EXPECT_EQ(listed(s), listed(before));
 }
 
+// A picture wider than 80 columns on a tall host: the rows above the
+// screen are its rows as wide as the console, the last of them just over
+// row 1, and Home brings its first ones there.
+TEST(Browse, ATallHostShowsRowsAboveAWidePicture) {
+    TempDir d;
+    std::string art;
+    for (int y = 1; y <= 90; ++y) {
+        std::string line;
+        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
+        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
+        line.replace(157, 3, "END");
+        art += line;
+    }
+    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    kyx::options().instant = true;
+    for (auto [ks, first] : std::vector<std::pair<std::vector<uint16_t>, int>>{{{keys::enter}, 42},
+                                                                            {{keys::enter, keys::home}, 1}}) {
+        SCOPED_TRACE(first);
+        auto& c = fresh();
+        for (auto k : ks) con::push_key(c.keys, k);
+        c.view_rows = 50;
+        kyx::choose();
+        const auto& rec = con::headless::record();
+        const int at = 0;  // the first wait: after the keys given
+        const con::Above& a = rec.above[size_t(at)];
+        ASSERT_EQ(a.width, 160);
+        ASSERT_EQ(a.n, 25);
+        EXPECT_EQ(rec.width[size_t(at)], 160);
+        for (int j = 0; j < 25; ++j) {
+            std::string t;
+            for (int x = 0; x < 160; ++x) t += char(con::row(a, j)[x].ch);
+            const std::string n = std::to_string(first + j);
+            EXPECT_EQ(t.substr(0, 4 + n.size() + 1), "row " + n + " ") << j;
+            EXPECT_EQ(t.substr(157), "END") << j;
+        }
+    }
+}
+
+// The list view's frame for the host's size: the whole height for the
+// list, the DIZ and preview above it only where the list leaves 10 rows,
+// beside it from 126 columns on, the console as wide as the terminal.
+TEST(Browse, TheListViewLaysItselfOutOverTheTerminal) {
+    struct Case {
+        int rows, cols, numf;
+        int lines, width, head;
+        bool side;
+    };
+    for (const Case& k : std::vector<Case>{
+             {24, 80, 300, 25, 80, 1, false},    // a 24-row host shows 24 of the 25
+             {25, 80, 300, 25, 80, 1, false},
+             {50, 80, 300, 50, 80, 1, false},    // a long list: the whole height
+             {50, 80, 3, 50, 80, 26, false},     // a short one: 25 rows above it for the preview
+             {34, 80, 3, 34, 80, 1, false},      // 9 rows left: too few
+             {35, 80, 3, 35, 80, 11, false},     // 10
+             {60, 80, 40, 60, 80, 19, false},    // 41 rows of list, 18 left
+             {60, 125, 3, 60, 80, 36, false},    // one column short of the panel
+             {60, 126, 3, 60, 126, 1, true},
+             {60, 200, 300, 60, 200, 1, true},
+             {300, 2000, 3, 256, 1024, 1, true},  // bounded by the stores
+         }) {
+        SCOPED_TRACE(std::to_string(k.cols) + "x" + std::to_string(k.rows) + " of " + std::to_string(k.numf));
+        const kyx::listview::Layout l = kyx::listview::layout(k.rows, k.cols, k.numf);
+        EXPECT_EQ(l.lines, k.lines);
+        EXPECT_EQ(l.width, k.width);
+        EXPECT_EQ(l.head, k.head);
+        EXPECT_EQ(l.side, k.side);
+    }
+}
+
+// Beside the list on a wide host: the console as wide, the DIZ and the
+// preview from column 82, the list's 80 columns as on a narrow one.
+TEST(Browse, TheListViewPutsTheDizBesideOnAWideHost) {
+    TempDir d;
+    d.file("FILE_ID.DIZ", "THE DIZ\r\nits second line\r\n");
+    d.file("A.ANS", tall_picture(40));
+    Paths p({d.p.string()});
+    ASSERT_TRUE(p.ok) << p.why;
+    auto& c = fresh();
+    con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
+    for (auto k : {keys::tab, keys::down}) con::push_key(c.keys, k);
+    c.view_rows = 60;
+    c.view_cols = 200;
+    kyx::choose();
+    const auto& rec = con::headless::record();
+    const con::Above& a = rec.above[0];
+    ASSERT_EQ(a.width, 200);
+    ASSERT_EQ(a.n, 35);
+    EXPECT_EQ(rec.width[0], 200);
+    auto text = [&](int j, int from, int n) {
+        std::string t;
+        for (int x = from - 1; x < from - 1 + n; ++x) t += char(con::row(a, j)[x].ch);
+        return t;
+    };
+    EXPECT_EQ(text(0, 1, 8), "name    ");
+    EXPECT_EQ(text(1, 1, 12), "FILE_ID.DIZ ");
+    EXPECT_EQ(text(2, 1, 6), "A.ANS ");
+    EXPECT_EQ(text(0, 81, 9), " THE DIZ ");
+    EXPECT_EQ(text(1, 82, 15), "its second line");
+    EXPECT_EQ(text(4, 82, 7), "line 1 ") << "the picture's first screen under it";
+    EXPECT_EQ(text(28, 82, 8), "line 25 ");
+    EXPECT_EQ(text(29, 82, 8), std::string(8, ' '));
+    // Left, the chooser's 80 columns again.
+    EXPECT_EQ(c.width, 80);
+    EXPECT_EQ(c.above->n, 0);
+}
+
 // Where the host shows rows above the screen, the list view puts the pack's
 // FILE_ID.DIZ there and the highlighted picture's first screen under it;
 // none in the chooser, none while a picture is built up.
@@ -488,7 +597,7 @@ TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
     d.file("B.KYX", "b%c\r\n");
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
-    auto run = [](int view, const std::vector<uint16_t>& ks) {
+    auto run = [](int view, const std::vector<uint16_t>& ks) -> const con::Above& {
         auto& c = fresh();
         con::puttext(c, 1, 1, 80, 24, IMAGEDATA.data());
         for (auto k : ks) con::push_key(c.keys, k);
@@ -496,28 +605,35 @@ TEST(Browse, TheListViewPreviewsTheHighlightedPictureWhereThereIsRoom) {
         kyx::choose();
         return con::headless::record().above[0];
     };
-    auto text = [](const con::Row& r) {
+    auto text = [](const con::Above& a, int j) {
         std::string t;
-        for (const con::Cell& c : r) t += char(c.ch);
+        for (int x = 0; x < a.width; ++x) t += char(con::row(a, j)[x].ch);
         return t.erase(t.find_last_not_of(' ') + 1);
     };
     {
-        const con::Above a = run(60, {keys::tab, keys::down});
-        ASSERT_EQ(a.n, 29);
-        EXPECT_EQ(text(a.rows[0]), "THE DIZ");
-        EXPECT_EQ(text(a.rows[1]), "its second line");
-        EXPECT_EQ(text(a.rows[2]), "");
-        EXPECT_EQ(text(a.rows[3]), "");
-        EXPECT_EQ(text(a.rows[4]), "line 1") << "the picture's first screen";
-        EXPECT_EQ(text(a.rows[28]), "line 25");
+        const con::Above& a = run(60, {keys::tab, keys::down});
+        ASSERT_EQ(a.n, 35) << "the rows the list leaves, its 23 rows kept";
+        EXPECT_EQ(text(a, 0), "THE DIZ");
+        EXPECT_EQ(text(a, 1), "its second line");
+        EXPECT_EQ(text(a, 2), "");
+        EXPECT_EQ(text(a, 3), "");
+        EXPECT_EQ(text(a, 4), "line 1") << "the picture's first screen";
+        EXPECT_EQ(text(a, 28), "line 25");
+        EXPECT_EQ(text(a, 29), "");
+        EXPECT_EQ(text(a, 34), "") << "the columns' names on the screen's row 1";
     }
     {
-        const con::Above a = run(50, {keys::tab, keys::down, keys::down});
+        const con::Above& a = run(50, {keys::tab, keys::down, keys::down});
         ASSERT_EQ(a.n, 25) << "room for the picture alone";
-        EXPECT_EQ(text(a.rows[0]), "bc") << "a pause mark never shown";
+        EXPECT_EQ(text(a, 0), "bc") << "a pause mark never shown";
     }
     EXPECT_EQ(run(40, {keys::tab, keys::down}).n, 15) << "the top of the picture";
-    EXPECT_EQ(run(34, {keys::tab}).n, 0) << "no room";
+    {
+        const con::Above& a = run(34, {keys::tab});
+        ASSERT_EQ(a.n, 9) << "no room for a picture: the list from the top";
+        EXPECT_EQ(text(a, 0).substr(0, 4), "name");
+        EXPECT_EQ(text(a, 1).substr(0, 11), "FILE_ID.DIZ");
+    }
     EXPECT_EQ(run(60, {}).n, 0) << "the chooser";
     EXPECT_EQ(run(60, {keys::tab, keys::tab}).n, 0) << "the chooser again";
     kyx::options().instant = true;

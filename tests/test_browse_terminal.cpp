@@ -130,7 +130,8 @@ TEST(BrowseTerminal, AFileAloneThenTheListByKeysAndMouseAtEverySize) {
 }
 
 // Tab: the list view at every size, driven by keys and the mouse; on a
-// terminal of 50 rows or more the DIZ and a preview above it.
+// terminal of 50 rows or more the DIZ and a preview above it (beside it
+// on a wide one).
 TEST(BrowseTerminal, TheListViewByKeysAndMouseAtEverySize) {
     REQUIRE_TMUX();
     TempDir d;
@@ -272,4 +273,118 @@ TEST(BrowseTerminal, MouseReportingIsOnOnlyWhileTheProgramRuns) {
         ASSERT_TRUE(t.wait_for("Coded By", 5000)) << t.screen();
         EXPECT_EQ(t.format("#{mouse_sgr_flag}#{mouse_standard_flag}"), "00\n");
     }
+}
+
+// The list view over the terminal's whole height, an entry a row: its
+// rows above the screen reached by keys and the mouse; beside it on a
+// wide terminal the DIZ and the highlighted picture's first screen.
+TEST(BrowseTerminal, TheListViewFillsTheTerminalWithTheDizBesideWhereWide) {
+    REQUIRE_TMUX();
+    TempDir d;
+    for (int i = 1; i <= 70; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%02d.ANS", i);
+        d.file(name, "picture " + std::to_string(i) + "\r\n");
+    }
+    d.file("FILE_ID.DIZ", "THE PACK OF SEVENTY\r\nsecond line\r\n");
+    struct Size {
+        int w, h;
+        int entries;  // rows of entries in sight
+        bool beside;
+    };
+    for (const Size& s : std::vector<Size>{{80, 25, 23, false}, {80, 50, 48, false}, {200, 60, 58, true}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        Tmux t(d.p.string(), program() + " -n --instant .", s.w, s.h);
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        t.keys("Tab");
+        ASSERT_TRUE(t.wait_for("name             title")) << t.screen();
+        auto [hx, hy] = find_cell(t, "name             title");
+        EXPECT_EQ(hy, 1) << "the columns' names on the terminal's first row\n" << t.screen();
+        auto listed = [&](int i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%02d.ANS", i);
+            return find_cell(t, name);
+        };
+        // FILE_ID.DIZ first, then P01 ...: the last in sight is P(entries - 1), on the row over row 25.
+        EXPECT_EQ(listed(s.entries - 1).second, s.h - 1) << t.screen();
+        EXPECT_EQ(listed(s.entries).second, 0) << t.screen();
+        EXPECT_EQ(find_cell(t, "THE PACK OF SEVENTY").second != 0, s.beside) << t.screen();
+        if (s.beside) {
+            auto [dx, dy] = find_cell(t, "THE PACK OF SEVENTY");
+            EXPECT_EQ(dx, 82);
+            EXPECT_EQ(dy, 1);
+            t.keys("Down");  // P01: its first screen under the DIZ
+            ASSERT_TRUE(t.wait_for("picture 1")) << t.screen();
+            EXPECT_EQ(find_cell(t, "picture 1"), std::make_pair(82, 5)) << t.screen();
+            t.keys("Up");
+        }
+        // A page is the rows in sight but one; the bar stays in sight.
+        t.keys("PageDown");
+        ASSERT_TRUE(t.wait_for(std::to_string(s.entries) + "/71")) << t.screen();
+        t.keys("End");
+        ASSERT_TRUE(t.wait_for("71/71")) << t.screen();
+        EXPECT_EQ(listed(70).second, s.h - 1) << t.screen();
+        // A click on the view's third row of entries (above the screen on a tall terminal).
+        t.keys("Home");
+        ASSERT_TRUE(t.wait_for("1/71")) << t.screen();
+        auto [px, py] = listed(3);
+        ASSERT_EQ(py, 5) << t.screen();
+        mouse(t, 0, px, py);
+        mouse(t, 0, px, py, false);
+        ASSERT_TRUE(t.wait_for("4/71")) << t.screen();
+        // Shown and back: the view as it was.
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("name             title")) << t.screen();
+        EXPECT_EQ(find_cell(t, "name             title").second, 1) << t.screen();
+        EXPECT_EQ(find_cell(t, "THE PACK OF SEVENTY").second != 0, s.beside) << t.screen();
+        t.keys("Tab");
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        EXPECT_EQ(t.screen().find("THE PACK OF SEVENTY"), std::string::npos) << t.screen();
+        t.keys("q");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    }
+    // The terminal resized under the view: laid out again without a key.
+    Tmux t(d.p.string(), program() + " -n --instant .", 80, 25);
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    t.keys("Tab");
+    ASSERT_TRUE(t.wait_for("name             title")) << t.screen();
+    t.resize(200, 60);
+    ASSERT_TRUE(t.wait_for("THE PACK OF SEVENTY")) << t.screen();
+    EXPECT_EQ(find_cell(t, "P57.ANS").second, 59) << t.screen();
+    t.resize(80, 50);
+    ASSERT_TRUE(t.wait_for("P47.ANS")) << t.screen();
+    EXPECT_EQ(t.screen().find("THE PACK OF SEVENTY"), std::string::npos) << t.screen();
+    t.keys("q");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+}
+
+// A zip inside a zip at 80 x 25: Enter opens the inner one in place, its
+// member is shown, Esc comes back to the bar on it.
+TEST(BrowseTerminal, AnArchiveInsideAnArchiveOpensAndEscComesBack) {
+    REQUIRE_TMUX();
+    TempDir d;
+    write_archive(d.path("OUTER.ZIP"),
+                  {{"A.ANS", "outer a\r\n"}, {"INNER.ZIP", archive_bytes({{"DEEP.ANS", "the deep one\r\n"}})}});
+    Tmux t(d.p.string(), program() + " -n --instant OUTER.ZIP", 80, 25);
+    ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
+    t.keys("End");
+    ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+    EXPECT_NE(last_line(t).find("INNER.ZIP"), std::string::npos) << last_line(t);
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("DEEP.ANS")) << t.screen();
+    ASSERT_TRUE(t.wait_for("1/1")) << t.screen();
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("the deep one")) << t.screen();
+    ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+    EXPECT_NE(last_line(t).find("DEEP.ANS"), std::string::npos) << last_line(t);
+    t.keys("Escape");  // out of the inner zip, the bar on it
+    ASSERT_TRUE(t.wait_for("2/2")) << t.screen();
+    EXPECT_NE(last_line(t).find("INNER.ZIP"), std::string::npos) << last_line(t);
+    EXPECT_NE(t.screen().find("A.ANS"), std::string::npos) << t.screen();
+    t.keys("Escape");
+    ASSERT_EQ(t.wait_exit(), 0) << t.screen();
 }

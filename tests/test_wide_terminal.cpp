@@ -1,5 +1,6 @@
-// The whole program in tmux on a picture 160 columns wide: at 200 x 60
-// it is shown whole in the terminal's middle; narrowed to 120 columns the
+// The whole program in tmux on a picture 160 columns wide and 90 rows
+// tall: at 200 x 60 its last 60 rows fill the terminal, 160 columns in its
+// middle; narrowed to 120 columns the
 // prompt's row says which columns are in sight and Right and Left pan;
 // back at the list, the 80-column screen is as it was.
 #include <gtest/gtest.h>
@@ -29,9 +30,9 @@ std::vector<std::string> lines(const std::string& s) {
 TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     REQUIRE_TMUX();
     TempDir d;
-    // 30 rows, each its number at the left, digits across and "END" in its last three columns.
+    // 90 rows, each its number at the left, digits across and "END" in its last three columns.
     std::string art;
-    for (int y = 1; y <= 30; ++y) {
+    for (int y = 1; y <= 90; ++y) {
         std::string line;
         for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
         line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
@@ -45,26 +46,28 @@ TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     ASSERT_TRUE(t.wait_for("[PAUSE]")) << t.screen();
     {
         const std::vector<std::string> v = lines(t.settled(false));
-        // 25 rows in the middle of 60, 160 columns in the middle of 200.
-        ASSERT_GE(v.size(), 43u);
+        // 60 rows (35 of them above the screen), 160 columns in the middle of 200.
+        ASSERT_EQ(v.size(), 60u);
+        EXPECT_EQ(v[0].substr(20, 7), "row 32 ") << t.screen();
         EXPECT_EQ(v[17].substr(0, 20), std::string(20, ' ')) << v[17];
-        EXPECT_EQ(v[17].substr(20, 6), "row 7 ") << t.screen();
+        EXPECT_EQ(v[17].substr(20, 7), "row 49 ") << t.screen();
         EXPECT_EQ(v[17].substr(177, 3), "END") << v[17];
         EXPECT_EQ(v[17].find_last_not_of(' '), 179u) << v[17];
-        EXPECT_EQ(v[41].substr(20, 7), "[PAUSE]") << t.screen();
-        EXPECT_EQ(v[41].find("columns"), std::string::npos) << v[41];
-        EXPECT_NE(v[41].find("rows 7-31 of 31"), std::string::npos) << v[41];
+        EXPECT_EQ(v[58].substr(20, 7), "row 90 ") << t.screen();
+        EXPECT_EQ(v[59].substr(20, 7), "[PAUSE]") << t.screen();
+        EXPECT_EQ(v[59].find("columns"), std::string::npos) << v[59];
+        EXPECT_NE(v[59].find("rows 32-91 of 91"), std::string::npos) << v[59];
     }
     // Narrower than the picture: its first 120 columns, then 8 on with Right.
     t.resize(120, 60);
-    ASSERT_TRUE(t.wait_for("columns 1-120 of 160  rows 7-31 of 31")) << t.screen();
+    ASSERT_TRUE(t.wait_for("columns 1-120 of 160  rows 32-91 of 91")) << t.screen();
     {
         const std::vector<std::string> v = lines(t.settled(false));
-        EXPECT_EQ(v[17].substr(0, 6), "row 7 ") << t.screen();
+        EXPECT_EQ(v[17].substr(0, 7), "row 49 ") << t.screen();
         EXPECT_EQ(v[17].find("END"), std::string::npos) << v[17];
     }
     for (int i = 0; i < 5; ++i) t.keys("Right");
-    ASSERT_TRUE(t.wait_for("columns 41-160 of 160  rows 7-31 of 31")) << t.screen();
+    ASSERT_TRUE(t.wait_for("columns 41-160 of 160  rows 32-91 of 91")) << t.screen();
     {
         const std::vector<std::string> v = lines(t.settled(false));
         EXPECT_EQ(v[17].substr(117, 3), "END") << v[17];
@@ -74,9 +77,9 @@ TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     ASSERT_TRUE(t.wait_for("columns 33-152 of 160")) << t.screen();
     // The look-back keeps the columns and pans too.
     t.keys("Home");
-    ASSERT_TRUE(t.wait_for("columns 33-152 of 160  rows 1-25 of 31")) << t.screen();
+    ASSERT_TRUE(t.wait_for("columns 33-152 of 160  rows 1-60 of 91")) << t.screen();
     t.keys("Right");
-    ASSERT_TRUE(t.wait_for("columns 41-160 of 160  rows 1-25 of 31")) << t.screen();
+    ASSERT_TRUE(t.wait_for("columns 41-160 of 160  rows 1-60 of 91")) << t.screen();
     t.keys("Escape");
     ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
     {
@@ -89,4 +92,45 @@ TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     }
     t.keys("Escape");
     ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+}
+
+// The same picture at the prompt on 80 columns: 25 rows of it, or on a
+// tall terminal that many, the rows above the screen as wide as the
+// console and panned with it; Home reaches its first row.
+TEST(WideTerminal, ATallTerminalShowsThatManyRowsOfAWidePicture) {
+    REQUIRE_TMUX();
+    TempDir d;
+    std::string art;
+    for (int y = 1; y <= 90; ++y) {
+        std::string line;
+        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
+        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
+        line.replace(157, 3, "END");
+        art += line;
+    }
+    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    for (auto [h, first] : std::vector<std::pair<int, int>>{{25, 67}, {50, 42}}) {
+        SCOPED_TRACE("80x" + std::to_string(h));
+        Tmux t(d.p.string(), program() + " -n --instant .", 80, h);
+        ASSERT_TRUE(t.wait_for("1/1", 10000)) << t.screen();
+        t.keys("Enter");
+        const std::string where = "columns 1-80 of 160  rows " + std::to_string(first) + "-91 of 91";
+        ASSERT_TRUE(t.wait_for(where)) << t.screen();
+        std::vector<std::string> v = lines(t.settled(false));
+        ASSERT_EQ(v.size(), size_t(h));
+        EXPECT_EQ(v[0].substr(0, 7), "row " + std::to_string(first) + " ") << t.screen();
+        EXPECT_EQ(v[size_t(h) - 2].substr(0, 7), "row 90 ") << t.screen();
+        for (int i = 0; i < 10; ++i) t.keys("Right");  // to the right end, the rows above with it
+        ASSERT_TRUE(t.wait_for("columns 81-160 of 160")) << t.screen();
+        v = lines(t.settled(false));
+        EXPECT_EQ(v[0].substr(77, 3), "END") << t.screen();
+        t.keys("Home");
+        ASSERT_TRUE(t.wait_for("rows 1-" + std::to_string(h) + " of 91")) << t.screen();
+        v = lines(t.settled(false));
+        EXPECT_EQ(v[0].substr(77, 3), "END") << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.wait_for("ESC=QUIT")) << t.screen();
+        t.keys("Escape");
+        ASSERT_EQ(t.wait_exit(), 0) << t.screen();
+    }
 }

@@ -81,9 +81,10 @@ struct Chooser {
     // reading all before it): at the top each PATH, below it the level.
     bool walked[max_paths]{};
     bool level_walked = false;
-    // Tab: the list view over the whole screen, the chooser's kept under it.
-    // On a terminal with room above the screen, the highlighted picture's
-    // first screen over it, and the pack's FILE_ID.DIZ over that.
+    // Tab: the list view over the whole terminal, the chooser's screen kept
+    // under it. Beside the list on a wide terminal, else above it where it
+    // leaves rows: the pack's FILE_ID.DIZ and the highlighted picture's
+    // first screen.
     con::Console preview{};
     const entries::Entry* previewed = nullptr;
     bool listing = false;
@@ -342,11 +343,34 @@ void show_status(const Bar& b, bool look);
 // The bar where it is: on the chooser's list, or the list view drawn anew.
 void fill_preview(Bar& b);
 
+// The list view's frame as the host is now: the console as wide as its
+// layout, the rows above as many.
+void lay_out(const Bar& b) {
+    Chooser& ch = self();
+    con::Console& c = con::active();
+    const listview::Layout l = listview::layout(c.view_rows, c.view_cols, b.numf);
+    if (c.width != l.width) {
+        con::set_width(c, l.width);
+        window(35, 6, 46, 17);
+        ch.previewed = nullptr;  // its rows were in the history the width clears
+    }
+    ch.above.width = c.width;
+    ch.above.n = l.lines - con::rows;
+    ch.lv.l = l;
+}
+
 void redraw(Bar& b) {
     Chooser& ch = self();
-    if (ch.listing) listview::draw(ch.lv, b.count, b.numf);
-    else if (b.numf > 0) draw_bar(b);
-    fill_preview(b);
+    con::active().lays_out = ch.listing;
+    if (ch.listing) {
+        lay_out(b);
+        listview::draw(ch.lv, ch.above, b.count, b.numf);
+        fill_preview(b);
+        return;
+    }
+    ch.above.n = 0;
+    ch.previewed = nullptr;
+    if (b.numf > 0) draw_bar(b);
 }
 
 // Whether e lies in an archive where reading it costs all before it.
@@ -356,7 +380,6 @@ bool walked(const entries::Entry& e) {
 }
 
 constexpr int preview_rows = con::rows;
-constexpr int preview_min = 10;  // fewer rows of a picture tell little
 constexpr size_t preview_bytes = 16384;  // a first screen, and more
 
 // The first screen of a picture: its bytes through a console of its own,
@@ -395,20 +418,26 @@ bool render_preview(entries::Entry& e) {
     return true;
 }
 
-// A line of text as cells, control bytes as glyphs.
-void text_row(con::Row& r, const uint8_t* s, size_t n, uint8_t attr) {
-    for (int x = 0; x < con::cols; ++x) r[size_t(x)] = con::Cell{x < int(n) ? s[x] : uint8_t(' '), attr};
+// A line of text as cells, control bytes as glyphs, cut to w.
+void text_row(con::Cell* r, const uint8_t* s, size_t n, int w) {
+    for (int x = 0; x < w && x < int(n); ++x) r[x] = con::Cell{s[x], 0x07};
 }
 
-// The rows above the list view: the pack's FILE_ID.DIZ where the picture's
-// first screen leaves rows, then as much of that screen as there is room
-// for; nothing with less than preview_min rows.
+// The DIZ and the preview: beside the list, the DIZ from the top and the
+// picture's first screen under it where preview_min rows are left; above
+// it, as much of that screen as there is room for and the DIZ over it
+// where the screen leaves rows.
 void fill_preview(Bar& b) {
     Chooser& ch = self();
     con::Console& c = con::active();
-    ch.above.n = 0;
-    const int room = c.view_rows - con::rows;
-    if (!ch.listing || room < preview_min || b.numf == 0) {
+    const listview::Layout& l = ch.lv.l;
+    const int rows = l.side ? l.lines - 1 : l.head - 1;
+    const int x0 = l.side ? listview::side_x - 1 : 0;  // 0-based
+    const int w = l.side ? l.width - x0 : con::cols;
+    auto at = [&](int y) { return listview::frame_row(c, ch.above, l, 1 + y) + x0; };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) at(y)[x] = con::Cell{' ', 0x07};
+    if (rows < 1 || b.numf == 0) {
         ch.previewed = nullptr;
         return;
     }
@@ -419,7 +448,7 @@ void fill_preview(Bar& b) {
     }
     int n = 0;
     // The DIZ: the first entry after the folders, where the list has one.
-    int diz_rows = room - preview_rows;
+    int diz_rows = l.side ? rows : rows - preview_rows;
     for (int i = 0; i < b.numf && diz_rows > 0; ++i) {
         entries::Entry& d = entries::at(i);
         if (d.kind == pack::Kind::folder) continue;
@@ -437,19 +466,20 @@ void fill_preview(Bar& b) {
             if (j < got && diz[j] != '\n' && diz[j] != 0x1A) continue;
             size_t len = j - from;
             if (len > 0 && diz[from + len - 1] == '\r') --len;
-            text_row(ch.above.rows[size_t(n++)], diz + from, len, 0x07);
+            text_row(at(n++), diz + from, len, w);
             from = j + 1;
             if (j < got && diz[j] == 0x1A) break;
         }
         break;
     }
-    if (n > 0) text_row(ch.above.rows[size_t(n++)], nullptr, 0, 0x07);
+    if (n > 0) ++n;  // a blank row between
+    if (rows - n < listview::preview_min) return;
     const int kept = ch.history.count;
-    for (int y = 0; y < preview_rows && n < room; ++y, ++n) {
+    const size_t cut = size_t(w < con::cols ? w : con::cols) * sizeof(con::Cell);
+    for (int y = 0; y < preview_rows && n < rows; ++y, ++n) {
         const con::Cell* from = y < kept ? con::row(ch.history, y) : con::row(ch.preview, y - kept + 1);
-        std::memcpy(ch.above.rows[size_t(n)].data(), from, sizeof(con::Row));
+        std::memcpy(at(n), from, cut);
     }
-    ch.above.n = n;
 }
 
 // The list view's rows in sight, read where no sweep reads them, until a key comes.
@@ -457,13 +487,13 @@ void read_in_sight(Bar& b) {
     Chooser& ch = self();
     if (!ch.listing) return;
     con::Console& c = con::active();
-    for (int r = 0; r < listview::rows && !con::kbhit(c); ++r) {
+    for (int r = 0; r < ch.lv.l.rows() && !con::kbhit(c); ++r) {
         const int i = ch.lv.top + r;
         if (i >= b.numf) break;
         entries::Entry& e = entries::at(i);
         if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread || sweeping(e)) continue;
         read_sauce(e);
-        listview::draw(ch.lv, b.count, b.numf);
+        listview::draw(ch.lv, ch.above, b.count, b.numf);
         if (con::poll(c)) break;
     }
 }
@@ -478,7 +508,7 @@ void read_ahead(Bar& b) {
         if (r > 0) {
             const entries::Entry* e = take_swept();
             if (e && b.numf > 0 && e == &entries::at(b.count)) show_status(b, false);
-            if (e && ch.listing) listview::draw(ch.lv, b.count, b.numf);
+            if (e && ch.listing) listview::draw(ch.lv, ch.above, b.count, b.numf);
             continue;
         }
         ch.swept = true;
@@ -534,6 +564,9 @@ void view(entries::Entry& e) {
         copy(e.why, sizeof e.why, why);
         return;
     }
+    // The list view fades from its 80 columns at the left.
+    c.lays_out = false;
+    if (c.width != con::cols) con::set_width(c, con::cols);
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
@@ -710,6 +743,8 @@ void toggle_view(Bar& b) {
         return;
     }
     ch.listing = false;
+    ch.above.n = 0;
+    if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     puttext(1, 1, 80, 25, ch.chooser_screen);
     window(35, 6, 46, 17);
     relist(b, b.numf, b.count, b.where);
@@ -720,7 +755,7 @@ void toggle_view(Bar& b) {
 // chooser.
 bool list_keys(Bar& b, int scan) {
     Chooser& ch = self();
-    const int page = listview::rows - 1;
+    const int page = ch.lv.l.rows() - 1;
     const int last = b.numf - 1;
     switch (scan) {
     case 72: jump(b, int16_t(b.count > 0 ? b.count - 1 : 0)); return true;
@@ -729,8 +764,9 @@ bool list_keys(Bar& b, int scan) {
     case 81: jump(b, int16_t(b.count + page < last ? b.count + page : last)); return true;
     default: break;
     }
-    if (scan > 0 && display::mouse::row_of(scan)) {
-        const int i = listview::entry_at(ch.lv, display::mouse::row_of(scan), b.numf);
+    if (scan > 0 && (display::mouse::row_of(scan) || display::mouse::above(scan))) {
+        const int y = display::mouse::above(scan) ? 1 - con::active().click_above : display::mouse::row_of(scan);
+        const int i = listview::entry_at(ch.lv, y, b.numf);
         if (i < 0) return true;
         jump(b, int16_t(i));
         if (display::mouse::is_double(scan)) {
@@ -874,6 +910,10 @@ void choose() {
             jump(b, starting_with(b, key));
         }
     }
+    // Left from the list view: what comes after is on the 80 x 25 screen.
+    ch.above.n = 0;
+    con::active().lays_out = false;
+    if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     window(1, 1, 80, 25);
 }
 

@@ -79,17 +79,38 @@ void draw_entry(con::Cell* row, const entries::Entry& e, bool bar) {
 
 }  // namespace
 
-void draw(View& v, int count, int numf) {
+Layout layout(int view_rows, int view_cols, int numf) {
+    Layout l;
+    l.lines = view_rows < con::rows ? con::rows : view_rows > con::view_rows_max ? con::view_rows_max : view_rows;
+    l.side = view_cols >= side_min;
+    l.width = l.side ? (view_cols > con::max_cols ? con::max_cols : view_cols) : con::cols;
+    if (!l.side) {
+        const int needs = numf + 1 < con::rows - 1 ? con::rows - 1 : numf + 1;  // the columns' names and the entries
+        const int spare = l.lines - 1 - needs;
+        if (spare >= preview_min) l.head = spare + 1;
+    }
+    return l;
+}
+
+con::Cell* frame_row(con::Console& c, con::Above& above, const Layout& l, int f) {
+    const int lift = l.lines - con::rows;
+    return f <= lift ? con::row(above, f - 1) : con::row(c, f - lift);
+}
+
+void draw(View& v, con::Above& above, int count, int numf) {
     con::Console& c = con::active();
+    const int rows = v.l.rows();
     if (count < v.top) v.top = count;
     if (count >= v.top + rows) v.top = count - rows + 1;
     if (v.top > numf - rows) v.top = numf - rows > 0 ? numf - rows : 0;
     if (v.top < 0) v.top = 0;
-    con::Cell* head = con::row(c, 1);
+    con::Cell* head = frame_row(c, above, v.l, v.l.head);
     for (int x = 0; x < con::cols; ++x) head[x] = con::Cell{' ', head_attr};
+    if (v.l.width > con::cols) head[con::cols] = con::Cell{' ', text_attr};
     for (const Column& col : {name_c, title_c, author_c, group_c, date_c, size_c, bytes_c}) put(head, col, col.head, head_attr);
     for (int r = 0; r < rows; ++r) {
-        con::Cell* row = con::row(c, first_row + r);
+        con::Cell* row = frame_row(c, above, v.l, v.l.head + 1 + r);
+        if (v.l.width > con::cols) row[con::cols] = con::Cell{' ', text_attr};
         const int i = v.top + r;
         if (i >= numf) {
             for (int x = 0; x < con::cols; ++x) row[x] = con::Cell{' ', text_attr};
@@ -100,8 +121,9 @@ void draw(View& v, int count, int numf) {
 }
 
 int entry_at(const View& v, int screen_row, int numf) {
-    if (screen_row < first_row || screen_row > last_row) return -1;
-    const int i = v.top + screen_row - first_row;
+    const int f = screen_row + v.l.lines - con::rows;
+    if (f <= v.l.head || f >= v.l.lines) return -1;
+    const int i = v.top + f - v.l.head - 1;
     return i < numf ? i : -1;
 }
 
