@@ -550,8 +550,14 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         }
                     }
                 } else if (w < last && !stops[q[0]]) {
-                    const size_t left = size_t(end - q), room = size_t(last - w);
-                    const size_t i = glyphs(q, left < room ? left : room, w, attr8);
+                    // Most runs are one glyph between two sequences: it is
+                    // stored before anything is set up for a longer run.
+                    size_t i = 1;
+                    store(w, q[0], attr8);
+                    if (q + 1 < end && w + 1 < last && !stops[q[1]]) {
+                        const size_t left = size_t(end - q), room = size_t(last - w);
+                        i += glyphs(q + 1, (left < room ? left : room) - 1, w + 1, attr8);
+                    }
                     if constexpr (rgb) {
                         con::Rgb* to = rr + (w - r);
                         const con::Rgb v{s.fg_rgb, s.bg_rgb};
