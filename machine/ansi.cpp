@@ -534,6 +534,33 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         }
                         s.attr = a;
                         attr8 = unsigned(a) << 8;
+                    } else if (b == 's') {  // the commonest moves after SGR leave the row as it is
+                        s.saved_x = int(w - r) + 1;
+                        s.saved_y = c.y;
+                    } else if (b == 'C') {
+                        const int n = count(c, s);
+                        w = last - w < n ? last : w + n;
+                    } else if (b == 'D') {
+                        const int n = count(c, s);
+                        w = w - r < n ? r : w - n;
+                    } else if (b == 'A' || b == 'B' || b == 'H') {  // to another row
+                        int x = int(w - r) + 1, y = c.y;
+                        if (b == 'A') {
+                            y = y - count(c, s) < 1 ? 1 : y - count(c, s);
+                        } else if (b == 'B') {
+                            y = y + count(c, s) > con::rows ? con::rows : y + count(c, s);
+                        } else {
+                            const int row = param(c, s, 0), col = param(c, s, 1);
+                            if (row <= con::rows) {
+                                y = row == 0 ? 1 : row;
+                                x = col == 0 ? 1 : col > c.width ? c.width : col;
+                            }
+                        }
+                        c.y = y;
+                        r = con::row(c, y);
+                        last = r + c.width - 1;
+                        w = r + x - 1;
+                        if constexpr (rgb) rr = con::rgb_row(c, y);
                     } else {
                         c.x = int(w - r) + 1;
                         const bool on = dispatch<rgb>(c, s, b, q);
