@@ -99,6 +99,12 @@ int count(const Console& c, const State& s) {
     int n = param(c, s, 0);
     return n == 0 ? 1 : n;
 }
+// The same for a sequence the ground loop read whole, which always has a
+// first parameter (0 when none was given), whatever s.nparams says.
+inline int first_count(const Console& c, const State& s) {
+    const int v = c.width > 255 ? s.params[0] : s.params[0] & 0xFF;
+    return v == 0 ? 1 : v;
+}
 
 // Every SGR number as "attr = attr & keep | set": no branches for art that
 // changes colour every few cells.
@@ -522,8 +528,10 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         break;
                     }
                     ++q;
-                    s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
-                    s.question = false;  // a "?" sends the sequence to put: none was here, whatever came before
+                    // s.nparams is set only for what reads it: in the ground
+                    // state it is never looked at, and the next sequence
+                    // starts it afresh. s.question is clear in the ground
+                    // state: a "?" sends the sequence to put, which clears it.
                     if (b == 'm') {
                         const int m = np > max_params ? max_params : np;
                         uint8_t a;
@@ -538,18 +546,19 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         s.saved_x = int(w - r) + 1;
                         s.saved_y = c.y;
                     } else if (b == 'C') {
-                        const int n = count(c, s);
+                        const int n = first_count(c, s);
                         w = last - w < n ? last : w + n;
                     } else if (b == 'D') {
-                        const int n = count(c, s);
+                        const int n = first_count(c, s);
                         w = w - r < n ? r : w - n;
                     } else if (b == 'A' || b == 'B' || b == 'H') {  // to another row
                         int x = int(w - r) + 1, y = c.y;
                         if (b == 'A') {
-                            y = y - count(c, s) < 1 ? 1 : y - count(c, s);
+                            y = y - first_count(c, s) < 1 ? 1 : y - first_count(c, s);
                         } else if (b == 'B') {
-                            y = y + count(c, s) > con::rows ? con::rows : y + count(c, s);
+                            y = y + first_count(c, s) > con::rows ? con::rows : y + first_count(c, s);
                         } else {
+                            s.nparams = np;
                             const int row = param(c, s, 0), col = param(c, s, 1);
                             if (row <= con::rows) {
                                 y = row == 0 ? 1 : row;
@@ -562,6 +571,7 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         w = r + x - 1;
                         if constexpr (rgb) rr = con::rgb_row(c, y);
                     } else {
+                        s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                         c.x = int(w - r) + 1;
                         const bool on = dispatch<rgb>(c, s, b, q);
                         // The cursor may have moved, and a clear starts the ring afresh.
