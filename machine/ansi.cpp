@@ -613,6 +613,14 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     if constexpr (rgb) rr = con::rgb_row(c, c.y);
                     last = r + c.width - 1;
                     w = r;
+                } else if (w == last && !stops[q[0]] && s.wrap) {  // the last column: on to the next row
+                    store(w, *q++, attr8);
+                    if constexpr (rgb) rr[w - r] = con::Rgb{s.fg_rgb, s.bg_rgb};
+                    line_feed(c, s);
+                    r = con::row(c, c.y);
+                    if constexpr (rgb) rr = con::rgb_row(c, c.y);
+                    last = r + c.width - 1;
+                    w = r;
                 } else {
                     break;
                 }
