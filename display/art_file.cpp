@@ -21,7 +21,7 @@ formats::Hints hints(const sauce::Record& r) {
 
 bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t cap, ArtFile& f, char* why, uint64_t key) {
     static pack::Reader r;
-    r = pack::Reader{};
+    pack::fresh(r);
     f.n = 0;
     f.capped = false;
     if (cap > art_bytes_max) cap = art_bytes_max;
@@ -52,7 +52,7 @@ bool read_bytes(const pack::Place& p, const char* name, uint64_t limit, size_t c
 bool picture_inside(const pack::Place& p, const char* name) {
     if (p.in_archive) return false;
     static pack::Reader r;
-    r = pack::Reader{};
+    pack::fresh(r);
     if (!pack::open(r, p, name)) return false;
     uint8_t head[16] = {};
     uint8_t rec[sauce::record_len] = {};

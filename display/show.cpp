@@ -76,7 +76,8 @@ bool show(State& s, const Options& o, dos::FILE* fp, const char* name, int wait,
     if (o.modern && c.history) con::clear(*c.history);
     const bool pauses =
         !o.modern || o.pause == Pause::always || (o.pause == Pause::by_name && kyx_name(name));
-    uint8_t buf[512];
+    // Big enough that the driver's set-up for each block is lost in it.
+    uint8_t buf[8192];
     int n;
     while (!s.left && (n = dos::fread(fp, buf, int(sizeof buf))) > 0) {
         int from = 0;

@@ -99,6 +99,12 @@ int count(const Console& c, const State& s) {
     int n = param(c, s, 0);
     return n == 0 ? 1 : n;
 }
+// The same for a sequence the ground loop read whole, which always has a
+// first parameter (0 when none was given), whatever s.nparams says.
+inline int first_count(const Console& c, const State& s) {
+    const int v = c.width > 255 ? s.params[0] : s.params[0] & 0xFF;
+    return v == 0 ? 1 : v;
+}
 
 // Every SGR number as "attr = attr & keep | set": no branches for art that
 // changes colour every few cells.
@@ -522,8 +528,10 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         break;
                     }
                     ++q;
-                    s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
-                    s.question = false;  // a "?" sends the sequence to put: none was here, whatever came before
+                    // s.nparams is set only for what reads it: in the ground
+                    // state it is never looked at, and the next sequence
+                    // starts it afresh. s.question is clear in the ground
+                    // state: a "?" sends the sequence to put, which clears it.
                     if (b == 'm') {
                         const int m = np > max_params ? max_params : np;
                         uint8_t a;
@@ -534,7 +542,36 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         }
                         s.attr = a;
                         attr8 = unsigned(a) << 8;
+                    } else if (b == 's') {  // the commonest moves after SGR leave the row as it is
+                        s.saved_x = int(w - r) + 1;
+                        s.saved_y = c.y;
+                    } else if (b == 'C') {
+                        const int n = first_count(c, s);
+                        w = last - w < n ? last : w + n;
+                    } else if (b == 'D') {
+                        const int n = first_count(c, s);
+                        w = w - r < n ? r : w - n;
+                    } else if (b == 'A' || b == 'B' || b == 'H') {  // to another row
+                        int x = int(w - r) + 1, y = c.y;
+                        if (b == 'A') {
+                            y = y - first_count(c, s) < 1 ? 1 : y - first_count(c, s);
+                        } else if (b == 'B') {
+                            y = y + first_count(c, s) > con::rows ? con::rows : y + first_count(c, s);
+                        } else {
+                            s.nparams = np;
+                            const int row = param(c, s, 0), col = param(c, s, 1);
+                            if (row <= con::rows) {
+                                y = row == 0 ? 1 : row;
+                                x = col == 0 ? 1 : col > c.width ? c.width : col;
+                            }
+                        }
+                        c.y = y;
+                        r = con::row(c, y);
+                        last = r + c.width - 1;
+                        w = r + x - 1;
+                        if constexpr (rgb) rr = con::rgb_row(c, y);
                     } else {
+                        s.nparams = np;  // one past max_params: the slot of those dropped, which sgr leaves out
                         c.x = int(w - r) + 1;
                         const bool on = dispatch<rgb>(c, s, b, q);
                         // The cursor may have moved, and a clear starts the ring afresh.
@@ -550,8 +587,14 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                         }
                     }
                 } else if (w < last && !stops[q[0]]) {
-                    const size_t left = size_t(end - q), room = size_t(last - w);
-                    const size_t i = glyphs(q, left < room ? left : room, w, attr8);
+                    // Most runs are one glyph between two sequences: it is
+                    // stored before anything is set up for a longer run.
+                    size_t i = 1;
+                    store(w, q[0], attr8);
+                    if (q + 1 < end && w + 1 < last && !stops[q[1]]) {
+                        const size_t left = size_t(end - q), room = size_t(last - w);
+                        i += glyphs(q + 1, (left < room ? left : room) - 1, w + 1, attr8);
+                    }
                     if constexpr (rgb) {
                         con::Rgb* to = rr + (w - r);
                         const con::Rgb v{s.fg_rgb, s.bg_rgb};
@@ -566,6 +609,14 @@ size_t run(Console& c, State& s, const uint8_t* p, size_t n, bool lines, Counted
                     k.broke = true;
                     k.uncounted = 0;
                     k.line_from = size_t(q - p);
+                    r = con::row(c, c.y);
+                    if constexpr (rgb) rr = con::rgb_row(c, c.y);
+                    last = r + c.width - 1;
+                    w = r;
+                } else if (w == last && !stops[q[0]] && s.wrap) {  // the last column: on to the next row
+                    store(w, *q++, attr8);
+                    if constexpr (rgb) rr[w - r] = con::Rgb{s.fg_rgb, s.bg_rgb};
+                    line_feed(c, s);
                     r = con::row(c, c.y);
                     if constexpr (rgb) rr = con::rgb_row(c, c.y);
                     last = r + c.width - 1;

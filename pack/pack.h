@@ -109,7 +109,22 @@ struct Reader {
     uint64_t got = 0;         // bytes given so far
     bool capped = false;      // stopped at read_cap
     char why[why_max + 1] = "";  // why it could not be opened or read on
+    // A new field gets its start in fresh() too.
 };
+// r as a new Reader is, for the next open, in place: its member's 25 kB of
+// buffers are left as they are (open sets what of them it reads), where
+// r = Reader{} would clear a whole Reader and copy it in, for every file.
+inline void fresh(Reader& r) {
+    r.fd = -1;
+    r.child = -1;
+    r.ar = nullptr;
+    r.one.fd = -1;
+    r.one.split = r.one.size = r.one.pos = 0;
+    r.one.dir_len = 0;
+    r.got = 0;
+    r.capped = false;
+    r.why[0] = 0;
+}
 // key: the entry's, from the listing (0: the first of that name).
 bool open(Reader& r, const Place& p, const char* name, uint64_t key = 0);
 long read(Reader& r, uint8_t* buf, size_t n);  // bytes; 0 at the end (or the cap); -1 an error

@@ -25,7 +25,7 @@ long from_pack(void* ctx, uint8_t* buf, size_t n) { return pack::read(*static_ca
 
 bool open(const pack::Place& p, const char* name, uint64_t key, char* why, int cap) {
     pack::Reader& r = viewing().reader;
-    r = pack::Reader{};
+    pack::fresh(r);
     if (pack::open(r, p, name, key)) return true;
     std::snprintf(why, size_t(cap), "%s", r.why);
     return false;
