@@ -225,10 +225,14 @@ int open_fed(::archive* a, int fd) {
     fd = open_regular(AT_FDCWD, path, why);
     if (fd < 0) return nullptr;
     ::archive* a = reader_on(fd, false, why);
-    // A single compressed file (ART.ANS.gz) is no archive, but one file in it.
-    char first[why_max + 1];
-    std::strcpy(first, why ? why : "");
-    if (!a && (a = reader_on(fd, true, nullptr)) == nullptr) say(why, first);
+    if (!a) {
+        // A single compressed file (ART.ANS.gz) is no archive, but one file
+        // in it. why says nothing when the first reader took it.
+        char first[why_max + 1] = "";
+        if (why) std::snprintf(first, sizeof first, "%s", why);
+        a = reader_on(fd, true, nullptr);
+        if (!a) say(why, first);
+    }
     if (!a) {
         ::close(fd);
         fd = -1;
