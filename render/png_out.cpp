@@ -43,33 +43,25 @@ const con::Cell* sheet_row(const Sheet& s, int y) {
     return s.art ? formats::row(*s.art, y) : row(*s.console, y);
 }
 
-// A text row's pixel rows, as 4-bit indices, two pixels a byte, each after
-// its filter byte (none: indexed art compresses best unfiltered).
-void draw_text_row(const con::Cell* cells, int width, const Font& font, bool banks, bool nine, bool ice,
-                   size_t line_len, uint8_t* out) {
-    const uint8_t bg_mask = ice ? 0x0F : 0x07;
-    const bool wide = banks && font.count == 512;
-    const uint8_t fg_mask = wide ? 0x07 : 0x0F;
-    // A cell's colours and glyph once, then its pixels.
-    static std::array<uint32_t, formats::max_width> fg, bg;
-    static std::array<const uint8_t*, formats::max_width> glyph;
-    static std::array<bool, formats::max_width> ninth;
-    const size_t h = size_t(font.height);
-    for (int x = 0; x < width; ++x) {
-        const con::Cell c = cells[x];
-        const unsigned g = c.ch | (wide && (c.attr & 0x08) ? 256u : 0u);
-        fg[size_t(x)] = uint32_t(c.attr & fg_mask) * 0x11111111u;
-        bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
-        glyph[size_t(x)] = font.bytes.data() + g * h;
-        ninth[size_t(x)] = repeats_eighth(font, g);
-    }
+// A text row's cells as they are drawn: each cell's two colour indices
+// (repeated in every nibble), its glyph's rows, and whether it runs on into
+// a ninth column.
+struct Inked {
+    std::array<uint32_t, formats::max_width> fg, bg;
+    std::array<const uint8_t*, formats::max_width> glyph;
+    std::array<bool, formats::max_width> ninth;
+};
+
+// A row's pixel rows from ink, as 4-bit indices, two pixels a byte, each
+// after its filter byte (none: indexed art compresses best unfiltered).
+void draw_nibbles(const Inked& ink, int width, size_t h, bool nine, size_t line_len, uint8_t* out) {
     if (!nine) {
         for (size_t y = 0; y < h; ++y, out += line_len) {
             out[0] = 0;
             uint8_t* at = out + 1;
             for (size_t x = 0; x < size_t(width); ++x, at += 4) {
-                const uint32_t m = spread[glyph[x][y]];
-                const uint32_t v = (fg[x] & m) | (bg[x] & ~m);
+                const uint32_t m = spread[ink.glyph[x][y]];
+                const uint32_t v = (ink.fg[x] & m) | (ink.bg[x] & ~m);
                 for (int k = 0; k < 4; ++k) at[k] = uint8_t(v >> (8 * k));
             }
         }
@@ -81,9 +73,9 @@ void draw_text_row(const con::Cell* cells, int width, const Font& font, bool ban
         uint8_t* row = out + 1;
         int px = 0;
         for (size_t x = 0; x < size_t(width); ++x) {
-            const uint8_t f = uint8_t(fg[x] & 0x0F), b = uint8_t(bg[x] & 0x0F);
-            const uint8_t bits = glyph[x][y];
-            const bool last = ninth[x] && (bits & 1);
+            const uint8_t f = uint8_t(ink.fg[x] & 0x0F), b = uint8_t(ink.bg[x] & 0x0F);
+            const uint8_t bits = ink.glyph[x][y];
+            const bool last = ink.ninth[x] && (bits & 1);
             for (int k = 0; k < 9; ++k, ++px) {
                 const uint8_t v = (k < 8 ? (bits >> (7 - k)) & 1 : last) ? f : b;
                 if (px & 1) row[px / 2] = uint8_t(row[px / 2] | v);
@@ -93,17 +85,125 @@ void draw_text_row(const con::Cell* cells, int width, const Font& font, bool ban
     }
 }
 
+// Pixel row y of the same as 8-bit indices, a pixel a byte.
+void draw_bytes(const Inked& ink, int width, size_t y, bool nine, uint8_t* out) {
+    out[0] = 0;
+    uint8_t* at = out + 1;
+    for (size_t x = 0; x < size_t(width); ++x) {
+        const uint8_t f = uint8_t(ink.fg[x]), b = uint8_t(ink.bg[x]);
+        const uint8_t bits = ink.glyph[x][y];
+        for (int k = 0; k < 8; ++k) *at++ = (bits >> (7 - k)) & 1 ? f : b;
+        if (nine) *at++ = ink.ninth[x] && (bits & 1) ? f : b;
+    }
+}
+
+// A text row's pixel rows in the 16 colours of its attributes.
+void draw_text_row(const con::Cell* cells, int width, const Font& font, bool banks, bool nine, bool ice,
+                   size_t line_len, uint8_t* out) {
+    const uint8_t bg_mask = ice ? 0x0F : 0x07;
+    const bool wide = banks && font.count == 512;
+    const uint8_t fg_mask = wide ? 0x07 : 0x0F;
+    static Inked ink;
+    const size_t h = size_t(font.height);
+    for (int x = 0; x < width; ++x) {
+        const con::Cell c = cells[x];
+        const unsigned g = c.ch | (wide && (c.attr & 0x08) ? 256u : 0u);
+        ink.fg[size_t(x)] = uint32_t(c.attr & fg_mask) * 0x11111111u;
+        ink.bg[size_t(x)] = uint32_t((c.attr >> 4) & bg_mask) * 0x11111111u;
+        ink.glyph[size_t(x)] = font.bytes.data() + g * h;
+        ink.ninth[size_t(x)] = repeats_eighth(font, g);
+    }
+    draw_nibbles(ink, width, h, nine, line_len, out);
+}
+
+// The colours a picture with 24-bit colours is drawn in, as a palette of
+// at most 256 in the order first met: most such art uses a few dozen, and
+// an indexed PNG of them is the same pixels at a third of the bytes or less.
+struct Colours {
+    static constexpr size_t slots = 1024;  // at most a quarter full: short probes
+    std::array<uint32_t, slots> key;  // the colour with bit 24 set; 0: empty
+    std::array<uint8_t, slots> index;
+    std::array<uint32_t, 256> palette;
+    int n = 0;
+};
+
+// c's index; with add, a new colour takes the next one. -1 for a colour not
+// there, or past 256.
+int index_of(Colours& t, uint32_t c, bool add) {
+    const uint32_t k = (c & 0xFFFFFFu) | 1u << 24;
+    for (size_t i = (k * 2654435761u) >> 22;; i = (i + 1) & (Colours::slots - 1)) {
+        if (t.key[i] == k) return t.index[i];
+        if (t.key[i] != 0) continue;
+        if (!add || t.n == 256) return -1;
+        t.key[i] = k;
+        t.index[i] = uint8_t(t.n);
+        t.palette[size_t(t.n)] = c & 0xFFFFFFu;
+        return t.n++;
+    }
+}
+
+// A cell's two colours as drawn: its 24-bit ones where it has them.
+inline uint32_t fg_of(con::Cell c, const con::Rgb* rgb, int x, const std::array<uint32_t, 16>& palette) {
+    return rgb && rgb[x].fg ? rgb[x].fg : palette[c.attr & 0x0Fu];
+}
+inline uint32_t bg_of(con::Cell c, const con::Rgb* rgb, int x, const std::array<uint32_t, 16>& palette, bool ice) {
+    return rgb && rgb[x].bg ? rgb[x].bg : palette[(c.attr >> 4) & (ice ? 0x0Fu : 0x07u)];
+}
+
+// Whether glyph g sets a pixel (bit 0) and leaves one clear (bit 1) in its
+// cell: a colour a cell never shows takes no place in the palette.
+uint8_t ink_of(const Font& font, unsigned g, bool nine) {
+    const uint8_t* rows = glyph(font, int(g));
+    uint8_t all = 0xFF, any = 0;
+    for (int y = 0; y < font.height; ++y) all &= rows[y], any |= rows[y];
+    bool set = any != 0, clear = all != 0xFF;
+    if (nine) {
+        if (repeats_eighth(font, g)) set = set || (any & 1), clear = clear || !(all & 1);
+        else clear = true;
+    }
+    return uint8_t((set ? 1 : 0) | (clear ? 2 : 0));
+}
+
+// The console's colours into t: false past 256.
+bool gather(const Sheet& sh, const Font& font, bool nine, Colours& t) {
+    std::array<uint8_t, 256> ink;
+    for (unsigned g = 0; g < 256; ++g) ink[g] = ink_of(font, g, nine);
+    for (int r = 0; r < sh.rows; ++r) {
+        const con::Cell* cells = row(*sh.console, r);
+        const con::Rgb* rgb = rgb_row(*sh.console, r);
+        for (int x = 0; x < sh.width; ++x) {
+            const uint8_t k = ink[cells[x].ch];
+            if ((k & 1) && index_of(t, fg_of(cells[x], rgb, x, sh.palette), true) < 0) return false;
+            if ((k & 2) && index_of(t, bg_of(cells[x], rgb, x, sh.palette, sh.ice), true) < 0) return false;
+        }
+    }
+    return true;
+}
+
+// A text row of the console in the indices of t's palette.
+void ink_row(const con::Cell* cells, const con::Rgb* rgb, const Sheet& sh, const Font& font, Colours& t, Inked& ink) {
+    const size_t h = size_t(font.height);
+    for (int x = 0; x < sh.width; ++x) {
+        const con::Cell c = cells[x];
+        // A colour the cell never shows is not in t: any index does.
+        const int f = index_of(t, fg_of(c, rgb, x, sh.palette), false);
+        const int b = index_of(t, bg_of(c, rgb, x, sh.palette, sh.ice), false);
+        ink.fg[size_t(x)] = uint32_t(f < 0 ? 0 : f) * (t.n <= 16 ? 0x11111111u : 1u);
+        ink.bg[size_t(x)] = uint32_t(b < 0 ? 0 : b) * (t.n <= 16 ? 0x11111111u : 1u);
+        ink.glyph[size_t(x)] = font.bytes.data() + size_t(c.ch) * h;
+        ink.ninth[size_t(x)] = repeats_eighth(font, c.ch);
+    }
+}
+
 // One pixel row (glyph row y) of a text row in 8-bit RGB, after its filter
 // byte (none): each cell in its 24-bit colours where it has them, else in
 // the palette's.
 void draw_rgb_line(const con::Cell* cells, const con::Rgb* rgb, int width, const Font& font, bool nine, bool ice,
                    const std::array<uint32_t, 16>& palette, size_t y, uint8_t* out) {
-    const uint8_t bg_mask = ice ? 0x0F : 0x07;
     *out++ = 0;
     for (int x = 0; x < width; ++x) {
         const con::Cell c = cells[x];
-        const uint32_t f = rgb && rgb[x].fg ? rgb[x].fg : palette[c.attr & 0x0Fu];
-        const uint32_t b = rgb && rgb[x].bg ? rgb[x].bg : palette[(c.attr >> 4) & bg_mask];
+        const uint32_t f = fg_of(c, rgb, x, palette), b = bg_of(c, rgb, x, palette, ice);
         const uint8_t bits = glyph(font, c.ch)[y];
         const bool last = repeats_eighth(font, c.ch) && (bits & 1);
         const int n = nine ? 9 : 8;
@@ -160,7 +260,52 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
         if (z.out_len && (all || z.out_len >= deflate::out_keep))
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
     };
-    if (sh.rgb && sh.console) {
+    static Colours colours;
+    colours.key.fill(0);
+    colours.n = 0;
+    if (sh.rgb && sh.console && gather(sh, font, nine, colours)) {
+        const bool nibbles = colours.n <= 16;
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), nibbles ? 4 : 8,
+                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        static std::array<png_color, 256> palette;
+        for (int i = 0; i < colours.n; ++i) {
+            const uint32_t rgb = colours.palette[size_t(i)];
+            palette[size_t(i)] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
+        }
+        png_set_PLTE(png, info, palette.data(), colours.n);
+        png_write_info(png, info);
+        const size_t line_len = nibbles ? 1 + size_t(width + 1) / 2 : 1 + size_t(width);
+        static_assert(1 + formats::max_width * 9 <= deflate::most_written);
+        deflate::begin(z, uint32_t(line_len), nibbles ? (nine ? 9 : 4) : (nine ? 9 : 8),
+                       uint32_t(line_len) * uint32_t(font.height),
+                       uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
+        constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
+        static std::array<uint8_t, line_max * font_height_max> aside;
+        static Inked ink;
+        const size_t h = size_t(font.height), band = line_len * h;
+        for (int r = 0; r < sh.rows; ++r) {
+            ink_row(row(*sh.console, r), rgb_row(*sh.console, r), sh, font, colours, ink);
+            if (!nibbles) {
+                for (size_t y = 0; y < h; ++y) {
+                    draw_bytes(ink, sh.width, y, nine, deflate::room(z, line_len));
+                    deflate::wrote(z, line_len);
+                }
+            } else if (band <= deflate::most_written) {
+                draw_nibbles(ink, sh.width, h, nine, line_len, deflate::room(z, band));
+                deflate::wrote(z, band);
+            } else {
+                draw_nibbles(ink, sh.width, h, nine, line_len, aside.data());
+                deflate::feed(z, aside.data(), band);
+            }
+            drain(false);
+        }
+        deflate::finish(z);
+        drain(true);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
+    if (sh.rgb && sh.console) {  // more than 256 colours: truecolour
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);

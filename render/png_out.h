@@ -1,6 +1,7 @@
 // A picture as an indexed PNG of 16 colours, drawn in a bitmap font; or,
-// when a cell of the console has a 24-bit colour, as an 8-bit truecolour
-// (RGB) PNG, the other cells in the 16 colours.
+// when a cell of the console has a 24-bit colour, indexed in the colours
+// it shows (4 or 8 bits), and past 256 of them an 8-bit truecolour (RGB)
+// PNG; the other cells in the 16 colours.
 #pragma once
 #include "art.h"
 #include "font.h"
@@ -18,7 +19,7 @@ struct Sheet {
     int width = 0, rows = 0;
     bool ice = false;
     bool banks = false;  // bit 3 of the foreground picks the glyph bank of a 512-glyph font
-    bool rgb = false;    // some cell of the console has a 24-bit colour: the PNG is truecolour
+    bool rgb = false;    // some cell of the console has a 24-bit colour: the PNG is in the colours it shows
     std::array<uint32_t, 16> palette{};
 };
 Sheet sheet(const Picture& console);  // the VGA palette

@@ -299,10 +299,11 @@ TEST(Render, PngIsTheCellsInTheFont) {
         }
 }
 
-// A real PabloDraw file with 24-bit colour: its PNG is truecolour, every
-// pixel in a colour its t sequences give or one of the 16, each colour it
-// draws a glyph in is there, and the top-left cell is the full block in
-// its foreground. --cells stays 2 bytes a cell, the file's 16 colours.
+// A real PabloDraw file with 24-bit colour: its PNG is indexed in the
+// colours it uses (13), every pixel in a colour its t sequences give or one
+// of the 16, each colour it draws a glyph in is there, and the top-left
+// cell is the full block in its foreground. --cells stays 2 bytes a cell,
+// the file's 16 colours.
 TEST(Render, PngOfAPabloDrawFileIsInItsTwentyFourBitColours) {
     const char* env = std::getenv("KYX_PACKS");
     const std::filesystem::path packs =
@@ -320,7 +321,7 @@ TEST(Render, PngOfAPabloDrawFileIsInItsTwentyFourBitColours) {
     Image img;
     std::string why;
     ASSERT_TRUE(decode(png, img, why)) << why;
-    EXPECT_FALSE(img.indexed);
+    EXPECT_TRUE(img.indexed);
     const std::string cells = cells_of("--canvas", file);
     ASSERT_EQ(cells.size() % 160, 0u);
     ASSERT_EQ(img.w, 640);
@@ -354,6 +355,44 @@ TEST(Render, PngOfAPabloDrawFileIsInItsTwentyFourBitColours) {
     for (uint32_t c : drawn) EXPECT_TRUE(seen.count(c)) << std::hex << c << " drawn by the file, not in the PNG";
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(img.at(x, y), 0xE4D89Fu) << x << "," << y;
+}
+
+// Cells of n background colours of their own (the first black), then a
+// grey X on black: up to 256 colours in all the PNG is indexed in them,
+// past that truecolour; every cell exact either way, in 8 and 9 pixels.
+TEST(Render, PngOfTwentyFourBitColoursIsIndexedUpTo256) {
+    struct Case {
+        int n;
+        bool indexed;
+    };
+    for (const Case c : {Case{10, true}, Case{255, true}, Case{256, false}, Case{400, false}}) {
+        TempDir d;
+        std::string art;
+        auto colour = [](int i) { return uint32_t(i * 97 % 256) << 16 | uint32_t(i * 31 % 256) << 8 | uint32_t(i); };
+        for (int i = 0; i < c.n; ++i) {
+            const uint32_t v = colour(i);
+            art += "\x1b[0;" + std::to_string(v >> 16) + ";" + std::to_string((v >> 8) & 0xFF) + ";" +
+                   std::to_string(v & 0xFF) + "t ";
+        }
+        art += "\x1b[40mX";  // its grey is one colour more
+        d.file("C.ANS", art);
+        for (const bool nine : {false, true}) {
+            const std::string png = d.path("C.png");
+            Ran r = exec(render() + (nine ? " --9" : "") + " --canvas --png " + quote(png) + " " + quote(d.path("C.ANS")));
+            ASSERT_EQ(r.code, 0) << r.err;
+            Image img;
+            std::string why;
+            ASSERT_TRUE(decode(png, img, why)) << why;
+            EXPECT_EQ(img.indexed, c.indexed) << c.n << " colours";
+            const int cw = nine ? 9 : 8;
+            ASSERT_EQ(img.w, 80 * cw);
+            for (int i = 0; i < c.n; ++i) {
+                const int x = i % 80, y = i / 80;
+                ASSERT_EQ(img.at(x * cw + cw - 1, y * 16 + 15), colour(i)) << c.n << " colours, cell " << i;
+            }
+            EXPECT_EQ(img.at((c.n % 80) * cw + cw - 1, (c.n / 80) * 16), 0u) << "the black after them";
+        }
+    }
 }
 
 TEST(Render, PngDirNamesEachAfterItsFile) {
