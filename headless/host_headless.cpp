@@ -10,20 +10,28 @@
 
 namespace con::headless {
 namespace {
-// The host's whole state: what it saw, and the recording it makes.
+// The host's whole state: what it saw, and the recording it makes. What
+// starts other than zero is kept apart, so that the rest takes no room in
+// the program's file.
 struct Headless {
     Record rec;
-    Cast recording;
-    int columns = max_cols;
     char frame[paint::frame_max]{};
 };
 Headless& self() {
     static constinit Headless h;
     return h;
 }
+struct Output {
+    Cast recording;
+    int columns = max_cols;
+};
+Output& output() {
+    static constinit Output o;
+    return o;
+}
 
 void out(const char* p, size_t n) {
-    Cast& k = self().recording;
+    Cast& k = output().recording;
     while (n > 0 && k.err == 0) {
         ssize_t w = ::write(k.fd, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -72,12 +80,12 @@ void reset() {
     r.slept_ms = 0;
 }
 
-void set_columns(int n) { self().columns = n < 1 ? 1 : n; }
+void set_columns(int n) { output().columns = n < 1 ? 1 : n; }
 
-Cast& cast() { return self().recording; }
+Cast& cast() { return output().recording; }
 
 bool cast_start(int fd) {
-    Cast& recording = self().recording;
+    Cast& recording = output().recording;
     recording.fd = fd;
     recording.err = 0;
     recording.started = false;
@@ -85,7 +93,7 @@ bool cast_start(int fd) {
 }
 
 void cast_frame(const Console& c, uint64_t at_us) {
-    Cast& recording = self().recording;
+    Cast& recording = output().recording;
     if (recording.fd < 0 || recording.err) return;
     if (!recording.started) {
         recording.started = true;
@@ -154,7 +162,7 @@ void spend(Console& c, unsigned) { headless::cast_frame(c, c.clock_us); }
 // this ends only a program that asked to end.
 void quit(Console&, int code) { std::exit(code); }
 
-int columns(const Console& c) { return c.width < headless::self().columns ? c.width : headless::self().columns; }
+int columns(const Console& c) { return c.width < headless::output().columns ? c.width : headless::output().columns; }
 
 const Host implementation{wait_key, sleep_ms, spend, quit, columns};
 

@@ -63,8 +63,10 @@ inline constexpr int history_rows = 10'000;
 inline constexpr int history_cells = history_rows * cols;
 struct History {
     std::array<Cell, history_cells> cells{};
-    int width = cols;               // of every row kept
-    int capacity = history_rows;    // rows of that width the store holds
+    // All zero until the first row is kept, so that a store held for the
+    // program's life costs nothing in its file.
+    int width = 0;                  // of every row kept
+    int capacity = 0;               // rows of that width the store holds
     std::array<Rgb, history_cells> rgb{};      // each row's 24-bit colours, laid out as cells
     std::array<bool, history_rows> has_rgb{};  // by ring index: whether that row has any
     int head = 0;        // ring index of the oldest row kept
@@ -95,7 +97,7 @@ inline constexpr int view_rows_max = 256;
 inline constexpr int above_max = view_rows_max - rows;
 struct Above {
     std::array<Cell, std::size_t(above_max) * max_cols> cells{};
-    int width = cols;
+    int width = 0;  // set with n
     int n = 0;
 };
 inline Cell* row(Above& a, int j) { return a.cells.data() + std::size_t(j) * std::size_t(a.width); }

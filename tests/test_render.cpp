@@ -395,6 +395,41 @@ TEST(Render, PngOfTwentyFourBitColoursIsIndexedUpTo256) {
     }
 }
 
+// The program file's writable data: its bytes in the file (state with a
+// default other than zero, every page of it) and in memory (with the
+// zeroed state, which costs a page only when it is touched).
+struct Data {
+    uint64_t in_file = 0, in_memory = 0;
+};
+Data writable_data(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto get = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | uint8_t(f.at(at + size_t(i)));
+        return v;
+    };
+    Data d;
+    if (f.size() < 64 || f[0] != 0x7F || f[1] != 'E' || f[4] != 2) return d;  // ELF, 64-bit
+    const uint64_t phoff = get(32, 8), phentsize = get(54, 2), phnum = get(56, 2);
+    for (uint64_t i = 0; i < phnum; ++i) {
+        const size_t ph = size_t(phoff + i * phentsize);
+        if (get(ph, 4) != 1 || !(get(ph + 4, 4) & 2)) continue;  // a writable PT_LOAD
+        d.in_file += get(ph + 32, 8);
+        d.in_memory += get(ph + 40, 8);
+    }
+    return d;
+}
+
+// kyx-render's tens of megabytes of console, look-back and picture are
+// zero until used, so that a file's start-up maps none of them in from the
+// program file (they were once 47 MB of it).
+TEST(Render, ItsStateTakesNoRoomInTheProgramFile) {
+    const Data d = writable_data(render());
+    ASSERT_GT(d.in_memory, 32u << 20) << "no ELF file, or its state is not where it was";
+    EXPECT_LT(d.in_file, d.in_memory / 8) << d.in_file << " of " << d.in_memory << " bytes in the file";
+}
+
 TEST(Render, PngDirNamesEachAfterItsFile) {
     TempDir d;
     d.file("ONE.ANS", "1");
