@@ -498,14 +498,16 @@ uint32_t adler(uint32_t sum, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band, uint64_t bytes) {
+void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band, uint64_t bytes, bool header) {
     s.line = line;
     s.hash_all = bytes && bytes <= 2 * window;
     s.cell = step;
     s.band = band;
     s.pos = s.end = 0;
     s.base = 0;
-    std::memset(s.head, 0, sizeof s.head);
+    // Not for the first stream: its 128 kB are untouched pages yet.
+    if (s.used) std::memset(s.head, 0, sizeof s.head);
+    s.used = true;
     s.ins = 0;
     s.rep0 = s.rep1 = 0;
     set_tries(s);
@@ -519,7 +521,15 @@ void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band, uint64_t byte
     s.adler = 1;
     s.out[0] = 0x78;  // deflate, 32 KB window
     s.out[1] = 0x9C;
-    s.out_len = 2;
+    s.out_len = header ? 2 : 0;
+}
+
+void history(Stream& s) {
+    hash_upto(s, s.end);  // before a slide can drop what is not hashed yet
+    s.pos = s.end;
+    s.block_start = s.base + uint32_t(s.end);
+    s.block_bytes = 0;
+    s.adler = 1;
 }
 
 uint8_t* room(Stream& s, size_t n) {
@@ -551,11 +561,20 @@ void feed(Stream& s, const uint8_t* in, size_t n) {
     }
 }
 
-void finish(Stream& s) {
+void finish(Stream& s, End e) {
     code_upto(s, s.end);
-    emit_block(s, true);
+    emit_block(s, e != End::piece);
+    if (e == End::piece) {
+        // An empty stored block: the next piece starts on a byte.
+        put(s, 0, 3);
+        if (s.nbits) put(s, 0, 8 - s.nbits);
+        put(s, 0, 16);
+        put(s, 0xFFFF, 16);
+        return;
+    }
     if (s.nbits) put(s, 0, 8 - s.nbits);
-    for (int k = 3; k >= 0; --k) s.out[s.out_len++] = uint8_t(s.adler >> (8 * k));
+    if (e == End::stream)
+        for (int k = 3; k >= 0; --k) s.out[s.out_len++] = uint8_t(s.adler >> (8 * k));
 }
 
 }  // namespace render::deflate

@@ -32,6 +32,7 @@ struct Stream {
     // Hash chains, as stream offset + 1 (0 ends a chain).
     uint32_t head[size_t(1) << hash_bits];
     uint32_t prev[window];
+    bool used = false;            // head holds an earlier stream's chains (a new Stream's is all 0)
     uint32_t ins = 0;             // next position to hash
     uint32_t rep0 = 0, rep1 = 0;  // the last two distances used
     uint32_t tries[tries_n];      // those and the picture's own distances, nearest first
@@ -52,14 +53,22 @@ struct Stream {
 };
 
 // bytes: the whole picture's, when known (0 when not); a small one is
-// searched harder.
-void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band, uint64_t bytes = 0);
+// searched harder. Without header, a piece of a stream after the first.
+void begin(Stream& s, uint32_t line, uint32_t cell, uint32_t band, uint64_t bytes = 0, bool header = true);
+// The bytes written so far are history for the matches of those after
+// them: neither coded nor summed.
+void history(Stream& s);
 // Room for n bytes (at most most_written) after those held, for the caller
 // to write there and then pass on with wrote.
 constexpr size_t most_written = chunk - max_match;
 uint8_t* room(Stream& s, size_t n);
 void wrote(Stream& s, size_t n);
 void feed(Stream& s, const uint8_t* in, size_t n);  // room, a copy and wrote
-void finish(Stream& s);
+// How a stream ends: as a whole zlib stream (the last block, then the
+// checksum of s.adler); as a piece with more after it (on a byte boundary,
+// not the last block); as the last piece (the last block, padded to a byte,
+// the caller's checksum after it).
+enum class End : unsigned char { stream, piece, last_piece };
+void finish(Stream& s, End e = End::stream);
 
 }  // namespace render::deflate

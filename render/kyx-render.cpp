@@ -483,6 +483,7 @@ struct Run {
     std::vector<std::string> pngs;  // --png-dir: each item's file, named in order
     int nitems = 0;
     bool progress = false;
+    bool pieces = false;  // a PNG may take a second core: no other job wants it
 };
 
 void before_item(int f, void* ctx) {
@@ -536,7 +537,8 @@ render::jobs::Outcome make_item(int f, render::Sink& sink, void* ctx) {
             std::memcpy(own_font.bytes.data(), d.picture.font.bits.data(),
                         size_t(d.picture.font.count * d.picture.font.height));
         }
-        const render::Sheet sheet = d.picture_shown ? render::sheet(d.picture) : render::sheet(pic);
+        render::Sheet sheet = d.picture_shown ? render::sheet(d.picture) : render::sheet(pic);
+        sheet.pieces = run.pieces;
         if (!render::write_png(target, sheet, own ? own_font : *run.font, nine, why)) {
             if (run.progress) std::fputc('\n', stderr);
             std::fprintf(stderr, "kyx-render: %s: %s\n", shown(target), why);
@@ -623,6 +625,7 @@ int main(int argc, char** argv) {
     run.own_font = &own_font;
     run.nitems = nitems;
     run.progress = a.form == Form::png_dir && ::isatty(2);
+    run.pieces = a.jobs == 1 || nitems == 1;
     if (a.form == Form::png_dir) {
         // Named in order before any is made, so that every job count names them alike.
         std::set<std::string> used;

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <png.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csetjmp>
@@ -99,11 +104,10 @@ void draw_bytes(const Inked& ink, int width, size_t y, bool nine, uint8_t* out) 
 
 // A text row's pixel rows in the 16 colours of its attributes.
 void draw_text_row(const con::Cell* cells, int width, const Font& font, bool banks, bool nine, bool ice,
-                   size_t line_len, uint8_t* out) {
+                   size_t line_len, uint8_t* out, Inked& ink) {
     const uint8_t bg_mask = ice ? 0x0F : 0x07;
     const bool wide = banks && font.count == 512;
     const uint8_t fg_mask = wide ? 0x07 : 0x0F;
-    static Inked ink;
     const size_t h = size_t(font.height);
     for (int x = 0; x < width; ++x) {
         const con::Cell c = cells[x];
@@ -237,6 +241,100 @@ void on_write(png_structp png, png_bytep data, size_t len) {
 }
 void on_flush(png_structp) {}
 
+// How a picture's text rows become the PNG's pixel rows.
+enum class Pixels : unsigned char { vga16, mapped4, mapped8, rgb };
+struct Layout {
+    const Sheet* sh = nullptr;
+    const Font* font = nullptr;
+    bool nine = false;
+    Pixels kind = Pixels::vga16;
+    Colours* colours = nullptr;  // for mapped4 and mapped8
+    size_t line_len = 0;         // bytes a pixel row, its filter byte first
+    size_t band = 0;             // bytes a text row
+};
+
+// What drawing a row needs of its own, one for each thread that draws.
+struct Pen {
+    Inked ink;
+    // A band wider than the compressor takes at once is drawn here and
+    // passed on in parts.
+    std::array<uint8_t, (1 + (formats::max_width * 9 + 1) / 2) * font_height_max> aside;
+};
+
+// Text row r's pixel rows into z.
+void put_row(deflate::Stream& z, const Layout& L, int r, Pen& pen) {
+    const Sheet& sh = *L.sh;
+    const Font& font = *L.font;
+    const size_t h = size_t(font.height);
+    if (L.kind == Pixels::rgb || L.kind == Pixels::mapped8) {
+        // A pixel row at a time: even the widest is far below what the
+        // compressor takes at once.
+        const con::Cell* cells = row(*sh.console, r);
+        const con::Rgb* rgb = rgb_row(*sh.console, r);
+        if (L.kind == Pixels::mapped8) ink_row(cells, rgb, sh, font, *L.colours, pen.ink);
+        for (size_t y = 0; y < h; ++y) {
+            uint8_t* to = deflate::room(z, L.line_len);
+            if (L.kind == Pixels::mapped8) draw_bytes(pen.ink, sh.width, y, L.nine, to);
+            else draw_rgb_line(cells, rgb, sh.width, font, L.nine, sh.ice, sh.palette, y, to);
+            deflate::wrote(z, L.line_len);
+        }
+        return;
+    }
+    const bool direct = L.band <= deflate::most_written;
+    uint8_t* to = direct ? deflate::room(z, L.band) : pen.aside.data();
+    if (L.kind == Pixels::mapped4) {
+        ink_row(row(*sh.console, r), rgb_row(*sh.console, r), sh, font, *L.colours, pen.ink);
+        draw_nibbles(pen.ink, sh.width, h, L.nine, L.line_len, to);
+    } else {
+        draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, L.nine, sh.ice, L.line_len, to, pen.ink);
+    }
+    if (direct) deflate::wrote(z, L.band);
+    else deflate::feed(z, pen.aside.data(), L.band);
+}
+
+// A picture large enough is compressed in two pieces at once, the second
+// on a thread of its own with the 32 kB before it as history: a piece ends
+// on a byte boundary, so the two make one zlib stream, a few bytes longer.
+// Below piece_from bytes the thread costs more than it saves, and the
+// second piece's output is held until the first is out, so only pictures
+// whose half fits in that are cut.
+constexpr uint64_t piece_from = 256 * 1024;
+constexpr size_t piece_out_max = 8 * 1024 * 1024;
+
+struct Second {
+    const Layout* L = nullptr;
+    int from = 0, to = 0;    // its text rows
+    int history_from = 0;    // the rows before them it may match against
+    uint32_t cell = 0;
+    deflate::Stream z;
+    Pen pen;
+    std::array<uint8_t, piece_out_max> out;
+    size_t out_len = 0;
+    bool full = false;       // out could not hold it (the bound below rules that out)
+    uint32_t adler = 1;
+};
+
+void* second_piece(void* arg) {
+    Second& p = *static_cast<Second*>(arg);
+    const Layout& L = *p.L;
+    deflate::begin(p.z, uint32_t(L.line_len), p.cell, uint32_t(L.band), 0, false);
+    for (int r = p.history_from; r < p.from; ++r) put_row(p.z, L, r, p.pen);
+    deflate::history(p.z);
+    auto keep = [&] {
+        if (p.out_len + p.z.out_len + 4 > p.out.size()) p.full = true;
+        else std::memcpy(p.out.data() + p.out_len, p.z.out, p.z.out_len), p.out_len += p.z.out_len;
+        p.z.out_len = 0;
+    };
+    for (int r = p.from; r < p.to; ++r) {
+        put_row(p.z, L, r, p.pen);
+        if (p.z.out_len >= deflate::out_keep) keep();
+    }
+    deflate::finish(p.z, deflate::End::last_piece);
+    keep();
+    p.adler = p.z.adler;
+    return nullptr;
+}
+
 // libpng's errors come back through longjmp: nothing here needs unwinding.
 bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*& why) {
     static Failure fail;
@@ -247,7 +345,13 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
         return false;
     }
     png_infop info = png_create_info_struct(png);
+    // Set before anything can jump here: a second piece still running is
+    // waited for.
+    static Second second;
+    static bool second_running = false;
+    static pthread_t second_thread;
     if (!info || setjmp(fail.jump)) {
+        if (second_running) pthread_join(second_thread, nullptr), second_running = false;
         png_destroy_write_struct(&png, &info);
         why = fail.why ? fail.why : "out of memory";
         return false;
@@ -255,112 +359,108 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
     png_set_write_fn(png, &out, on_write, on_flush);
     const int width = sh.width * (nine ? 9 : 8);
     static deflate::Stream z;
-    // IDAT chunks of at least out_keep bytes: each costs 12 more.
-    auto drain = [&](bool all) {
-        if (z.out_len && (all || z.out_len >= deflate::out_keep))
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), z.out, z.out_len), z.out_len = 0;
-    };
     static Colours colours;
     colours.key.fill(0);
     colours.n = 0;
+    Layout L;
+    L.sh = &sh;
+    L.font = &font;
+    L.nine = nine;
+    L.colours = &colours;
+    static std::array<png_color, 256> palette;
+    int colour_count = 16;
     if (sh.rgb && sh.console && gather(sh, font, nine, colours)) {
-        const bool nibbles = colours.n <= 16;
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), nibbles ? 4 : 8,
-                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        static std::array<png_color, 256> palette;
+        L.kind = colours.n <= 16 ? Pixels::mapped4 : Pixels::mapped8;
+        colour_count = colours.n;
         for (int i = 0; i < colours.n; ++i) {
             const uint32_t rgb = colours.palette[size_t(i)];
             palette[size_t(i)] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
         }
-        png_set_PLTE(png, info, palette.data(), colours.n);
-        png_write_info(png, info);
-        const size_t line_len = nibbles ? 1 + size_t(width + 1) / 2 : 1 + size_t(width);
-        static_assert(1 + formats::max_width * 9 <= deflate::most_written);
-        deflate::begin(z, uint32_t(line_len), nibbles ? (nine ? 9 : 4) : (nine ? 9 : 8),
-                       uint32_t(line_len) * uint32_t(font.height),
-                       uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
-        constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
-        static std::array<uint8_t, line_max * font_height_max> aside;
-        static Inked ink;
-        const size_t h = size_t(font.height), band = line_len * h;
-        for (int r = 0; r < sh.rows; ++r) {
-            ink_row(row(*sh.console, r), rgb_row(*sh.console, r), sh, font, colours, ink);
-            if (!nibbles) {
-                for (size_t y = 0; y < h; ++y) {
-                    draw_bytes(ink, sh.width, y, nine, deflate::room(z, line_len));
-                    deflate::wrote(z, line_len);
-                }
-            } else if (band <= deflate::most_written) {
-                draw_nibbles(ink, sh.width, h, nine, line_len, deflate::room(z, band));
-                deflate::wrote(z, band);
-            } else {
-                draw_nibbles(ink, sh.width, h, nine, line_len, aside.data());
-                deflate::feed(z, aside.data(), band);
-            }
-            drain(false);
+    } else if (sh.rgb && sh.console) {  // more than 256 colours: truecolour
+        L.kind = Pixels::rgb;
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t rgb = sh.palette[size_t(i)];
+            palette[size_t(i)] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
         }
-        deflate::finish(z);
-        drain(true);
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-        png_destroy_write_struct(&png, &info);
-        return true;
     }
-    if (sh.rgb && sh.console) {  // more than 256 colours: truecolour
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        // A pixel row at a time: even the widest is far below what the
-        // compressor takes at once.
-        const size_t line_len = 1 + size_t(width) * 3;
-        static_assert(1 + formats::max_width * 9 * 3 <= deflate::most_written);
-        deflate::begin(z, uint32_t(line_len), (nine ? 9 : 8) * 3, uint32_t(line_len) * uint32_t(font.height),
-                       uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
-        for (int r = 0; r < sh.rows; ++r) {
-            const con::Cell* cells = row(*sh.console, r);
-            const con::Rgb* rgb = rgb_row(*sh.console, r);
-            for (size_t y = 0; y < size_t(font.height); ++y) {
-                draw_rgb_line(cells, rgb, sh.width, font, nine, sh.ice, sh.palette, y, deflate::room(z, line_len));
-                deflate::wrote(z, line_len);
-            }
-            drain(false);
-        }
-        deflate::finish(z);
-        drain(true);
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-        png_destroy_write_struct(&png, &info);
-        return true;
-    }
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), 4, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t rgb = sh.palette[size_t(i)];
-        palette[i] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
-    }
-    png_set_PLTE(png, info, palette, 16);
+    const bool nibbles = L.kind == Pixels::vga16 || L.kind == Pixels::mapped4;
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height),
+                 L.kind == Pixels::rgb || !nibbles ? 8 : 4,
+                 L.kind == Pixels::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (L.kind != Pixels::rgb) png_set_PLTE(png, info, palette.data(), colour_count);
     png_write_info(png, info);
+    static_assert(1 + formats::max_width * 9 * 3 <= deflate::most_written);
+    L.line_len = L.kind == Pixels::rgb ? 1 + size_t(width) * 3 : nibbles ? 1 + size_t(width + 1) / 2 : 1 + size_t(width);
+    L.band = L.line_len * size_t(font.height);
+    // The distance of a cell (two cells where 9 pixels do not end on a byte).
+    const uint32_t cell = L.kind == Pixels::rgb ? (nine ? 9 : 8) * 3 : nibbles ? (nine ? 9 : 4) : (nine ? 9 : 8);
+    const uint64_t bytes = uint64_t(L.band) * uint64_t(sh.rows);
+
     // The image data is compressed here rather than by libpng, with a match
     // search that knows the rows of a picture of text (deflate.h).
-    const size_t line_len = 1 + size_t(width + 1) / 2;
-    deflate::begin(z, uint32_t(line_len), nine ? 9 : 4, uint32_t(line_len) * uint32_t(font.height),
-                   uint64_t(line_len) * uint64_t(sh.rows) * uint64_t(font.height));
-    // A band of pixel rows wider than the compressor takes at once is drawn
-    // aside and passed on in parts.
-    constexpr size_t line_max = 1 + (formats::max_width * 9 + 1) / 2;
-    static std::array<uint8_t, line_max * font_height_max> aside;
-    const size_t band = line_len * size_t(font.height);
-    for (int r = 0; r < sh.rows; ++r) {
-        if (band <= deflate::most_written) {
-            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, deflate::room(z, band));
-            deflate::wrote(z, band);
-        } else {
-            draw_text_row(sheet_row(sh, r), sh.width, font, sh.banks, nine, sh.ice, line_len, aside.data());
-            deflate::feed(z, aside.data(), band);
+    deflate::begin(z, uint32_t(L.line_len), cell, uint32_t(L.band), bytes);
+    // IDAT chunks of at least out_keep bytes: each costs 12 more.
+    auto chunk = [&](const uint8_t* p, size_t n) {
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), p, n);
+    };
+    auto drain = [&](bool all) {
+        if (z.out_len && (all || z.out_len >= deflate::out_keep)) chunk(z.out, z.out_len), z.out_len = 0;
+    };
+    int split = sh.rows;
+    // At most 16 bits a byte and 600 bytes a block of at least 4,096
+    // (deflate.h): what the second piece can come to.
+    const uint64_t second_bytes = uint64_t(sh.rows - sh.rows / 2) * L.band;
+    if (sh.pieces && bytes >= piece_from && sh.rows >= 4 && second_bytes * 9 / 4 + 65536 <= piece_out_max) {
+        split = sh.rows / 2;
+        second.L = &L;
+        second.from = split;
+        second.to = sh.rows;
+        // A window's worth of rows before it, which the compressor holds
+        // with a row more; a text row wider than a window has none.
+        const int before = L.band > deflate::window ? 0 : int((deflate::window + L.band - 1) / L.band);
+        second.history_from = split > before ? split - before : 0;
+        second.cell = cell;
+        second.out_len = 0;
+        second.full = false;
+        // Signals are taken on this thread, whose cleanup knows the files.
+        sigset_t all, was;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &was);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+            const int here = sched_getcpu();
+            if (here >= 0 && CPU_COUNT(&cpus) > 1) CPU_CLR(here, &cpus);
+            pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
         }
+        second_running = pthread_create(&second_thread, &attr, second_piece, &second) == 0;
+        pthread_attr_destroy(&attr);
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        if (!second_running) split = sh.rows;  // no thread: one piece, as a small picture is made
+    }
+    static Pen pen;
+    for (int r = 0; r < split; ++r) {
+        put_row(z, L, r, pen);
         drain(false);
     }
-    deflate::finish(z);
-    drain(true);
+    if (second_running) {
+        deflate::finish(z, deflate::End::piece);
+        drain(true);
+        pthread_join(second_thread, nullptr);
+        second_running = false;
+        if (second.full) png_error(png, "the picture's second half did not fit its buffer");
+        // The second piece's last block is the stream's: its checksum goes after it.
+        const uint32_t sum = uint32_t(adler32_combine(z.adler, second.adler, z_off_t(second_bytes)));
+        for (int k = 3; k >= 0; --k) second.out[second.out_len++] = uint8_t(sum >> (8 * k));
+        for (size_t at = 0; at < second.out_len; at += deflate::out_keep * 4)
+            chunk(second.out.data() + at, std::min(second.out_len - at, deflate::out_keep * 4));
+    } else {
+        deflate::finish(z);
+        drain(true);
+    }
     png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return true;

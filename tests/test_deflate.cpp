@@ -127,3 +127,49 @@ TEST(Deflate, NoiseNeverGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+df::Stream second;
+
+// A stream made in two pieces, as a large PNG is on two threads: the
+// first with the header, the second with history it does not code, its
+// checksum combined after. zlib reads them back as one stream, whatever
+// the cut (at the start, inside a block, after all the history there is,
+// with none) and however large.
+TEST(Deflate, TwoPiecesMakeOneStream) {
+    struct Case {
+        int text_rows;
+        size_t cut;      // bytes in the first piece
+        size_t history;  // bytes before the cut the second matches against
+    };
+    const size_t band = 321 * 16;
+    for (const Case c : {Case{4, band, band}, Case{40, 20 * band, 7 * band}, Case{40, 20 * band + 100, 0},
+                         Case{300, 150 * band, df::window + band}, Case{300, 1, 1}}) {
+        const std::vector<uint8_t> in = picture(c.text_rows, unsigned(c.cut));
+        std::vector<uint8_t> out;
+        df::begin(stream, 321, 4, uint32_t(band), in.size());
+        df::feed(stream, in.data(), c.cut);
+        df::finish(stream, df::End::piece);
+        out.insert(out.end(), stream.out, stream.out + stream.out_len);
+        df::begin(second, 321, 4, uint32_t(band), 0, false);
+        df::feed(second, in.data() + c.cut - c.history, c.history);
+        df::history(second);
+        for (size_t at = c.cut; at < in.size(); at += 65536) {
+            df::feed(second, in.data() + at, std::min<size_t>(65536, in.size() - at));
+            out.insert(out.end(), second.out, second.out + second.out_len);
+            second.out_len = 0;
+        }
+        df::finish(second, df::End::last_piece);
+        out.insert(out.end(), second.out, second.out + second.out_len);
+        const uint32_t sum = uint32_t(adler32_combine(stream.adler, second.adler, z_off_t(in.size() - c.cut)));
+        for (int k = 3; k >= 0; --k) out.push_back(uint8_t(sum >> (8 * k)));
+        EXPECT_EQ(inflate_all(out, in.size()), in) << c.text_rows << " rows cut at " << c.cut;
+        // The history makes the second piece cost about what it would in one stream.
+        if (c.history >= df::window) {
+            EXPECT_LT(out.size(), squeeze(in, 65536).size() + 200);
+        }
+    }
+}
+
+}  // namespace
