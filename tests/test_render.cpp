@@ -421,13 +421,21 @@ Data writable_data(const std::string& path) {
     return d;
 }
 
-// kyx-render's tens of megabytes of console, look-back and picture are
-// zero until used, so that a file's start-up maps none of them in from the
-// program file (they were once 47 MB of it).
-TEST(Render, ItsStateTakesNoRoomInTheProgramFile) {
-    const Data d = writable_data(render());
-    ASSERT_GT(d.in_memory, 32u << 20) << "no ELF file, or its state is not where it was";
-    EXPECT_LT(d.in_file, d.in_memory / 8) << d.in_file << " of " << d.in_memory << " bytes in the file";
+// The programs' tens of megabytes of console, look-back, pictures and
+// images are zero until used, so that start-up maps none of them in from
+// the program file (they were once 47 MB of kyx-render's, 118 MB of
+// kyx-pakv's). What is left there is state whose defaults are not zero.
+TEST(Render, ProgramFilesHoldLittleOfTheirState) {
+    struct Case {
+        const char* program;
+        int most;  // the file holds at most 1/most of the state
+    };
+    for (const Case c : {Case{"kyx-render", 8}, Case{"kyx-pakv", 6}}) {
+        const Data d = writable_data(std::string(KYX_BINARY_DIR) + "/" + c.program);
+        ASSERT_GT(d.in_memory, 32u << 20) << c.program << ": no ELF file, or its state is not where it was";
+        EXPECT_LT(d.in_file, d.in_memory / uint64_t(c.most)) << c.program << ": " << d.in_file << " of " << d.in_memory
+                                                             << " bytes in the file";
+    }
 }
 
 TEST(Render, PngDirNamesEachAfterItsFile) {

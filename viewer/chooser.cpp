@@ -59,14 +59,10 @@ struct Chooser {
     Level levels[max_depth + 1];  // [0] is the top, all the PATHs together
     int depth = 0;
     pack::Lister lister;
-    con::History history;  // the rows of the file being shown that left the screen
-    con::Above above;      // and those of them a tall terminal shows at a prompt
     char note[pack::why_max + 1] = "";  // about the list as a whole, for row 25
     bool drawn_said = false;  // how the screen is drawn (text or pixels, and why) was on row 25
     uint8_t tail[sauce::tail_max]{};
     sauce::Record record;
-    display::ArtFile art_file;  // a file of a picture format, read whole
-    formats::Picture art;       // and drawn from here
     char screen[4096]{};  // the list's screen, under the file being shown
     // A FILE given alone: shown at once, then its folder's list with it highlighted.
     char alone[pack::name_max + 1] = "";
@@ -97,6 +93,18 @@ struct Chooser {
 Chooser& self() {
     static constinit Chooser c;
     return c;
+}
+// The chooser's pictures, all zero until used: apart from the rest, whose
+// defaults are not, they take no room in the program's file.
+struct Pictures {
+    con::History history;  // the rows of the file being shown that left the screen
+    con::Above above;      // and those of them a tall terminal shows at a prompt
+    display::ArtFile art_file;  // a file of a picture format, read whole
+    formats::Picture art;       // and drawn from here
+};
+Pictures& pictures() {
+    static constinit Pictures p;
+    return p;
 }
 
 void copy(char* to, size_t cap, const char* from) { std::snprintf(to, cap, "%s", from); }
@@ -239,16 +247,16 @@ void read_sauce(entries::Entry& e) {
     }
     take_record(e, ch.tail, n, size);
     e.hints = display::hints(ch.record);
-    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, ch.art_file, why, e.key);
+    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, pictures().art_file, why, e.key);
     // An image under another name (a JPEG called .ANS, any name with
     // --all), known by its first bytes.
     if (kind == formats::Kind::none && !why[0]) {
-        if (const images::Format f = images::sniff(ch.art_file.bytes, ch.art_file.n); f != images::Format::none) {
+        if (const images::Format f = images::sniff(pictures().art_file.bytes, pictures().art_file.n); f != images::Format::none) {
             read_image(e, f);
             return;
         }
     }
-    take_kind(e, kind, why, ch.art_file.bytes, ch.art_file.n);
+    take_kind(e, kind, why, pictures().art_file.bytes, pictures().art_file.n);
 }
 
 uint64_t now_us() {
@@ -354,8 +362,8 @@ void lay_out(const Bar& b) {
         window(35, 6, 46, 17);
         ch.previewed = nullptr;  // its rows were in the history the width clears
     }
-    ch.above.width = c.width;
-    ch.above.n = l.lines - con::rows;
+    pictures().above.width = c.width;
+    pictures().above.n = l.lines - con::rows;
     ch.lv.l = l;
 }
 
@@ -364,11 +372,11 @@ void redraw(Bar& b) {
     con::active().lays_out = ch.listing;
     if (ch.listing) {
         lay_out(b);
-        listview::draw(ch.lv, ch.above, b.count, b.numf);
+        listview::draw(ch.lv, pictures().above, b.count, b.numf);
         fill_preview(b);
         return;
     }
-    ch.above.n = 0;
+    pictures().above.n = 0;
     ch.previewed = nullptr;
     if (b.numf > 0) draw_bar(b);
 }
@@ -389,27 +397,27 @@ bool render_preview(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& p = ch.preview;
     con::reset(p);
-    con::clear(ch.history);
-    p.history = &ch.history;
+    con::clear(pictures().history);
+    p.history = &pictures().history;
     p.byte_cost_us = 0;
     if (e.kind != pack::Kind::file || walked(e)) return false;
     read_sauce(e);
     if (e.art == formats::Kind::none) return false;
     char why[pack::why_max + 1];
     if (formats::drawn_here(e.art)) {
-        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why))
+        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pictures().art_file, pictures().art, why))
             return false;
-        formats::draw_on(p, ch.art);
+        formats::draw_on(p, pictures().art);
         return true;
     }
-    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, ch.art_file, why)) return false;
+    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, pictures().art_file, why)) return false;
     // As the DOS layer writes a text-mode file: no CR, LF as CR LF, Ctrl-Z its end.
     ansi::State st;
     static constexpr uint8_t crlf[] = {'\r', '\n'};
     const char* dot = std::strrchr(e.name, '.');
     const bool marks = dot && ascii::compare_nocase(dot, ".KYX") == 0;  // "%" a pause, never shown
-    for (size_t i = 0; i < ch.art_file.n && ch.history.count < preview_rows; ++i) {
-        const uint8_t b = ch.art_file.bytes[i];
+    for (size_t i = 0; i < pictures().art_file.n && pictures().history.count < preview_rows; ++i) {
+        const uint8_t b = pictures().art_file.bytes[i];
         if (b == 0x1A) break;
         if (b == '\r' || (marks && b == '%')) continue;
         if (b == '\n') ansi::write(p, st, crlf, 2);
@@ -434,7 +442,7 @@ void fill_preview(Bar& b) {
     const int rows = l.side ? l.lines - 1 : l.head - 1;
     const int x0 = l.side ? listview::side_x - 1 : 0;  // 0-based
     const int w = l.side ? l.width - x0 : con::cols;
-    auto at = [&](int y) { return listview::frame_row(c, ch.above, l, 1 + y) + x0; };
+    auto at = [&](int y) { return listview::frame_row(c, pictures().above, l, 1 + y) + x0; };
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) at(y)[x] = con::Cell{' ', 0x07};
     if (rows < 1 || b.numf == 0) {
@@ -474,10 +482,10 @@ void fill_preview(Bar& b) {
     }
     if (n > 0) ++n;  // a blank row between
     if (rows - n < listview::preview_min) return;
-    const int kept = ch.history.count;
+    const int kept = pictures().history.count;
     const size_t cut = size_t(w < con::cols ? w : con::cols) * sizeof(con::Cell);
     for (int y = 0; y < preview_rows && n < rows; ++y, ++n) {
-        const con::Cell* from = y < kept ? con::row(ch.history, y) : con::row(ch.preview, y - kept + 1);
+        const con::Cell* from = y < kept ? con::row(pictures().history, y) : con::row(ch.preview, y - kept + 1);
         std::memcpy(at(n), from, cut);
     }
 }
@@ -493,7 +501,7 @@ void read_in_sight(Bar& b) {
         entries::Entry& e = entries::at(i);
         if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread || sweeping(e)) continue;
         read_sauce(e);
-        listview::draw(ch.lv, ch.above, b.count, b.numf);
+        listview::draw(ch.lv, pictures().above, b.count, b.numf);
         if (con::poll(c)) break;
     }
 }
@@ -508,7 +516,7 @@ void read_ahead(Bar& b) {
         if (r > 0) {
             const entries::Entry* e = take_swept();
             if (e && b.numf > 0 && e == &entries::at(b.count)) show_status(b, false);
-            if (e && ch.listing) listview::draw(ch.lv, ch.above, b.count, b.numf);
+            if (e && ch.listing) listview::draw(ch.lv, pictures().above, b.count, b.numf);
             continue;
         }
         ch.swept = true;
@@ -541,7 +549,7 @@ void view(entries::Entry& e) {
     Chooser& ch = self();
     con::Console& c = con::active();
     // The preview's rows go: the picture is built up on the screen alone.
-    ch.above.n = 0;
+    pictures().above.n = 0;
     ch.previewed = nullptr;
     busy_begin();
     read_sauce(e);
@@ -559,7 +567,7 @@ void view(entries::Entry& e) {
     }
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&
-        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, ch.art_file, ch.art, why, e.key)) {
+        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pictures().art_file, pictures().art, why, e.key)) {
         busy_end();
         copy(e.why, sizeof e.why, why);
         return;
@@ -570,13 +578,13 @@ void view(entries::Entry& e) {
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
-    c.history = &ch.history;
-    c.above = &ch.above;
+    c.history = &pictures().history;
+    c.above = &pictures().above;
     if (formats::drawn_here(e.art)) {
         busy_end();
-        if (ch.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, ch.art.why);
-        look_for(e.name, ch.art.ice, ch.art.width);
-        show_art(ch.art);
+        if (pictures().art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, pictures().art.why);
+        look_for(e.name, pictures().art.ice, pictures().art.width);
+        show_art(pictures().art);
     } else {
         FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
         busy_end();
@@ -743,7 +751,7 @@ void toggle_view(Bar& b) {
         return;
     }
     ch.listing = false;
-    ch.above.n = 0;
+    pictures().above.n = 0;
     if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     puttext(1, 1, 80, 25, ch.chooser_screen);
     window(35, 6, 46, 17);
@@ -828,8 +836,8 @@ void choose() {
     ch.listing = false;
     ch.lv = listview::View{};
     ch.previewed = nullptr;
-    ch.above.n = 0;
-    con::active().above = &ch.above;
+    pictures().above.n = 0;
+    con::active().above = &pictures().above;
     window(35, 6, 46, 17);
     load();
     Bar b;
@@ -911,7 +919,7 @@ void choose() {
         }
     }
     // Left from the list view: what comes after is on the 80 x 25 screen.
-    ch.above.n = 0;
+    pictures().above.n = 0;
     con::active().lays_out = false;
     if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     window(1, 1, 80, 25);
