@@ -483,7 +483,7 @@ struct Run {
     std::vector<std::string> pngs;  // --png-dir: each item's file, named in order
     int nitems = 0;
     bool progress = false;
-    bool pieces = false;  // a PNG may take a second core: no other job wants it
+    bool pieces = false;  // a PNG may take a second core: a single picture, which -j cannot share out
 };
 
 void before_item(int f, void* ctx) {
@@ -625,7 +625,7 @@ int main(int argc, char** argv) {
     run.own_font = &own_font;
     run.nitems = nitems;
     run.progress = a.form == Form::png_dir && ::isatty(2);
-    run.pieces = a.jobs == 1 || nitems == 1;
+    run.pieces = nitems == 1;
     if (a.form == Form::png_dir) {
         // Named in order before any is made, so that every job count names them alike.
         std::set<std::string> used;

@@ -20,7 +20,7 @@ struct Sheet {
     bool ice = false;
     bool banks = false;  // bit 3 of the foreground picks the glyph bank of a 512-glyph font
     bool rgb = false;    // some cell of the console has a 24-bit colour: the PNG is in the colours it shows
-    bool pieces = true;  // a large picture may be compressed on two threads (not where other jobs use the cores)
+    bool pieces = true;  // a large picture may be compressed on two threads (not when -j shares out many)
     std::array<uint32_t, 16> palette{};
 };
 Sheet sheet(const Picture& console);  // the VGA palette
