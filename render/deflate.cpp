@@ -505,9 +505,9 @@ void begin(Stream& s, uint32_t line, uint32_t step, uint32_t band, uint64_t byte
     s.band = band;
     s.pos = s.end = 0;
     s.base = 0;
-    // Not for the first stream: its 128 kB are untouched pages yet.
-    if (s.used) std::memset(s.head, 0, sizeof s.head);
-    s.used = true;
+    // Even a new stream's: the chains read a bucket before they write it,
+    // and a page read first is faulted in twice.
+    std::memset(s.head, 0, sizeof s.head);
     s.ins = 0;
     s.rep0 = s.rep1 = 0;
     set_tries(s);

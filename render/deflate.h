@@ -32,7 +32,6 @@ struct Stream {
     // Hash chains, as stream offset + 1 (0 ends a chain).
     uint32_t head[size_t(1) << hash_bits];
     uint32_t prev[window];
-    bool used = false;            // head holds an earlier stream's chains (a new Stream's is all 0)
     uint32_t ins = 0;             // next position to hash
     uint32_t rep0 = 0, rep1 = 0;  // the last two distances used
     uint32_t tries[tries_n];      // those and the picture's own distances, nearest first
