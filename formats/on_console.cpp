@@ -11,7 +11,7 @@ void draw_on(con::Console& c, const Picture& p) {
     con::window(c, 1, 1, c.width, con::rows);
     con::textattr(c, 0x07);
     con::clrscr(c);
-    if (c.history) con::clear(*c.history);
+    if (c.history) con::clear(*c.history, c.width);  // rows of the console's width from here
     const int w = p.width < c.width ? p.width : c.width;
     for (int y = 0; y < p.rows; ++y) {
         int line = y + 1;
