@@ -280,11 +280,21 @@ TEST(PixelsX, InsideTmuxTheScreenIsText) {
                                                                                            "/kyx-pakv -n --instant .; sleep 60"))));
     std::string w = x.window("kitty");
     ASSERT_FALSE(w.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // The pane as text, once it holds what, or as it is after 20 s.
+    auto pane_with = [&](const char* what) {
+        std::string pane;
+        for (int t = 0; t < 20000; t += 200) {
+            pane = th::run("tmux -L " + sock + " capture-pane -p -t 0 2>/dev/null");
+            if (pane.find(what) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return pane;
+    };
+    const std::string list = pane_with("CHARSET");
     x.keys(w, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    std::string pane = th::run("tmux -L " + sock + " capture-pane -p -t 0 2>/dev/null");
+    const std::string pane = pane_with("code page 437");
     std::system(("tmux -L " + sock + " kill-server 2>/dev/null").c_str());
+    EXPECT_NE(list.find("CHARSET"), std::string::npos) << "no list in the pane:\n" << list;
     EXPECT_NE(pane.find("code page 437"), std::string::npos) << "the picture is not drawn as text:\n" << pane;
     ASSERT_TRUE(x.shot(s, d.path("shot.png")));
     EXPECT_LT(th::find(s, want, exact).first, 0);
