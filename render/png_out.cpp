@@ -168,8 +168,10 @@ uint8_t ink_of(const Font& font, unsigned g, bool nine) {
     return uint8_t((set ? 1 : 0) | (clear ? 2 : 0));
 }
 
-// The console's colours into t: false past 256.
+// The console's colours into t, afresh: false past 256.
 bool gather(const Sheet& sh, const Font& font, bool nine, Colours& t) {
+    t.key.fill(0);
+    t.n = 0;
     std::array<uint8_t, 256> ink;
     for (unsigned g = 0; g < 256; ++g) ink[g] = ink_of(font, g, nine);
     for (int r = 0; r < sh.rows; ++r) {
@@ -187,13 +189,14 @@ bool gather(const Sheet& sh, const Font& font, bool nine, Colours& t) {
 // A text row of the console in the indices of t's palette.
 void ink_row(const con::Cell* cells, const con::Rgb* rgb, const Sheet& sh, const Font& font, Colours& t, Inked& ink) {
     const size_t h = size_t(font.height);
+    const uint32_t every = t.n <= 16 ? 0x11111111u : 1u;  // the index in every nibble, or once a byte
     for (int x = 0; x < sh.width; ++x) {
         const con::Cell c = cells[x];
         // A colour the cell never shows is not in t: any index does.
         const int f = index_of(t, fg_of(c, rgb, x, sh.palette), false);
         const int b = index_of(t, bg_of(c, rgb, x, sh.palette, sh.ice), false);
-        ink.fg[size_t(x)] = uint32_t(f < 0 ? 0 : f) * (t.n <= 16 ? 0x11111111u : 1u);
-        ink.bg[size_t(x)] = uint32_t(b < 0 ? 0 : b) * (t.n <= 16 ? 0x11111111u : 1u);
+        ink.fg[size_t(x)] = uint32_t(f < 0 ? 0 : f) * every;
+        ink.bg[size_t(x)] = uint32_t(b < 0 ? 0 : b) * every;
         ink.glyph[size_t(x)] = font.bytes.data() + size_t(c.ch) * h;
         ink.ninth[size_t(x)] = repeats_eighth(font, c.ch);
     }
@@ -251,6 +254,7 @@ struct Layout {
     Colours* colours = nullptr;  // for mapped4 and mapped8
     size_t line_len = 0;         // bytes a pixel row, its filter byte first
     size_t band = 0;             // bytes a text row
+    uint32_t cell = 0;           // bytes a cell (two cells where 9 pixels do not end on a byte)
 };
 
 // What drawing a row needs of its own, one for each thread that draws.
@@ -305,7 +309,6 @@ struct Second {
     const Layout* L = nullptr;
     int from = 0, to = 0;    // its text rows
     int history_from = 0;    // the rows before them it may match against
-    uint32_t cell = 0;
     deflate::Stream z;
     Pen pen;
     std::array<uint8_t, piece_out_max> out;
@@ -317,7 +320,7 @@ struct Second {
 void* second_piece(void* arg) {
     Second& p = *static_cast<Second*>(arg);
     const Layout& L = *p.L;
-    deflate::begin(p.z, uint32_t(L.line_len), p.cell, uint32_t(L.band), 0, false);
+    deflate::begin(p.z, uint32_t(L.line_len), L.cell, uint32_t(L.band), 0, false);
     for (int r = p.history_from; r < p.from; ++r) put_row(p.z, L, r, p.pen);
     deflate::history(p.z);
     auto keep = [&] {
@@ -333,6 +336,27 @@ void* second_piece(void* arg) {
     keep();
     p.adler = p.z.adler;
     return nullptr;
+}
+
+// The second piece's thread, placed off this processor (a scheduler may
+// otherwise run it here once the first piece is done) and taking no
+// signals: this thread's cleanup knows the files. False when there is none.
+bool start_second(Second& p, pthread_t& thread) {
+    sigset_t all, was;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &was);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+        const int here = sched_getcpu();
+        if (here >= 0 && CPU_COUNT(&cpus) > 1) CPU_CLR(here, &cpus);
+        pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
+    }
+    const bool started = pthread_create(&thread, &attr, second_piece, &p) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    return started;
 }
 
 // libpng's errors come back through longjmp: nothing here needs unwinding.
@@ -360,47 +384,36 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
     const int width = sh.width * (nine ? 9 : 8);
     static deflate::Stream z;
     static Colours colours;
-    colours.key.fill(0);
-    colours.n = 0;
     Layout L;
     L.sh = &sh;
     L.font = &font;
     L.nine = nine;
     L.colours = &colours;
-    static std::array<png_color, 256> palette;
-    int colour_count = 16;
-    if (sh.rgb && sh.console && gather(sh, font, nine, colours)) {
-        L.kind = colours.n <= 16 ? Pixels::mapped4 : Pixels::mapped8;
-        colour_count = colours.n;
-        for (int i = 0; i < colours.n; ++i) {
-            const uint32_t rgb = colours.palette[size_t(i)];
-            palette[size_t(i)] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
-        }
-    } else if (sh.rgb && sh.console) {  // more than 256 colours: truecolour
-        L.kind = Pixels::rgb;
-    } else {
-        for (int i = 0; i < 16; ++i) {
-            const uint32_t rgb = sh.palette[size_t(i)];
-            palette[size_t(i)] = png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
-        }
-    }
+    if (sh.rgb && sh.console)  // indexed in the colours shown, truecolour past 256 of them
+        L.kind = !gather(sh, font, nine, colours) ? Pixels::rgb : colours.n <= 16 ? Pixels::mapped4 : Pixels::mapped8;
     const bool nibbles = L.kind == Pixels::vga16 || L.kind == Pixels::mapped4;
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height),
-                 L.kind == Pixels::rgb || !nibbles ? 8 : 4,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(sh.rows * font.height), nibbles ? 4 : 8,
                  L.kind == Pixels::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (L.kind != Pixels::rgb) png_set_PLTE(png, info, palette.data(), colour_count);
+    if (L.kind != Pixels::rgb) {
+        const bool vga = L.kind == Pixels::vga16;
+        const uint32_t* from = vga ? sh.palette.data() : colours.palette.data();
+        const int n = vga ? 16 : colours.n;
+        static std::array<png_color, 256> palette;
+        for (int i = 0; i < n; ++i)
+            palette[size_t(i)] = png_color{png_byte(from[i] >> 16), png_byte(from[i] >> 8), png_byte(from[i])};
+        png_set_PLTE(png, info, palette.data(), n);
+    }
     png_write_info(png, info);
     static_assert(1 + formats::max_width * 9 * 3 <= deflate::most_written);
     L.line_len = L.kind == Pixels::rgb ? 1 + size_t(width) * 3 : nibbles ? 1 + size_t(width + 1) / 2 : 1 + size_t(width);
     L.band = L.line_len * size_t(font.height);
-    // The distance of a cell (two cells where 9 pixels do not end on a byte).
-    const uint32_t cell = L.kind == Pixels::rgb ? (nine ? 9 : 8) * 3 : nibbles ? (nine ? 9 : 4) : (nine ? 9 : 8);
+    L.cell = L.kind == Pixels::rgb ? (nine ? 9 : 8) * 3 : nibbles ? (nine ? 9 : 4) : (nine ? 9 : 8);
     const uint64_t bytes = uint64_t(L.band) * uint64_t(sh.rows);
 
     // The image data is compressed here rather than by libpng, with a match
     // search that knows the rows of a picture of text (deflate.h).
-    deflate::begin(z, uint32_t(L.line_len), cell, uint32_t(L.band), bytes);
+    deflate::begin(z, uint32_t(L.line_len), L.cell, uint32_t(L.band), bytes);
     // IDAT chunks of at least out_keep bytes: each costs 12 more.
     auto chunk = [&](const uint8_t* p, size_t n) {
         png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), p, n);
@@ -421,24 +434,9 @@ bool encode(Sink& out, const Sheet& sh, const Font& font, bool nine, const char*
         // with a row more; a text row wider than a window has none.
         const int before = L.band > deflate::window ? 0 : int((deflate::window + L.band - 1) / L.band);
         second.history_from = split > before ? split - before : 0;
-        second.cell = cell;
         second.out_len = 0;
         second.full = false;
-        // Signals are taken on this thread, whose cleanup knows the files.
-        sigset_t all, was;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &was);
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        cpu_set_t cpus;
-        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-            const int here = sched_getcpu();
-            if (here >= 0 && CPU_COUNT(&cpus) > 1) CPU_CLR(here, &cpus);
-            pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
-        }
-        second_running = pthread_create(&second_thread, &attr, second_piece, &second) == 0;
-        pthread_attr_destroy(&attr);
-        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        second_running = start_second(second, second_thread);
         if (!second_running) split = sh.rows;  // no thread: one piece, as a small picture is made
     }
     static Pen pen;

@@ -89,4 +89,19 @@ inline std::string sauce(const std::string& title, const std::string& author, co
     return r;
 }
 
+// A picture 160 columns wide of 90 rows, each its number at the left,
+// digits across and "END" in its last three columns; with colours, each
+// row in a bright one of its own. Its SAUCE says 160 columns.
+inline std::string numbered_wide_rows(bool colours = false) {
+    std::string art;
+    for (int y = 1; y <= 90; ++y) {
+        std::string line;
+        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
+        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
+        line.replace(157, 3, "END");
+        art += colours ? "\x1b[1;3" + std::to_string(1 + y % 7) + "m" + line : line;
+    }
+    return art + (colours ? "\x1b[0m" : "") + sauce("Wide", "", "", "", 160, 0);
+}
+
 }  // namespace th

@@ -484,15 +484,7 @@ TEST(Browse, TheListViewShowsTheSauceOfEachEntryARow) {
 // row 1, and Home brings its first ones there.
 TEST(Browse, ATallHostShowsRowsAboveAWidePicture) {
     TempDir d;
-    std::string art;
-    for (int y = 1; y <= 90; ++y) {
-        std::string line;
-        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
-        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
-        line.replace(157, 3, "END");
-        art += line;
-    }
-    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    d.file("WIDE.ANS", numbered_wide_rows());
     Paths p({d.p.string()});
     ASSERT_TRUE(p.ok) << p.why;
     kyx::options().instant = true;

@@ -30,16 +30,7 @@ std::vector<std::string> lines(const std::string& s) {
 TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
     REQUIRE_TMUX();
     TempDir d;
-    // 90 rows, each its number at the left, digits across and "END" in its last three columns.
-    std::string art;
-    for (int y = 1; y <= 90; ++y) {
-        std::string line;
-        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
-        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
-        line.replace(157, 3, "END");
-        art += "\x1b[1;3" + std::to_string(1 + y % 7) + "m" + line;
-    }
-    d.file("WIDE.ANS", art + "\x1b[0m" + sauce("Wide", "", "", "", 160, 0));
+    d.file("WIDE.ANS", numbered_wide_rows(true));
     Tmux t(d.p.string(), program() + " -n --instant .", 200, 60);
     ASSERT_TRUE(t.wait_for("1/1", 10000)) << t.screen();
     t.keys("Enter");
@@ -100,15 +91,7 @@ TEST(WideTerminal, APictureOf160ColumnsAt200x60AndPannedAt120) {
 TEST(WideTerminal, ATallTerminalShowsThatManyRowsOfAWidePicture) {
     REQUIRE_TMUX();
     TempDir d;
-    std::string art;
-    for (int y = 1; y <= 90; ++y) {
-        std::string line;
-        for (int x = 1; x <= 160; ++x) line += char('0' + x % 10);
-        line.replace(0, 7, "row " + std::to_string(y) + (y < 10 ? "  " : " "));
-        line.replace(157, 3, "END");
-        art += line;
-    }
-    d.file("WIDE.ANS", art + sauce("Wide", "", "", "", 160, 0));
+    d.file("WIDE.ANS", numbered_wide_rows());
     for (auto [h, first] : std::vector<std::pair<int, int>>{{25, 67}, {50, 42}}) {
         SCOPED_TRACE("80x" + std::to_string(h));
         Tmux t(d.p.string(), program() + " -n --instant .", 80, h);

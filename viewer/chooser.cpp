@@ -231,6 +231,7 @@ void take_kind(entries::Entry& e, formats::Kind kind, const char* why, const uin
 // SAUCE and kind of a file, read once, when the bar first lands on it
 // (where no sweep reads them) or it is opened.
 void read_sauce(entries::Entry& e) {
+    Pictures& pic = pictures();
     if (e.kind != pack::Kind::file || e.sauce != entries::Sauce::unread) return;
     if (const images::Format by = images::by_name(e.name); by != images::Format::none) {
         read_image(e, by);
@@ -247,16 +248,16 @@ void read_sauce(entries::Entry& e) {
     }
     take_record(e, ch.tail, n, size);
     e.hints = display::hints(ch.record);
-    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, pictures().art_file, why, e.key);
+    const formats::Kind kind = display::kind_of(place_of(e), e.name, e.art_len, e.hints, pic.art_file, why, e.key);
     // An image under another name (a JPEG called .ANS, any name with
     // --all), known by its first bytes.
     if (kind == formats::Kind::none && !why[0]) {
-        if (const images::Format f = images::sniff(pictures().art_file.bytes, pictures().art_file.n); f != images::Format::none) {
+        if (const images::Format f = images::sniff(pic.art_file.bytes, pic.art_file.n); f != images::Format::none) {
             read_image(e, f);
             return;
         }
     }
-    take_kind(e, kind, why, pictures().art_file.bytes, pictures().art_file.n);
+    take_kind(e, kind, why, pic.art_file.bytes, pic.art_file.n);
 }
 
 uint64_t now_us() {
@@ -395,29 +396,30 @@ constexpr size_t preview_bytes = 16384;  // a first screen, and more
 // top. False when it cannot be read (or costs a walk through an archive).
 bool render_preview(entries::Entry& e) {
     Chooser& ch = self();
+    Pictures& pic = pictures();
     con::Console& p = ch.preview;
     con::reset(p);
-    con::clear(pictures().history);
-    p.history = &pictures().history;
+    con::clear(pic.history);
+    p.history = &pic.history;
     p.byte_cost_us = 0;
     if (e.kind != pack::Kind::file || walked(e)) return false;
     read_sauce(e);
     if (e.art == formats::Kind::none) return false;
     char why[pack::why_max + 1];
     if (formats::drawn_here(e.art)) {
-        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pictures().art_file, pictures().art, why))
+        if (!display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pic.art_file, pic.art, why))
             return false;
-        formats::draw_on(p, pictures().art);
+        formats::draw_on(p, pic.art);
         return true;
     }
-    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, pictures().art_file, why)) return false;
+    if (!display::read_bytes(place_of(e), e.name, e.art_len, preview_bytes, pic.art_file, why)) return false;
     // As the DOS layer writes a text-mode file: no CR, LF as CR LF, Ctrl-Z its end.
     ansi::State st;
     static constexpr uint8_t crlf[] = {'\r', '\n'};
     const char* dot = std::strrchr(e.name, '.');
     const bool marks = dot && ascii::compare_nocase(dot, ".KYX") == 0;  // "%" a pause, never shown
-    for (size_t i = 0; i < pictures().art_file.n && pictures().history.count < preview_rows; ++i) {
-        const uint8_t b = pictures().art_file.bytes[i];
+    for (size_t i = 0; i < pic.art_file.n && pic.history.count < preview_rows; ++i) {
+        const uint8_t b = pic.art_file.bytes[i];
         if (b == 0x1A) break;
         if (b == '\r' || (marks && b == '%')) continue;
         if (b == '\n') ansi::write(p, st, crlf, 2);
@@ -437,12 +439,13 @@ void text_row(con::Cell* r, const uint8_t* s, size_t n, int w) {
 // where the screen leaves rows.
 void fill_preview(Bar& b) {
     Chooser& ch = self();
+    Pictures& pic = pictures();
     con::Console& c = con::active();
     const listview::Layout& l = ch.lv.l;
     const int rows = l.side ? l.lines - 1 : l.head - 1;
     const int x0 = l.side ? listview::side_x - 1 : 0;  // 0-based
     const int w = l.side ? l.width - x0 : con::cols;
-    auto at = [&](int y) { return listview::frame_row(c, pictures().above, l, 1 + y) + x0; };
+    auto at = [&](int y) { return listview::frame_row(c, pic.above, l, 1 + y) + x0; };
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) at(y)[x] = con::Cell{' ', 0x07};
     if (rows < 1 || b.numf == 0) {
@@ -482,10 +485,10 @@ void fill_preview(Bar& b) {
     }
     if (n > 0) ++n;  // a blank row between
     if (rows - n < listview::preview_min) return;
-    const int kept = pictures().history.count;
+    const int kept = pic.history.count;
     const size_t cut = size_t(w < con::cols ? w : con::cols) * sizeof(con::Cell);
     for (int y = 0; y < preview_rows && n < rows; ++y, ++n) {
-        const con::Cell* from = y < kept ? con::row(pictures().history, y) : con::row(ch.preview, y - kept + 1);
+        const con::Cell* from = y < kept ? con::row(pic.history, y) : con::row(ch.preview, y - kept + 1);
         std::memcpy(at(n), from, cut);
     }
 }
@@ -547,9 +550,10 @@ void show_status(const Bar& b, bool look) {
 // Shows a file over the whole screen, then fades it and puts the list back.
 void view(entries::Entry& e) {
     Chooser& ch = self();
+    Pictures& pic = pictures();
     con::Console& c = con::active();
     // The preview's rows go: the picture is built up on the screen alone.
-    pictures().above.n = 0;
+    pic.above.n = 0;
     ch.previewed = nullptr;
     busy_begin();
     read_sauce(e);
@@ -567,7 +571,7 @@ void view(entries::Entry& e) {
     }
     // Read before the screen is touched: a picture that cannot be drawn leaves the list as it is.
     if (formats::drawn_here(e.art) &&
-        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pictures().art_file, pictures().art, why, e.key)) {
+        !display::read_picture(place_of(e), e.name, e.art_len, e.art, e.hints, pic.art_file, pic.art, why, e.key)) {
         busy_end();
         copy(e.why, sizeof e.why, why);
         return;
@@ -578,13 +582,13 @@ void view(entries::Entry& e) {
     window(1, 1, 80, 25);
     gettext(1, 1, 80, 25, ch.screen);
     const unsigned cost = c.byte_cost_us;  // the line speed is the file's, not the exit screen's
-    c.history = &pictures().history;
-    c.above = &pictures().above;
+    c.history = &pic.history;
+    c.above = &pic.above;
     if (formats::drawn_here(e.art)) {
         busy_end();
-        if (pictures().art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, pictures().art.why);
-        look_for(e.name, pictures().art.ice, pictures().art.width);
-        show_art(pictures().art);
+        if (pic.art.why[0] && !e.why[0]) copy(e.why, sizeof e.why, pic.art.why);
+        look_for(e.name, pic.art.ice, pic.art.width);
+        show_art(pic.art);
     } else {
         FILE* fp = dos::fopen(place_of(e), e.name, e.sauce == entries::Sauce::read ? e.art_len : dos::whole, why, e.key);
         busy_end();
@@ -828,6 +832,7 @@ bool file_alone() { return self().alone[0] != 0; }
 
 void choose() {
     Chooser& ch = self();
+    Pictures& pic = pictures();
     directvideo = 1;
     _setcursortype(0);
     textbackground(BLACK);
@@ -836,8 +841,8 @@ void choose() {
     ch.listing = false;
     ch.lv = listview::View{};
     ch.previewed = nullptr;
-    pictures().above.n = 0;
-    con::active().above = &pictures().above;
+    pic.above.n = 0;
+    con::active().above = &pic.above;
     window(35, 6, 46, 17);
     load();
     Bar b;
@@ -919,7 +924,7 @@ void choose() {
         }
     }
     // Left from the list view: what comes after is on the 80 x 25 screen.
-    pictures().above.n = 0;
+    pic.above.n = 0;
     con::active().lays_out = false;
     if (con::active().width != con::cols) con::set_width(con::active(), con::cols);
     window(1, 1, 80, 25);

@@ -49,19 +49,21 @@ void reader_says(char* why, int cap) {
 images::Info image_header(const pack::Place& p, const char* name, uint64_t key) {
     images::Info info;
     if (!open(p, name, key, info.why, int(sizeof info.why))) return info;
-    info = images::probe(images::Input{from_pack, &image_reader()});
-    pack::close(image_reader());
+    pack::Reader& r = image_reader();
+    info = images::probe(images::Input{from_pack, &r});
+    pack::close(r);
     return info;
 }
 
 bool show_image(const pack::Place& p, const char* name, uint64_t key, char* why, int cap) {
     Viewing& v = viewing();
+    pack::Reader& r = image_reader();
     why[0] = 0;
     if (!open(p, name, key, why, cap)) return false;
-    const bool ok = images::decode(images::Input{from_pack, &image_reader()}, v.image);
+    const bool ok = images::decode(images::Input{from_pack, &r}, v.image);
     if (v.image.why[0]) std::snprintf(why, size_t(cap), "%s", v.image.why);
-    if (image_reader().capped || (v.image.why[0] && image_reader().why[0])) reader_says(why, cap);
-    pack::close(image_reader());
+    if (r.capped || (v.image.why[0] && r.why[0])) reader_says(why, cap);
+    pack::close(r);
     if (!ok) return false;
     con::Console& c = con::active();
     c.graphics = con::Graphics{v.image.rgba.data(), v.image.w, v.image.h, ++v.serial};
